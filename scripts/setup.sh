@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs everything the build, the tests and the Windows leg need, from
+# Debian's packages by name. Safe to run again: it only installs what is missing.
+set -euo pipefail
+
+PACKAGES=(
+    cmake ninja-build g++ ccache pkg-config
+    qt6-base-dev qt6-webengine-dev qt6-multimedia-dev qt6-tools-dev
+    libcurl4-openssl-dev libtomlplusplus-dev libsodium-dev
+    libcpp-httplib-dev libssl-dev python3-pyftpdlib openssl curl
+    xvfb xauth xdg-utils libgl1-mesa-dri fonts-noto-cjk
+    g++-mingw-w64-x86-64 wine wine64 locales googletest
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "setup: installing ${missing[*]}"
+    $SUDO apt-get update -q
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The Windows leg needs a Chinese locale so that code page 936 is Wine's ANSI code page.
+if ! locale -a 2>/dev/null | grep -qi '^zh_CN.utf8$'; then
+    $SUDO localedef -i zh_CN -f UTF-8 zh_CN.UTF-8 || echo "setup: could not make the zh_CN.UTF-8 locale" >&2
+fi
