@@ -1,0 +1,115 @@
+#pragma once
+
+// The download component: one manager (`Download`) runs at most one task at a time, described by a
+// `TaskParam` record. Plain C++ on libcurl, no Qt; every member function is safe to call from any
+// thread.
+//
+// How a task behaves:
+// - Data goes to "<local file>.part" (plus a small "<local file>.part.state" describing what of it
+//   is valid); the final name appears only when the whole file is there. An existing final file is
+//   replaced at that moment.
+// - A dropped connection is retried with back-off from where it stopped; a task added again after a
+//   failure or a stop resumes from what is on disk.
+// - An HTTP error status, a time-out that keeps recurring, an unwritable or full disk fail the task;
+//   failureReason() says why. An error page is never stored as the file.
+// - With connections > 1, a server that accepts ranges and a known size, the file is split into
+//   ranges fetched in parallel; otherwise one connection fetches it.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace dl {
+
+// Event kinds sent to the event routine (first argument); the event's value is the third argument.
+enum EventKind : int32_t {
+    // The file's total size in bytes is known. Sent at most once per task, before EventEnded. The
+    // value is clamped to INT32_MAX; Download::totalSize() gives the exact 64-bit size.
+    EventTotalSize = 3,
+    // The task has ended. Sent exactly once per task, whatever the outcome, after the outcome and the
+    // file on disk are settled (a complete file already carries its final name). The value is the
+    // Download::Outcome as a number.
+    EventEnded = 4,
+};
+
+// Called on the component's own threads, never concurrently for one task. The arguments are the
+// event kind, an unused value (0), the event's value and two unused values (0). The result is
+// ignored. The routine may call Download's queries; add() from inside it returns false because
+// the task is still the manager's until the routine returns.
+using EventRoutine = std::function<int(int32_t kind, int32_t a2, int32_t value, int32_t a4, int32_t a5)>;
+
+// The task parameters. The start values are the component's defaults. Text members own their text.
+struct TaskParam
+{
+    uint32_t options = 1;                        // 1: option bits; add() sets 0x1000 (download)
+    std::string source;                          // 2: http://, https:// or ftp:// address
+    std::string localFile;                       // 3: file that receives the data
+    std::string ftpUser = "anonymous";           // 4: FTP login name
+    std::string ftpPassword = "ftp@example.com"; // 5: FTP password, never shown in any message
+    int32_t connections = 1;                     // 6: parallel connections (ranges) for a new file
+    int32_t speedLimit = 0;                      // 7: bytes per second per connection, 0 = none
+    int32_t connectTimeoutMs = 20000;            // 8: to open a connection
+    int32_t sendTimeoutMs = 20000;               // 9: from connected until the request has gone out
+    int32_t receiveTimeoutMs = 20000;            // 10: longest wait for the next data
+    int32_t stopWaitMs = 1000;                   // 11: how long stopping waits for the connections
+    int32_t blockSize = 20480;                   // 12: bytes per receive, at most 20480
+    int32_t reserved13 = 1024;                   // 13: kept as given, not used
+    int32_t reserved14 = 0;                      // 14: kept as given, not used
+    EventRoutine eventRoutine;                   // 15: may be empty
+    std::string reserved16;                      // 16: kept as given, not used
+    int32_t ftpTransferType = 1;                 // 17: 1 image, 3 image for listed extensions, else ASCII
+    std::string imageExtensions = ".exe|.rar|.zip|.gif|.jpg|.mp3|.rm"; // 18: for type 3, '|'-separated
+    std::optional<std::string> proxy;   // 19: HTTP proxy "host[:port]" (port 80 by default)
+    std::optional<std::string> referer; // 20: absent = derived from the source address
+};
+
+class Download
+{
+public:
+    enum class Outcome : int32_t {
+        None = 0,     // no task has been added yet
+        Running = 1,  // the current task has not ended
+        Complete = 2, // the whole file is under its final name
+        Failed = 3,   // see failureReason()
+        Stopped = 4,  // destroy() stopped it; what was received stays in the .part file
+    };
+
+    Download();
+    ~Download(); // destroy()
+    Download(const Download &) = delete;
+    Download &operator=(const Download &) = delete;
+
+    // Starts a task with a copy of `param` on a thread of the component. Returns false and does
+    // nothing while a task runs. Returns false as well, without starting anything, when the source
+    // or the local file is empty.
+    bool add(const TaskParam &param);
+
+    // Bytes of the file received so far, counting what a resumed task found on disk; 0 while the
+    // manager has no active task. bytesDone() is clamped to INT32_MAX.
+    int32_t bytesDone() const;
+    int64_t bytesDone64() const;
+
+    // The current or last task's total size in bytes; -1 while it is not known.
+    int64_t totalSize() const;
+
+    // The current or last task's outcome and, for Failed, a readable reason ("HTTP 404", "receive
+    // time-out", "disk full: ..."). Empty for the other outcomes.
+    Outcome outcome() const;
+    std::string failureReason() const;
+
+    // Waits until the current task has ended (EventEnded delivered and returned); true when no task
+    // runs on return. timeoutMs < 0 waits without limit.
+    bool waitForEnd(int timeoutMs = -1) const;
+
+    // Stops a running task and waits at most its stop wait, checking every 20 ms whether its
+    // connections have ended. Returns at once when nothing runs. The manager can be used again.
+    void destroy();
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> m_shared;
+};
+
+} // namespace dl
