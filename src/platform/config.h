@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <memory>
+
+namespace launcher {
+
+// The program's settings: the defaults built into the program (config/default.toml)
+// overridden key by key by the user's file. Keys are dotted paths such as
+// "http.connect_timeout_ms"; a part may be any text, Chinese included (quoted in
+// the TOML file, plain in the dotted path here). A dot inside a key part cannot be
+// addressed.
+class Config
+{
+public:
+    Config(); // the built-in defaults only
+    ~Config();
+    Config(const Config &other);
+    Config &operator=(const Config &other);
+    Config(Config &&other) noexcept;
+    Config &operator=(Config &&other) noexcept;
+
+    // Defaults overridden by userFile (empty: defaultUserFile()). A missing user
+    // file is no error. A bad one adds a message naming the file, the line and,
+    // where known, the key to *errors, and the defaults alone are used.
+    static Config load(const QString &userFile, QStringList *errors);
+
+    // Defaults overridden by TOML text (for tests and --config files already read).
+    static Config fromText(const QByteArray &userToml, const QString &sourceName, QStringList *errors);
+
+    static QString defaultUserFile();
+
+    bool contains(QStringView key) const;
+    // Empty when missing or not a string.
+    QString string(QStringView key) const;
+    // Strings of an array; a single string gives a list of one.
+    QStringList stringList(QStringView key) const;
+    qint64 integer(QStringView key, qint64 fallback = 0) const;
+    bool boolean(QStringView key, bool fallback = false) const;
+
+    // Direct sub-keys of a table, in file order (empty when not a table).
+    QStringList keys(QStringView table) const;
+
+private:
+    struct Private;
+    std::shared_ptr<const Private> d;
+};
+
+} // namespace launcher

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace launcher {
+
+// INI files in the Windows profile format, with the profile API's semantics:
+// section and key names match without regard to case, a value is read with the
+// blanks around it removed, and a missing file, section or key reads as empty.
+QString readIniValue(const QString &path, const QString &section, const QString &key);
+
+// Sets the key, creating the file and the section when missing. Everything else
+// in the file (other sections and keys, comments, blank lines, their order) is
+// kept. Lines are written with CR LF ends; files with LF ends are read as well.
+// Returns false when the file cannot be written.
+bool writeIniValue(const QString &path, const QString &section, const QString &key, const QString &value);
+
+} // namespace launcher

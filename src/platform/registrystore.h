@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace launcher {
+
+// The registry for a system that has none: one per-user text file in a .reg-like
+// format holding keys, value names, DWORD and string values. Key paths and value
+// names match without regard to case, as in the real registry; the spelling of
+// the first write is kept. Every write rewrites the whole file (it stays small).
+class RegistryStore
+{
+public:
+    // Empty path: "registry.reg" under the application's config location.
+    explicit RegistryStore(const QString &filePath = QString());
+
+    QString filePath() const { return m_path; }
+
+    // The key is created when missing. False when the file cannot be written.
+    bool setDword(const QString &keyPath, const QString &name, quint32 value);
+    bool setString(const QString &keyPath, const QString &name, const QString &value);
+
+    // A DWORD comes back as quint32 (QMetaType::UInt), a string as QString.
+    std::optional<QVariant> value(const QString &keyPath, const QString &name) const;
+
+    // The default location used by the empty path.
+    static QString defaultFilePath();
+
+private:
+    bool set(const QString &keyPath, const QString &name, const QVariant &value);
+
+    QString m_path;
+};
+
+} // namespace launcher
