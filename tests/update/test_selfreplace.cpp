@@ -1,0 +1,211 @@
+#include "update/selfreplace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace launcher;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes, QFile::Permissions permissions)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    if (f.write(bytes) != bytes.size())
+        return false;
+    f.close();
+    return QFile::setPermissions(path, permissions);
+}
+
+const QFile::Permissions kPlainFile = QFile::ReadOwner | QFile::WriteOwner;
+const QFile::Permissions kProgramFile = kPlainFile | QFile::ExeOwner;
+
+// A stand-in program: records the name it was started under in its marker file.
+QByteArray markerProgram(const QString &marker)
+{
+    return "#!/bin/sh\nprintf '%s' \"$0\" > '" + marker.toUtf8() + "'\n";
+}
+
+// Runs the script the way the program does: from the program's directory.
+bool runScript(const QString &dir)
+{
+    QProcess sh;
+    sh.setWorkingDirectory(dir);
+    sh.start(QStringLiteral("/bin/sh"), {QString::fromUtf8(kUpdateShellFileName)});
+    if (!sh.waitForFinished(60000))
+        return false;
+    return sh.exitStatus() == QProcess::NormalExit && sh.exitCode() == 0;
+}
+
+QString fromStd(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+} // namespace
+
+class TestSelfReplace : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void constants();
+    void batchScript_data();
+    void batchScript();
+    void posixScriptReplaces_data();
+    void posixScriptReplaces();
+    void posixScriptKeepsExistingTarget();
+    void posixScriptEndsRunningCopy();
+};
+
+void TestSelfReplace::constants()
+{
+    QCOMPARE(fromStd(kUpdateTempFileName), QStringLiteral("QPLXMD5.exe.tmp"));
+    QCOMPARE(fromStd(kUpdateBatchFileName), QStringLiteral("5update.bat"));
+    QCOMPARE(fromStd(kUpdateShellFileName), QStringLiteral("5update.sh"));
+    QCOMPARE(QString::fromStdString(updatedProgramName("a.exe")), QStringLiteral("已更新_a.exe"));
+    // Every update adds the prefix once more.
+    QCOMPARE(QString::fromStdString(updatedProgramName(updatedProgramName("a.exe"))),
+             QStringLiteral("已更新_已更新_a.exe"));
+}
+
+void TestSelfReplace::batchScript_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("fixture");
+    QTest::newRow("chinese") << QStringLiteral("轻量启动器.exe") << QStringLiteral("5update_chinese.bat");
+    // "%" must come out doubled; & ^ ! and blanks stay as they are inside the quotes.
+    QTest::newRow("marks") << QStringLiteral("my tool 100% & more^!.exe")
+                           << QStringLiteral("5update_marks.bat");
+}
+
+void TestSelfReplace::batchScript()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, fixture);
+    const QByteArray expected = readAll(QStringLiteral(LAUNCHER_TEST_FIXTURES "/") + fixture);
+    QVERIFY(!expected.isEmpty());
+
+    const std::string utf8 = batchScriptUtf8(name.toStdString());
+    QStringEncoder gbk("GBK");
+    QVERIFY(gbk.isValid());
+    const QByteArray bytes = gbk.encode(QString::fromStdString(utf8));
+    QVERIFY(!gbk.hasError());
+    QCOMPARE(bytes, expected);
+}
+
+void TestSelfReplace::posixScriptReplaces_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << QStringLiteral("launcher");
+    QTest::newRow("blanks") << QStringLiteral("my  launcher v1.exe");
+    QTest::newRow("ampersand") << QStringLiteral("a&b.exe");
+    QTest::newRow("percent") << QStringLiteral("100%.exe");
+    QTest::newRow("quote") << QStringLiteral("it's.exe");
+    QTest::newRow("shell marks") << QStringLiteral("$(touch x)`y`;*.exe");
+    QTest::newRow("chinese") << QStringLiteral("轻量启动器");
+    QTest::newRow("leading dash") << QStringLiteral("-rf");
+}
+
+void TestSelfReplace::posixScriptReplaces()
+{
+    QFETCH(QString, name);
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QDir dir(tmp.path());
+    const QString newName = QString::fromStdString(updatedProgramName(name.toStdString()));
+    const QString marker = dir.filePath(QStringLiteral("started.txt"));
+
+    QVERIFY(writeAll(dir.filePath(name), "old program", kProgramFile));
+    // As downloaded: no exec bit yet.
+    QVERIFY(writeAll(dir.filePath(fromStd(kUpdateTempFileName)), markerProgram(marker), kPlainFile));
+    const QString script = dir.filePath(fromStd(kUpdateShellFileName));
+    QVERIFY(writeAll(script, QByteArray::fromStdString(posixScriptUtf8(name.toStdString())), kPlainFile));
+
+    QVERIFY(runScript(tmp.path()));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker) && !readAll(marker).isEmpty(), 30000);
+
+    QCOMPARE(QString::fromUtf8(readAll(marker)), QStringLiteral("./") + newName);
+    QVERIFY(!QFile::exists(dir.filePath(name)));
+    QVERIFY(!QFile::exists(dir.filePath(fromStd(kUpdateTempFileName))));
+    QVERIFY(!QFile::exists(script));
+    QCOMPARE(readAll(dir.filePath(newName)), markerProgram(marker));
+    // Nothing but the new program and its marker is left; no quoting slip made stray files.
+    QStringList left = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    left.sort();
+    QStringList expected{newName, QStringLiteral("started.txt")};
+    expected.sort();
+    QCOMPARE(left, expected);
+}
+
+void TestSelfReplace::posixScriptKeepsExistingTarget()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QDir dir(tmp.path());
+    const QString name = QStringLiteral("launcher");
+    const QString newName = QStringLiteral("已更新_launcher");
+    const QString marker = dir.filePath(QStringLiteral("started.txt"));
+    const QByteArray existing = "#!/bin/sh\necho existing > '" + marker.toUtf8() + "'\n";
+
+    QVERIFY(writeAll(dir.filePath(name), "old program", kProgramFile));
+    QVERIFY(writeAll(dir.filePath(newName), existing, kProgramFile));
+    QVERIFY(writeAll(dir.filePath(fromStd(kUpdateTempFileName)), markerProgram(marker), kPlainFile));
+    QVERIFY(writeAll(dir.filePath(fromStd(kUpdateShellFileName)),
+                     QByteArray::fromStdString(posixScriptUtf8(name.toStdString())), kPlainFile));
+
+    QVERIFY(runScript(tmp.path()));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker) && !readAll(marker).isEmpty(), 30000);
+
+    // The rename failed: the existing file was started and the download stays.
+    QCOMPARE(readAll(marker), QByteArray("existing\n"));
+    QCOMPARE(readAll(dir.filePath(newName)), existing);
+    QCOMPARE(readAll(dir.filePath(fromStd(kUpdateTempFileName))), markerProgram(marker));
+    QVERIFY(!QFile::exists(dir.filePath(name)));
+    QVERIFY(!QFile::exists(dir.filePath(fromStd(kUpdateShellFileName))));
+}
+
+void TestSelfReplace::posixScriptEndsRunningCopy()
+{
+    // A real executable under the new name (longer than the 15 bytes Linux keeps of a
+    // process name) must be ended by the script's first step.
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QDir dir(tmp.path());
+    const QString name = QStringLiteral("轻量启动器");
+    const QString newName = QString::fromStdString(updatedProgramName(name.toStdString()));
+    QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), dir.filePath(newName)));
+    QVERIFY(QFile::setPermissions(dir.filePath(newName), kProgramFile));
+    QVERIFY(writeAll(dir.filePath(name), "old program", kProgramFile));
+    QVERIFY(writeAll(dir.filePath(fromStd(kUpdateTempFileName)), "new program", kPlainFile));
+    QVERIFY(writeAll(dir.filePath(fromStd(kUpdateShellFileName)),
+                     QByteArray::fromStdString(posixScriptUtf8(name.toStdString())), kPlainFile));
+
+    QProcess running;
+    running.setWorkingDirectory(tmp.path());
+    running.start(dir.filePath(newName), {QStringLiteral("600")});
+    QVERIFY(running.waitForStarted(30000));
+
+    QVERIFY(runScript(tmp.path()));
+    QVERIFY(running.waitForFinished(30000));
+    QCOMPARE(running.exitStatus(), QProcess::CrashExit);
+    // The file of that name still exists, so the download was not renamed.
+    QVERIFY(QFile::exists(dir.filePath(fromStd(kUpdateTempFileName))));
+    QVERIFY(!QFile::exists(dir.filePath(name)));
+}
+
+QTEST_GUILESS_MAIN(TestSelfReplace)
+#include "test_selfreplace.moc"
