@@ -1,0 +1,183 @@
+#include "app/app.h"
+
+#include "app/layouts.h"
+#include "catalogue/navstrip.h"
+#include "platform/config.h"
+#include "platform/form.h"
+#include "platform/services.h"
+#include "platform/widgets.h"
+
+#include <QFont>
+
+namespace launcher {
+
+App::App(Services &services, const Config &config) : m_services(services), m_config(config) {}
+
+App::~App()
+{
+    delete m_confirm.data();
+    delete m_menu.data();
+    delete m_main.data();
+}
+
+void App::start(bool show)
+{
+    buildMainWindow();
+    for (const auto &hook : m_builtHooks)
+        hook(m_main);
+    m_main->load(false, show);
+}
+
+void App::buildMainWindow()
+{
+    m_main = new Form(mainWindowSpec(m_config.string(u"general.product_title")));
+    Form *main = m_main;
+
+    QFont entryFont(QStringLiteral("微软雅黑"));
+    entryFont.setPixelSize(12);
+    entryFont.setWeight(QFont::Normal);
+    for (int k = 0; k < NavigationEntryCount; ++k) {
+        auto *entry = main->control<HyperLinker>(QString::fromUtf16(navigationEntries[k].caption));
+        entry->setFont(entryFont);
+        entry->setTextColors(QColor(50, 200, 100), QColor(111, 223, 139));
+        entry->setBackgroundColor(navigationNormalColor());
+        // The switch happens on press, not on release.
+        connect(entry, &HyperLinker::leftPressed, this, [this, k] { selectNavigationEntry(m_main, k); });
+    }
+    main->control<PicBox>(QStringLiteral("滑块"))->setFillColor(QColor(38, 170, 71));
+    for (const char16_t *name : {u"分隔1", u"分隔2"})
+        main->control<PicBox>(QString::fromUtf16(name))->setFillColor(QColor(230, 236, 232));
+
+    connect(main, &Form::created, this, [this] {
+        selectNavigationEntry(m_main, 0);
+        // The window is not on screen yet; the toolkit shows it when creation completes.
+        m_main->hide();
+        for (const char16_t *name : {u"图片框3", u"图片框5"}) {
+            if (auto *background = m_main->control<PicBox>(QString::fromUtf16(name)))
+                background->setVisible(true);
+        }
+    });
+    connect(main, &Form::positionChanged, this, &App::dockMenu);
+    connect(main, &Form::sizeChanged, this, [this] {
+        for (const auto &hook : m_sizeHooks)
+            hook();
+    });
+    connect(main, &Form::firstActivated, this, &App::loadMenuWindow);
+
+    connect(main->control<SuperBtn>(QStringLiteral("菜单")), &QPushButton::clicked, this, [this] {
+        if (m_menu) {
+            m_menu->show();
+            m_menu->raise();
+            m_menu->activateWindow();
+        }
+    });
+    connect(main->control<SuperBtn>(QStringLiteral("最小化")), &QPushButton::clicked, this,
+            [this] { m_main->setPositionState(2); });
+    connect(main->control<SuperBtn>(QStringLiteral("关闭")), &QPushButton::clicked, this,
+            &App::openCloseConfirmation);
+    connect(main->control<SuperBtn>(QStringLiteral("确定")), &QPushButton::clicked, this, [this] {
+        const QString address = m_config.string(u"general.slogan_url");
+        if (!address.isEmpty())
+            m_services.openAddress(address);
+    });
+}
+
+void App::dockMenu()
+{
+    if (!m_menu || !m_main)
+        return;
+    m_menu->move(m_main->x() + m_main->width() - 200, m_main->y() + 35);
+}
+
+void App::loadMenuWindow()
+{
+    if (m_menuLoadedOnce)
+        return;
+    m_menuLoadedOnce = true;
+    m_menu = new Form(menuWindowSpec());
+    Form *menu = m_menu;
+    connect(menu, &Form::deactivated, menu, [menu] { menu->setVisible(false); });
+    const std::pair<const char16_t *, MenuEntry> buttons[] = {
+        {u"超级按钮1", MenuEntry::Settings},
+        {u"超级按钮2", MenuEntry::Update},
+        {u"超级按钮3", MenuEntry::Feedback},
+        {u"超级按钮4", MenuEntry::About},
+    };
+    for (const auto &[name, entry] : buttons) {
+        connect(menu->control<SuperBtn>(QString::fromUtf16(name)), &QPushButton::clicked, this,
+                [this, entry = entry] { runMenuEntry(entry); });
+    }
+    menu->load(false, false);
+}
+
+void App::setMenuAction(MenuEntry entry, WindowOpener opener)
+{
+    m_menuActions.insert(int(entry), std::move(opener));
+}
+
+void App::openWindow(MenuEntry entry)
+{
+    const auto it = m_menuActions.constFind(int(entry));
+    if (it != m_menuActions.cend())
+        (*it)(*this);
+}
+
+void App::runMenuEntry(MenuEntry entry)
+{
+    if (!m_menuActions.contains(int(entry)) || !m_main)
+        return;
+    openWindow(entry);
+    if (entry == MenuEntry::Settings)
+        m_main->setEnabled(false);
+    else
+        m_main->setVisible(false);
+}
+
+void App::openCloseConfirmation()
+{
+    auto *confirm = new Form(closeConfirmationSpec());
+    m_confirm = confirm;
+    connect(confirm, &Form::created, confirm, [this, confirm] {
+        if (m_main)
+            confirm->move(m_main->x() + m_main->width() - 600, confirm->y());
+    });
+    connect(confirm->control<SuperBtn>(QStringLiteral("确定")), &QPushButton::clicked, this,
+            [this] { m_services.endProgram(0); });
+    connect(confirm->control<SuperBtn>(QStringLiteral("取消")), &QPushButton::clicked, confirm,
+            &Form::destroyWindow);
+    connect(confirm->control<TransLabel>(QStringLiteral("标签2")), &TransLabel::leftPressed, confirm,
+            &Form::destroyWindow);
+    connect(confirm, &Form::willBeDestroyed, this, [this] {
+        if (m_main)
+            m_main->setEnabled(true);
+        restoreMainWindow();
+    });
+    confirm->load(false);
+    if (m_main)
+        m_main->setEnabled(false);
+}
+
+void App::restoreMainWindow()
+{
+    if (!m_main)
+        return;
+    m_main->setVisible(true);
+    m_main->setAlwaysOnTop(true);
+    m_main->setAlwaysOnTop(false);
+}
+
+void App::registerTool(const QString &id, ToolOpener opener)
+{
+    m_tools.insert(id, std::move(opener));
+}
+
+bool App::openTool(const QString &id, QWidget *owner)
+{
+    const auto it = m_tools.constFind(id);
+    if (it == m_tools.cend())
+        return false;
+    (*it)(*this, owner ? owner : static_cast<QWidget *>(m_main.data()));
+    return true;
+}
+
+} // namespace launcher

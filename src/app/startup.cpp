@@ -1,0 +1,116 @@
+#include "app/startup.h"
+
+#include "app/app.h"
+#include "app/modules.h"
+#include "platform/config.h"
+#include "platform/exitroutines.h"
+#include "platform/form.h"
+#include "platform/posix/services_posix.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace launcher {
+
+namespace {
+
+// Saves a PNG of the main window once it has first painted, then ends the program.
+class ScreenshotTaker : public QObject
+{
+public:
+    ScreenshotTaker(QWidget *window, QString file) : m_window(window), m_file(std::move(file))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Paint && !m_armed) {
+            m_armed = true;
+            // Let the first frame reach the screen before reading it back.
+            QTimer::singleShot(300, this, [this] { take(); });
+        }
+        return false;
+    }
+
+private:
+    void take()
+    {
+        QPixmap shot;
+        if (QGuiApplication::platformName() == QLatin1String("xcb") && m_window->screen())
+            shot = m_window->screen()->grabWindow(m_window->winId());
+        if (shot.isNull() || shot.size() != m_window->size())
+            shot = m_window->grab();
+        const bool saved = shot.save(m_file, "PNG");
+        std::fprintf(stderr, "%s %s\n", saved ? "screenshot saved:" : "screenshot NOT saved:",
+                     qPrintable(QDir::toNativeSeparators(QFileInfo(m_file).absoluteFilePath())));
+        QCoreApplication::exit(saved ? 0 : 1);
+    }
+
+    QWidget *m_window;
+    QString m_file;
+    bool m_armed = false;
+};
+
+} // namespace
+
+int runLauncher(int argc, char **argv)
+{
+    // The web module may be loaded later; it needs shared contexts from the start.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("launcher"));
+    QCoreApplication::setOrganizationName(QStringLiteral("launcher"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.1"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Software launcher"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption configOption(QStringLiteral("config"), QStringLiteral("Read settings from FILE."),
+                                          QStringLiteral("FILE"));
+    const QCommandLineOption screenshotOption(QStringLiteral("screenshot"),
+                                              QStringLiteral("Save a PNG of the main window and exit."),
+                                              QStringLiteral("FILE"));
+    parser.addOption(configOption);
+    parser.addOption(screenshotOption);
+    parser.process(application);
+
+    // Everything the program writes beside itself is named relative to its own folder.
+    QDir::setCurrent(QCoreApplication::applicationDirPath());
+
+    // Chinese captions name a Windows font; map it to what this system has.
+    QFont::insertSubstitutions(QStringLiteral("微软雅黑"),
+                               {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")});
+
+    QStringList errors;
+    const Config config = Config::load(parser.value(configOption), &errors);
+    for (const QString &error : errors)
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+
+    PosixServices services(config);
+    App app(services, config);
+    installAllModules(app);
+
+    std::unique_ptr<ScreenshotTaker> screenshot;
+    app.start(false);
+    if (parser.isSet(screenshotOption))
+        screenshot = std::make_unique<ScreenshotTaker>(app.mainWindow(), parser.value(screenshotOption));
+    app.mainWindow()->show();
+
+    const int code = QApplication::exec();
+    runExitRoutines();
+    return code;
+}
+
+} // namespace launcher

@@ -1,0 +1,349 @@
+#include "platform/form.h"
+
+#include "platform/widgets.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHash>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
+
+namespace launcher {
+
+QWidget *createControl(Kind kind, QWidget *parent)
+{
+    switch (kind) {
+    case Kind::Label:
+        return new Label(parent);
+    case Kind::TransLabel:
+        return new TransLabel(parent);
+    case Kind::HyperLinker:
+        return new HyperLinker(parent);
+    case Kind::ShapeBox:
+        return new ShapeBox(parent);
+    case Kind::PicBox:
+        return new PicBox(parent);
+    case Kind::SuperBtn: {
+        auto *b = new SuperBtn(parent);
+        b->setAutoDefault(false);
+        return b;
+    }
+    case Kind::Button: {
+        auto *b = new Button(parent);
+        b->setAutoDefault(false);
+        return b;
+    }
+    case Kind::EditBox:
+        return new EditBox(parent);
+    case Kind::HtmlViewer:
+        return new HtmlViewer(parent);
+    case Kind::Tab:
+        return new Tab(parent);
+    case Kind::ProcessBar:
+        return new ProcessBar(parent);
+    case Kind::Timer:
+        return new Timer(parent);
+    case Kind::LabelEx:
+        return new LabelEx(parent);
+    case Kind::ButtonEx: {
+        auto *b = new ButtonEx(parent);
+        b->setAutoDefault(false);
+        return b;
+    }
+    case Kind::SuperbuttonEx: {
+        auto *b = new SuperbuttonEx(parent);
+        b->setAutoDefault(false);
+        return b;
+    }
+    case Kind::ImagebuttonEx: {
+        auto *b = new ImagebuttonEx(parent);
+        b->setAutoDefault(false);
+        return b;
+    }
+    case Kind::SlideButtonEx: {
+        auto *b = new SlideButtonEx(parent);
+        b->setAutoDefault(false);
+        return b;
+    }
+    case Kind::ComboboxEx:
+        return new ComboboxEx(parent);
+    case Kind::EditboxEx:
+        return new EditboxEx(parent);
+    case Kind::WindowEx:
+        return new WindowEx(parent);
+    }
+    return nullptr;
+}
+
+namespace {
+
+void applyText(QWidget *w, Kind kind, const QString &text)
+{
+    switch (kind) {
+    case Kind::Label:
+    case Kind::TransLabel:
+    case Kind::HyperLinker:
+    case Kind::LabelEx:
+        static_cast<QLabel *>(w)->setText(text);
+        break;
+    case Kind::SuperBtn:
+    case Kind::Button:
+    case Kind::ButtonEx:
+    case Kind::SuperbuttonEx:
+    case Kind::ImagebuttonEx:
+    case Kind::SlideButtonEx:
+        static_cast<QAbstractButton *>(w)->setText(text);
+        break;
+    case Kind::EditBox:
+        static_cast<EditBox *>(w)->setText(text);
+        break;
+    case Kind::EditboxEx:
+        static_cast<EditboxEx *>(w)->setText(text);
+        break;
+    case Kind::ComboboxEx:
+        if (!text.isEmpty())
+            static_cast<ComboboxEx *>(w)->addItems(text.split(u'|'));
+        break;
+    case Kind::Tab: {
+        auto *tab = static_cast<Tab *>(w);
+        const QStringList titles = text.split(u'|');
+        for (const QString &title : titles) {
+            auto *page = new QWidget(tab);
+            tab->addTab(page, title);
+        }
+        break;
+    }
+    case Kind::WindowEx:
+        static_cast<WindowEx *>(w)->setTitle(text);
+        break;
+    case Kind::ShapeBox:
+    case Kind::PicBox:
+    case Kind::HtmlViewer:
+    case Kind::ProcessBar:
+    case Kind::Timer:
+        break;
+    }
+}
+
+Qt::WindowFlags windowFlagsFor(unsigned flags)
+{
+    Qt::WindowFlags f = (flags & NoTaskbar) ? Qt::Tool : Qt::Window;
+    if (flags & Borderless)
+        f |= Qt::FramelessWindowHint;
+    else
+        f |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+             Qt::WindowCloseButtonHint;
+    if (flags & AlwaysOnTop)
+        f |= Qt::WindowStaysOnTopHint;
+    return f;
+}
+
+} // namespace
+
+Form::Form(const FormSpec &spec, QWidget *owner) : QDialog(owner, windowFlagsFor(spec.flags)), m_flags(spec.flags)
+{
+    setObjectName(spec.name);
+    setWindowTitle(spec.title);
+    setFixedSize(spec.size);
+    setSizeGripEnabled(false);
+    build(spec);
+}
+
+Form::~Form() = default;
+
+void Form::build(const FormSpec &spec)
+{
+    QHash<QString, QWidget *> byName;
+    for (const ControlSpec &c : spec.controls) {
+        QWidget *parent = this;
+        if (!c.parent.isEmpty()) {
+            const qsizetype hash = c.parent.indexOf(u'#');
+            if (hash > 0) {
+                auto *tab = qobject_cast<Tab *>(byName.value(c.parent.left(hash)));
+                const int index = c.parent.mid(hash + 1).toInt();
+                if (tab && tab->page(index))
+                    parent = tab->page(index);
+            } else if (QWidget *p = byName.value(c.parent)) {
+                parent = p;
+            }
+        }
+        QWidget *w = createControl(c.kind, parent);
+        w->setObjectName(c.name);
+        w->setGeometry(c.rect);
+        applyText(w, c.kind, c.text);
+        if (!c.tooltip.isEmpty())
+            w->setToolTip(c.tooltip);
+        if (c.flags & HandCursor)
+            w->setCursor(Qt::PointingHandCursor);
+        if (c.flags & Disabled)
+            w->setEnabled(false);
+        if (c.kind == Kind::EditBox)
+            static_cast<EditBox *>(w)->setSingleLine(!(c.flags & MultiLine));
+        if (c.kind == Kind::HtmlViewer && (c.flags & Silent))
+            static_cast<HtmlViewer *>(w)->setSilent(true);
+        if (c.flags & Hidden || c.kind == Kind::Timer)
+            w->setHidden(true);
+        if (!byName.contains(c.name))
+            byName.insert(c.name, w);
+    }
+}
+
+void Form::load(bool modal, bool show)
+{
+    if (m_flags & Centered) {
+        QScreen *screen = QGuiApplication::primaryScreen();
+        if (parentWidget() && parentWidget()->screen())
+            screen = parentWidget()->screen();
+        if (screen)
+            move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    }
+    m_lastPos = pos();
+    m_lastSize = size();
+    m_loaded = true;
+    emit created();
+    if (m_destroying)
+        return;
+    emit positionChanged();
+    emit sizeChanged();
+    if (m_destroying)
+        return;
+    if (modal) {
+        setWindowModality(Qt::ApplicationModal);
+        exec();
+    } else if (show) {
+        QDialog::show();
+    }
+}
+
+void Form::destroyWindow()
+{
+    if (m_destroying)
+        return;
+    m_destroying = true;
+    emit willBeDestroyed();
+    done(0);
+    hide();
+    deleteLater();
+}
+
+void Form::reject()
+{
+    if (m_flags & EscCloses)
+        destroyWindow();
+}
+
+void Form::closeEvent(QCloseEvent *event)
+{
+    if (m_destroying) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (canBeClosed && !canBeClosed())
+        return;
+    destroyWindow();
+}
+
+void Form::keyPressEvent(QKeyEvent *event)
+{
+    QDialog::keyPressEvent(event);
+}
+
+void Form::moveEvent(QMoveEvent *event)
+{
+    QDialog::moveEvent(event);
+    if (m_loaded && pos() != m_lastPos) {
+        m_lastPos = pos();
+        emit positionChanged();
+    }
+}
+
+void Form::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    if (m_loaded && size() != m_lastSize) {
+        m_lastSize = size();
+        emit sizeChanged();
+    }
+}
+
+void Form::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    // Minimising and restoring count as size changes, as on the desktop it came from.
+    if (event->type() == QEvent::WindowStateChange && m_loaded && !m_destroying) {
+        auto *e = static_cast<QWindowStateChangeEvent *>(event);
+        if ((e->oldState() & Qt::WindowMinimized) != (windowState() & Qt::WindowMinimized))
+            emit sizeChanged();
+    }
+}
+
+bool Form::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate && !m_destroying) {
+        if (!m_activatedOnce) {
+            m_activatedOnce = true;
+            emit firstActivated();
+        }
+    } else if (event->type() == QEvent::WindowDeactivate && !m_destroying) {
+        emit deactivated();
+    }
+    return QDialog::event(event);
+}
+
+void Form::mousePressEvent(QMouseEvent *event)
+{
+    if ((m_flags & DragAnywhere) && event->button() == Qt::LeftButton) {
+        if (windowHandle() && windowHandle()->startSystemMove()) {
+            event->accept();
+            return;
+        }
+        m_dragging = true;
+        m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+        event->accept();
+        return;
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void Form::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragging && (event->buttons() & Qt::LeftButton)) {
+        move(event->globalPosition().toPoint() - m_dragOffset);
+        event->accept();
+        return;
+    }
+    QDialog::mouseMoveEvent(event);
+}
+
+void Form::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_dragging = false;
+    QDialog::mouseReleaseEvent(event);
+}
+
+void Form::setPositionState(int state)
+{
+    if (state == 2)
+        showMinimized();
+    else
+        showNormal();
+}
+
+void Form::setAlwaysOnTop(bool onTop)
+{
+    const bool wasVisible = isVisible();
+    const QPoint where = pos();
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (wasVisible) {
+        move(where);
+        show();
+        if (onTop) {
+            raise();
+            activateWindow();
+        }
+    }
+}
+
+} // namespace launcher

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThread>
+
+#include <functional>
+#include <utility>
+
+namespace launcher {
+
+// Runs fn on the GUI thread: at once when already there, else queued. Workers use
+// this for every property write; the target is checked again on the GUI thread, so a
+// window closed meanwhile is simply skipped.
+template <typename T, typename Fn>
+void writeOnGui(T *target, Fn fn)
+{
+    QPointer<T> guard(target);
+    auto apply = [guard, fn = std::move(fn)]() mutable {
+        if (guard)
+            fn(guard.data());
+    };
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (QThread::currentThread() == app->thread())
+        apply();
+    else
+        QMetaObject::invokeMethod(app, std::move(apply), Qt::QueuedConnection);
+}
+
+// Runs fn on the GUI thread and waits for it to finish.
+void runOnGuiAndWait(const std::function<void()> &fn);
+
+} // namespace launcher
