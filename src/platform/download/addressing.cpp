@@ -1,0 +1,157 @@
+#include "platform/download/addressing.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+namespace dl {
+
+namespace {
+
+std::string lower(std::string_view text)
+{
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+struct Parts
+{
+    std::string_view scheme;    // without "://"
+    std::string_view authority; // user:password@host:port
+    std::string_view rest;      // path, query and fragment, from the first '/', '?' or '#'
+};
+
+std::optional<Parts> split(std::string_view address)
+{
+    const auto sep = address.find("://");
+    if (sep == std::string_view::npos || sep == 0)
+        return std::nullopt;
+    Parts p;
+    p.scheme = address.substr(0, sep);
+    const auto afterScheme = address.substr(sep + 3);
+    const auto end = afterScheme.find_first_of("/?#");
+    p.authority = afterScheme.substr(0, end);
+    p.rest = end == std::string_view::npos ? std::string_view() : afterScheme.substr(end);
+    return p;
+}
+
+// host[:port] part of an authority, without user information.
+std::string_view hostPort(std::string_view authority)
+{
+    const auto at = authority.rfind('@');
+    return at == std::string_view::npos ? authority : authority.substr(at + 1);
+}
+
+} // namespace
+
+Scheme schemeOf(std::string_view address)
+{
+    const auto parts = split(trimmed(address));
+    if (!parts)
+        return Scheme::Unsupported;
+    const auto scheme = lower(parts->scheme);
+    if (scheme == "http")
+        return Scheme::Http;
+    if (scheme == "https")
+        return Scheme::Https;
+    if (scheme == "ftp")
+        return Scheme::Ftp;
+    return Scheme::Unsupported;
+}
+
+std::string proxyAddress(std::string_view proxy)
+{
+    auto text = trimmed(proxy);
+    if (text.empty())
+        return {};
+    std::string scheme = "http";
+    if (const auto sep = text.find("://"); sep != std::string_view::npos) {
+        scheme = lower(text.substr(0, sep));
+        text = text.substr(sep + 3);
+    }
+    // Anything after the host and port (a trailing "/") means nothing for a proxy.
+    text = text.substr(0, text.find('/'));
+    const auto hp = hostPort(text);
+    const auto user = text.substr(0, text.size() - hp.size());
+    bool hasPort = false;
+    if (!hp.empty() && hp.front() == '[') {
+        const auto close = hp.find(']');
+        hasPort = close != std::string_view::npos && close + 1 < hp.size() && hp[close + 1] == ':';
+    } else {
+        hasPort = hp.find(':') != std::string_view::npos;
+    }
+    std::string out = scheme + "://" + std::string(user) + std::string(hp);
+    if (!hasPort)
+        out += ":80";
+    return out;
+}
+
+std::string derivedReferer(std::string_view source)
+{
+    const auto parts = split(trimmed(source));
+    if (!parts)
+        return {};
+    const auto hp = hostPort(parts->authority);
+    if (hp.empty())
+        return {};
+    return lower(parts->scheme) + "://" + std::string(hp) + "/";
+}
+
+bool ftpAsciiType(int32_t transferType, std::string_view source, std::string_view imageExtensions)
+{
+    if (transferType == 1)
+        return false;
+    if (transferType != 3)
+        return true;
+    std::string path;
+    if (const auto parts = split(trimmed(source)))
+        path = lower(parts->rest.substr(0, parts->rest.find_first_of("?#")));
+    const auto lowerList = lower(imageExtensions);
+    std::string_view list = lowerList;
+    while (!list.empty()) {
+        const auto bar = list.find('|');
+        const auto ext = trimmed(list.substr(0, bar));
+        if (!ext.empty() && path.size() >= ext.size() &&
+            path.compare(path.size() - ext.size(), ext.size(), ext) == 0)
+            return false;
+        if (bar == std::string_view::npos)
+            break;
+        list.remove_prefix(bar + 1);
+    }
+    return true;
+}
+
+std::string redactedAddress(std::string_view address)
+{
+    const auto parts = split(address);
+    if (!parts)
+        return std::string(address);
+    return std::string(parts->scheme) + "://" + std::string(hostPort(parts->authority)) +
+           std::string(parts->rest);
+}
+
+std::string sourceFingerprint(std::string_view source)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : source) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+} // namespace dl

@@ -1,0 +1,162 @@
+#include "platform/download/download.h"
+
+#include "platform/download/taskstate.h"
+#include "platform/download/transfer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <curl/curl.h>
+#include <mutex>
+#include <thread>
+
+namespace dl {
+
+struct Download::Shared
+{
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::shared_ptr<TaskState> task; // the current or last task
+    bool active = false;             // the task still belongs to the manager
+    std::thread thread;
+};
+
+namespace {
+
+void initialiseCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+} // namespace
+
+Download::Download() : m_shared(std::make_shared<Shared>())
+{
+    initialiseCurlOnce();
+}
+
+Download::~Download()
+{
+    destroy();
+}
+
+bool Download::add(const TaskParam &param)
+{
+    if (param.source.empty() || param.localFile.empty())
+        return false;
+    std::unique_lock lock(m_shared->mutex);
+    if (m_shared->active)
+        return false;
+    if (m_shared->thread.joinable()) {
+        // The previous task's thread has handed the manager back and is about to return.
+        std::thread previous = std::move(m_shared->thread);
+        lock.unlock();
+        previous.join();
+        lock.lock();
+        if (m_shared->active)
+            return false;
+    }
+    TaskParam copy = param;
+    copy.options |= 0x1000;
+    auto task = std::make_shared<TaskState>(std::move(copy));
+    try {
+        m_shared->thread = std::thread([shared = m_shared, task] {
+            {
+                Transfer transfer(*task);
+                transfer.run();
+            }
+            task->connectionsEnded.store(true);
+            if (task->param.eventRoutine)
+                task->param.eventRoutine(EventEnded, 0, task->outcome.load(), 0, 0);
+            {
+                std::lock_guard lock(shared->mutex);
+                if (shared->task == task)
+                    shared->active = false;
+                task->finished.store(true);
+            }
+            shared->ended.notify_all();
+        });
+    } catch (const std::system_error &) {
+        return false;
+    }
+    m_shared->task = std::move(task);
+    m_shared->active = true;
+    return true;
+}
+
+int32_t Download::bytesDone() const
+{
+    const int64_t done = bytesDone64();
+    return done > INT32_MAX ? INT32_MAX : static_cast<int32_t>(done);
+}
+
+int64_t Download::bytesDone64() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->active && m_shared->task ? m_shared->task->bytes.load() : 0;
+}
+
+int64_t Download::totalSize() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->task ? m_shared->task->total.load() : -1;
+}
+
+Download::Outcome Download::outcome() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->task ? static_cast<Outcome>(m_shared->task->outcome.load()) : Outcome::None;
+}
+
+std::string Download::failureReason() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    if (!m_shared->task || m_shared->task->outcome.load() != static_cast<int32_t>(Outcome::Failed))
+        return {};
+    return m_shared->task->reason();
+}
+
+bool Download::waitForEnd(int timeoutMs) const
+{
+    std::unique_lock lock(m_shared->mutex);
+    const auto idle = [this] { return !m_shared->active; };
+    if (timeoutMs < 0) {
+        m_shared->ended.wait(lock, idle);
+        return true;
+    }
+    return m_shared->ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), idle);
+}
+
+void Download::destroy()
+{
+    std::shared_ptr<TaskState> task;
+    std::thread thread;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        task = m_shared->task;
+        thread = std::move(m_shared->thread);
+    }
+    if (!thread.joinable())
+        return;
+    if (thread.get_id() == std::this_thread::get_id()) {
+        // Called from the task's own event routine: it cannot wait for itself.
+        task->requestStop();
+        thread.detach();
+        return;
+    }
+    task->requestStop();
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(task->param.stopWaitMs, 0));
+    while (!task->connectionsEnded.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (task->finished.load()) {
+        thread.join();
+    } else {
+        // Still in its last event (or past the stop wait): it owns what it uses and ends on its own.
+        thread.detach();
+    }
+}
+
+} // namespace dl

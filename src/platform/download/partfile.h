@@ -1,0 +1,47 @@
+#pragma once
+
+// Files as the download needs them: a partial file written at any offset by several connections,
+// and a few whole-file operations. The per-OS half lives in partfile_<os>.cpp.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace dl {
+
+class PartFile
+{
+public:
+    PartFile() = default;
+    ~PartFile();
+    PartFile(const PartFile &) = delete;
+    PartFile &operator=(const PartFile &) = delete;
+
+    // Opens the file for writing, creating it but keeping what it holds. Returns an empty text on
+    // success, the reason otherwise.
+    std::string open(const std::string &path);
+    bool isOpen() const { return m_fd >= 0; }
+    void close();
+
+    // All of `data` at `offset`. A full disk gives a reason starting with "disk full".
+    std::string writeAt(int64_t offset, const char *data, size_t length);
+    std::string truncate(int64_t size);
+    int64_t size() const; // -1 when unknown
+
+private:
+    std::string failure(const char *action, int error) const;
+
+    int m_fd = -1;
+    std::string m_path;
+};
+
+// -1 when the file does not exist or cannot be inspected.
+int64_t fileSize(const std::string &path);
+void removeFile(const std::string &path);
+// Renames, replacing a file of the target name. Empty on success, the reason otherwise.
+std::string replaceFile(const std::string &from, const std::string &to);
+bool readWholeFile(const std::string &path, std::string &content);
+// Writes a small file so that a reader sees either the old or the new content.
+std::string writeWholeFile(const std::string &path, const std::string &content);
+
+} // namespace dl

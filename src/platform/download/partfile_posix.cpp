@@ -1,0 +1,127 @@
+#include "platform/download/partfile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dl {
+
+PartFile::~PartFile()
+{
+    close();
+}
+
+std::string PartFile::open(const std::string &path)
+{
+    close();
+    m_path = path;
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return failure("cannot open", errno);
+    m_fd = fd;
+    return {};
+}
+
+void PartFile::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+std::string PartFile::failure(const char *action, int error) const
+{
+    if (error == ENOSPC || error == EDQUOT)
+        return "disk full: " + m_path + ": " + std::strerror(error);
+    return std::string(action) + " " + m_path + ": " + std::strerror(error);
+}
+
+std::string PartFile::writeAt(int64_t offset, const char *data, size_t length)
+{
+    while (length > 0) {
+        const ssize_t n = ::pwrite(m_fd, data, length, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return failure("cannot write", errno);
+        }
+        if (n == 0)
+            return failure("cannot write", ENOSPC);
+        data += n;
+        length -= static_cast<size_t>(n);
+        offset += n;
+    }
+    return {};
+}
+
+std::string PartFile::truncate(int64_t size)
+{
+    if (::ftruncate(m_fd, static_cast<off_t>(size)) != 0)
+        return failure("cannot resize", errno);
+    return {};
+}
+
+int64_t PartFile::size() const
+{
+    struct stat st;
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return -1;
+    return st.st_size;
+}
+
+int64_t fileSize(const std::string &path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return st.st_size;
+}
+
+void removeFile(const std::string &path)
+{
+    ::unlink(path.c_str());
+}
+
+std::string replaceFile(const std::string &from, const std::string &to)
+{
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return "cannot rename " + from + " to " + to + ": " + std::strerror(errno);
+    return {};
+}
+
+bool readWholeFile(const std::string &path, std::string &content)
+{
+    content.clear();
+    FILE *f = std::fopen(path.c_str(), "rbe");
+    if (!f)
+        return false;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        content.append(buffer, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+std::string writeWholeFile(const std::string &path, const std::string &content)
+{
+    const std::string temp = path + ".new";
+    PartFile file;
+    if (auto error = file.open(temp); !error.empty())
+        return error;
+    if (auto error = file.truncate(0); !error.empty())
+        return error;
+    if (auto error = file.writeAt(0, content.data(), content.size()); !error.empty())
+        return error;
+    file.close();
+    return replaceFile(temp, path);
+}
+
+} // namespace dl

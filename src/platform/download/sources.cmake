@@ -1,0 +1,17 @@
+# The download component's sources, added to the launcher_download target.
+target_sources(launcher_download PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/addressing.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/addressing.h
+    ${CMAKE_CURRENT_LIST_DIR}/download.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/download.h
+    ${CMAKE_CURRENT_LIST_DIR}/partfile.h
+    ${CMAKE_CURRENT_LIST_DIR}/resumestate.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/resumestate.h
+    ${CMAKE_CURRENT_LIST_DIR}/taskstate.h
+    ${CMAKE_CURRENT_LIST_DIR}/transfer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/transfer.h)
+if(WIN32)
+    message(FATAL_ERROR "the download component has no Windows file layer yet")
+else()
+    target_sources(launcher_download PRIVATE ${CMAKE_CURRENT_LIST_DIR}/partfile_posix.cpp)
+endif()

@@ -1,0 +1,813 @@
+#include "platform/download/transfer.h"
+
+#include "platform/download/resumestate.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <optional>
+
+namespace dl {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kMaxRetries = 4;     // failures in a row without new data before giving up
+constexpr auto kBaseDelay = 100ms; // first back-off; doubles with each fruitless attempt
+constexpr auto kMaxDelay = 5000ms;
+constexpr int64_t kMinSegment = 256 * 1024; // smaller ranges are not worth a connection
+constexpr int kMaxConnections = 16;         // keeps a mistyped count from flooding the server
+constexpr long kMaxBlock = 20480;           // never read more than this at once
+constexpr long kMinBlock = 1024;            // the smallest receive buffer libcurl accepts
+constexpr int kMaxRestarts = 3;
+constexpr auto kCheckpointEvery = 1000ms;
+constexpr auto kWatchdogEvery = 100ms;
+constexpr auto kLongestWait = 100ms;
+
+std::string headerValue(CURL *easy, const char *name)
+{
+    struct curl_header *header = nullptr;
+    if (curl_easy_header(easy, name, 0, CURLH_HEADER, -1, &header) == CURLHE_OK && header && header->value)
+        return header->value;
+    return {};
+}
+
+struct ContentRange
+{
+    int64_t first = -1;
+    int64_t total = -1; // -1 when the server gives "*"
+};
+
+// "bytes 100-199/1000", "bytes 100-199/*" or "bytes */1000".
+std::optional<ContentRange> parseContentRange(const std::string &value)
+{
+    ContentRange range;
+    const auto space = value.find(' ');
+    if (space == std::string::npos)
+        return std::nullopt;
+    const auto slash = value.find('/', space);
+    if (slash == std::string::npos)
+        return std::nullopt;
+    const std::string span = value.substr(space + 1, slash - space - 1);
+    const std::string total = value.substr(slash + 1);
+    char *end = nullptr;
+    if (span != "*") {
+        range.first = std::strtoll(span.c_str(), &end, 10);
+        if (end == span.c_str() || *end != '-')
+            return std::nullopt;
+    }
+    if (total != "*") {
+        range.total = std::strtoll(total.c_str(), &end, 10);
+        if (end == total.c_str())
+            return std::nullopt;
+    }
+    return range;
+}
+
+bool retryable(CURLcode code)
+{
+    switch (code) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+    case CURLE_REMOTE_ACCESS_DENIED:
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_LOGIN_DENIED:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CIPHER:
+    case CURLE_FILESIZE_EXCEEDED:
+    case CURLE_TOO_MANY_REDIRECTS:
+    case CURLE_HTTP_RETURNED_ERROR:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_OUT_OF_MEMORY:
+    case CURLE_NOT_BUILT_IN:
+    case CURLE_FTP_COULDNT_RETR_FILE:
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool isHttp(Scheme scheme)
+{
+    return scheme == Scheme::Http || scheme == Scheme::Https;
+}
+
+int32_t clampToInt32(int64_t value)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+} // namespace
+
+Transfer::Transfer(TaskState &state) : m_state(state), m_param(state.param) {}
+
+Transfer::~Transfer()
+{
+    closeAll();
+    m_state.setWaker({});
+    if (m_multi)
+        curl_multi_cleanup(m_multi);
+}
+
+void Transfer::run()
+{
+    bool stopped = false;
+    if (prepare()) {
+        m_state.bytes.store(bytesOnDisk());
+        for (;;) {
+            if (m_state.stopRequested.load()) {
+                stopped = true;
+                break;
+            }
+            if (!m_failure.empty())
+                break;
+            const bool allDone =
+                !m_segments.empty() && activeConnections() == 0 && m_total >= 0 &&
+                std::all_of(m_segments.begin(), m_segments.end(), [](const Segment &s) { return s.done(); });
+            if (allDone) {
+                finishComplete();
+                if (m_failure.empty()) {
+                    m_state.setReason({});
+                    m_state.outcome.store(static_cast<int32_t>(Download::Outcome::Complete));
+                    m_state.connectionsEnded.store(true);
+                    return;
+                }
+                break;
+            }
+            schedule();
+            if (!m_failure.empty())
+                break;
+            int running = 0;
+            curl_multi_perform(m_multi, &running);
+            int left = 0;
+            while (CURLMsg *msg = curl_multi_info_read(m_multi, &left)) {
+                if (msg->msg == CURLMSG_DONE)
+                    finishConnection(msg);
+            }
+            announceTotal();
+            const auto now = Clock::now();
+            if (now - m_lastWatchdog >= kWatchdogEvery) {
+                m_lastWatchdog = now;
+                watchdog();
+            }
+            checkpoint(false);
+            if (!m_failure.empty() || m_state.stopRequested.load())
+                continue;
+            auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kLongestWait);
+            for (const auto &s : m_segments) {
+                if (!s.busy && !s.done() && s.retryAt > now)
+                    wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(s.retryAt - now));
+            }
+            curl_multi_poll(m_multi, nullptr, 0, static_cast<int>(std::max<int64_t>(wait.count(), 1)),
+                            nullptr);
+        }
+    }
+
+    // Failed or stopped: keep what is valid on disk for the next attempt, or nothing at all.
+    closeAll();
+    m_state.connectionsEnded.store(true);
+    if (m_file.isOpen()) {
+        if (bytesOnDisk() == 0) {
+            m_file.close();
+            removeFile(m_partPath);
+            removeFile(m_statePath);
+        } else {
+            checkpoint(true);
+            m_file.close();
+        }
+    }
+    if (stopped && m_failure.empty()) {
+        m_state.setReason({});
+        m_state.outcome.store(static_cast<int32_t>(Download::Outcome::Stopped));
+    } else {
+        m_state.setReason(m_failure);
+        m_state.outcome.store(static_cast<int32_t>(Download::Outcome::Failed));
+    }
+}
+
+bool Transfer::prepare()
+{
+    m_scheme = schemeOf(m_param.source);
+    if (m_scheme == Scheme::Unsupported) {
+        fail("unsupported address: " + redactedAddress(m_param.source));
+        return false;
+    }
+    m_ascii = m_scheme == Scheme::Ftp &&
+              ftpAsciiType(m_param.ftpTransferType, m_param.source, m_param.imageExtensions);
+    m_partPath = m_param.localFile + ".part";
+    m_statePath = m_partPath + ".state";
+    m_fingerprint = sourceFingerprint(m_param.source);
+    m_proxy = m_param.proxy ? proxyAddress(*m_param.proxy) : std::string();
+    if (isHttp(m_scheme))
+        m_referer = m_param.referer ? *m_param.referer : derivedReferer(m_param.source);
+    // Same convention as OpenSSL-based programs: lets a private CA be trusted without code.
+    if (const char *ca = std::getenv("SSL_CERT_FILE"); ca && *ca)
+        m_caFile = ca;
+
+    if (auto error = m_file.open(m_partPath); !error.empty()) {
+        fail(error);
+        return false;
+    }
+    loadResume(m_file.size());
+    if (!m_failure.empty())
+        return false;
+
+    m_multi = curl_multi_init();
+    if (!m_multi) {
+        fail("out of memory");
+        return false;
+    }
+    // Each range gets a connection of its own, as the connections count promises.
+    curl_multi_setopt(m_multi, CURLMOPT_PIPELINING, static_cast<long>(CURLPIPE_NOTHING));
+    CURLM *multi = m_multi;
+    m_state.setWaker([multi] { curl_multi_wakeup(multi); });
+    return true;
+}
+
+void Transfer::loadResume(int64_t partSize)
+{
+    m_segments.assign(1, Segment{});
+    if (m_ascii) {
+        // Line ends change on the way, so offsets in the file say nothing about the server's.
+        m_ranges = Ranges::No;
+        if (auto error = m_file.truncate(0); !error.empty())
+            fail(error);
+        removeFile(m_statePath);
+        return;
+    }
+    std::string text;
+    if (readWholeFile(m_statePath, text)) {
+        auto state = parseResumeState(text);
+        bool usable = state && state->fingerprint == m_fingerprint && partSize >= 0;
+        if (usable) {
+            for (const auto &r : state->ranges)
+                usable = usable && (r.pos == r.start || r.pos <= partSize);
+        }
+        if (usable) {
+            m_segments.clear();
+            for (const auto &r : state->ranges)
+                m_segments.push_back(Segment{r.start, r.pos, r.end});
+            m_total = state->total;
+            m_validator = state->validator;
+            m_stateWritten = true;
+            return;
+        }
+        if (auto error = m_file.truncate(0); !error.empty())
+            fail(error);
+        removeFile(m_statePath);
+        return;
+    }
+    // A partial file without state was written front to back: all of it is valid.
+    m_segments[0].pos = std::max<int64_t>(partSize, 0);
+}
+
+int Transfer::activeConnections() const
+{
+    return static_cast<int>(m_connections.size());
+}
+
+int64_t Transfer::bytesOnDisk() const
+{
+    int64_t sum = 0;
+    for (const auto &s : m_segments)
+        sum += s.pos - s.start;
+    return sum;
+}
+
+void Transfer::schedule()
+{
+    const auto now = Clock::now();
+    if (m_scheme == Scheme::Ftp && !m_ascii && !m_probed) {
+        if (activeConnections() == 0 && now >= m_segments[0].retryAt)
+            startConnection(0, true);
+        return;
+    }
+    splitForIdleConnections();
+    const int wanted = std::clamp(m_param.connections, 1, kMaxConnections);
+    // Until the server has answered once, its size and range support are not known.
+    const int limit = m_totalConfirmed ? wanted : 1;
+    for (size_t i = 0; i < m_segments.size() && activeConnections() < limit && m_failure.empty(); ++i) {
+        const Segment &s = m_segments[i];
+        if (!s.busy && !s.done() && now >= s.retryAt)
+            startConnection(i, false);
+    }
+}
+
+void Transfer::splitForIdleConnections()
+{
+    if (!m_totalConfirmed || m_ranges != Ranges::Yes || m_total < 0)
+        return;
+    const int wanted = std::clamp(m_param.connections, 1, kMaxConnections);
+    int taken = 0;
+    for (const auto &s : m_segments)
+        taken += s.done() ? 0 : 1;
+    int idle = wanted - taken;
+    bool split = false;
+    while (idle > 0) {
+        size_t largest = m_segments.size();
+        for (size_t i = 0; i < m_segments.size(); ++i) {
+            if (!m_segments[i].done() && m_segments[i].end >= 0 &&
+                (largest == m_segments.size() || m_segments[i].remaining() > m_segments[largest].remaining()))
+                largest = i;
+        }
+        if (largest == m_segments.size() || m_segments[largest].remaining() < 2 * kMinSegment)
+            break;
+        const int64_t from = m_segments[largest].pos;
+        const int64_t to = m_segments[largest].end;
+        const int parts = static_cast<int>(std::min<int64_t>(idle + 1, (to - from) / kMinSegment));
+        const int64_t share = (to - from) / parts;
+        m_segments[largest].end = from + share;
+        for (int k = 1; k < parts; ++k) {
+            Segment piece;
+            piece.start = piece.pos = from + share * k;
+            piece.end = k == parts - 1 ? to : piece.start + share;
+            m_segments.push_back(piece);
+        }
+        idle -= parts - 1;
+        split = true;
+    }
+    // The state on disk must know the new ranges before any data lands in them; otherwise the
+    // partial file would later pass for one written front to back.
+    if (split)
+        checkpoint(true);
+}
+
+void Transfer::startConnection(size_t index, bool probe)
+{
+    Segment &seg = m_segments[index];
+    if (!probe && m_ranges == Ranges::No && seg.pos > seg.start) {
+        // Without ranges an interrupted answer can only be fetched again from the start.
+        seg.pos = seg.start;
+        m_state.bytes.store(bytesOnDisk());
+    }
+    CURL *easy = curl_easy_init();
+    if (!easy) {
+        fail("out of memory");
+        return;
+    }
+    auto c = std::make_unique<Connection>();
+    c->owner = this;
+    c->easy = easy;
+    c->segment = index;
+    c->probe = probe;
+    c->startPos = seg.pos;
+    c->started = c->lastData = Clock::now();
+
+    const long block =
+        m_param.blockSize <= 0 ? kMaxBlock : std::clamp<long>(m_param.blockSize, kMinBlock, kMaxBlock);
+    curl_easy_setopt(easy, CURLOPT_URL, m_param.source.c_str());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, c.get());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, c->error);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, block);
+    if (m_param.connectTimeoutMs > 0)
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_param.connectTimeoutMs));
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp");
+    // An empty proxy also keeps proxy variables of the environment out: absent means direct.
+    curl_easy_setopt(easy, CURLOPT_PROXY, m_proxy.c_str());
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "launcher-download/1.0");
+    if (m_param.speedLimit > 0)
+        curl_easy_setopt(easy, CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(m_param.speedLimit));
+    if (m_caFile)
+        curl_easy_setopt(easy, CURLOPT_CAINFO, m_caFile);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, c.get());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onWrite);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, c.get());
+
+    if (isHttp(m_scheme)) {
+        if (!m_referer.empty())
+            curl_easy_setopt(easy, CURLOPT_REFERER, m_referer.c_str());
+        if (m_ranges != Ranges::No) {
+            std::string range = std::to_string(seg.pos) + "-";
+            if (seg.end >= 0)
+                range += std::to_string(seg.end - 1);
+            curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
+        }
+    } else {
+        const auto auth = m_param.source.find('@');
+        const auto path = m_param.source.find('/', m_param.source.find("://") + 3);
+        const bool credentialsInAddress =
+            auth != std::string::npos && (path == std::string::npos || auth < path);
+        if (!credentialsInAddress) {
+            curl_easy_setopt(easy, CURLOPT_USERNAME, m_param.ftpUser.c_str());
+            curl_easy_setopt(easy, CURLOPT_PASSWORD, m_param.ftpPassword.c_str());
+        }
+        curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, m_ascii ? 1L : 0L);
+        if (m_param.receiveTimeoutMs > 0)
+            curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                             static_cast<long>((m_param.receiveTimeoutMs + 999) / 1000));
+        if (probe)
+            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        else if (seg.pos > 0)
+            curl_easy_setopt(easy, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(seg.pos));
+    }
+
+    if (curl_multi_add_handle(m_multi, easy) != CURLM_OK) {
+        curl_easy_cleanup(easy);
+        fail("cannot start a connection");
+        return;
+    }
+    if (!probe)
+        seg.busy = true;
+    m_connections.push_back(std::move(c));
+}
+
+size_t Transfer::onHeader(char *, size_t size, size_t count, void *user)
+{
+    static_cast<Connection *>(user)->lastData = Clock::now();
+    return size * count;
+}
+
+size_t Transfer::onWrite(char *data, size_t size, size_t count, void *user)
+{
+    auto *c = static_cast<Connection *>(user);
+    return c->owner->write(*c, data, size * count);
+}
+
+size_t Transfer::write(Connection &c, const char *data, size_t length)
+{
+    if (!c.headerChecked) {
+        c.headerChecked = true;
+        if (!checkResponse(c))
+            return 0;
+    }
+    c.lastData = Clock::now();
+    c.sawData = true;
+    Segment &seg = m_segments[c.segment];
+    size_t take = length;
+    if (seg.end >= 0) {
+        const int64_t room = seg.end - seg.pos;
+        if (room <= 0) {
+            c.reachedEnd = true;
+            return 0;
+        }
+        take = static_cast<size_t>(std::min<int64_t>(room, static_cast<int64_t>(length)));
+    }
+    if (auto error = m_file.writeAt(seg.pos, data, take); !error.empty()) {
+        c.fatal = error;
+        return 0;
+    }
+    seg.pos += static_cast<int64_t>(take);
+    m_state.bytes.fetch_add(static_cast<int64_t>(take), std::memory_order_relaxed);
+    m_stateDirty = true;
+    if (take < length) {
+        // The range was shortened after it was asked for (another connection took its tail).
+        c.reachedEnd = true;
+        return 0;
+    }
+    return length;
+}
+
+bool Transfer::checkResponse(Connection &c)
+{
+    if (!isHttp(m_scheme))
+        return true; // FTP problems arrive as libcurl errors
+    long status = 0;
+    curl_easy_getinfo(c.easy, CURLINFO_RESPONSE_CODE, &status);
+    Segment &seg = m_segments[c.segment];
+    std::string validator = headerValue(c.easy, "ETag");
+    if (validator.empty())
+        validator = headerValue(c.easy, "Last-Modified");
+
+    if (status == 416) {
+        const auto range = parseContentRange(headerValue(c.easy, "Content-Range"));
+        if (range && range->total >= 0 && m_segments.size() == 1 && seg.start == 0 &&
+            seg.pos == range->total) {
+            // The partial file already holds the whole file.
+            if (!learnTotal(range->total, validator, &c))
+                return false;
+            seg.end = seg.pos;
+            c.reachedEnd = true;
+            return false;
+        }
+        c.restart = true;
+        return false;
+    }
+    if (status >= 400) {
+        c.fatal = "HTTP " + std::to_string(status);
+        return false;
+    }
+    if (status == 206) {
+        const auto range = parseContentRange(headerValue(c.easy, "Content-Range"));
+        if (!range || range->first != seg.pos) {
+            c.fatal = "the server sent another range than the one asked for";
+            return false;
+        }
+        m_ranges = Ranges::Yes;
+        if (range->total >= 0) {
+            if (!learnTotal(range->total, validator, &c))
+                return false;
+            if (seg.end < 0)
+                seg.end = range->total;
+        }
+        return true;
+    }
+    if (status == 200) {
+        if (seg.pos != 0 || m_segments.size() > 1) {
+            // The server ignored the range and sends the file from its start.
+            c.restart = true;
+            c.rangesRefused = true;
+            return false;
+        }
+        std::string accept = headerValue(c.easy, "Accept-Ranges");
+        std::transform(accept.begin(), accept.end(), accept.begin(),
+                       [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+        m_ranges = accept.find("bytes") != std::string::npos ? Ranges::Yes : Ranges::No;
+        curl_off_t length = -1;
+        curl_easy_getinfo(c.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        if (length >= 0) {
+            if (!learnTotal(length, validator, &c))
+                return false;
+            seg.end = length;
+        }
+        return true;
+    }
+    c.fatal = "unexpected HTTP status " + std::to_string(status);
+    return false;
+}
+
+bool Transfer::learnTotal(int64_t total, const std::string &validator, Connection *c)
+{
+    const bool otherSize = m_total >= 0 && total != m_total;
+    const bool otherVersion = !m_validator.empty() && !validator.empty() && validator != m_validator;
+    if (otherSize || otherVersion) {
+        // The partial file belongs to another version of the file.
+        if (m_totalAnnounced)
+            c->fatal = "the file changed on the server during the download";
+        else
+            c->restart = true;
+        return false;
+    }
+    m_total = total;
+    m_state.total.store(total);
+    if (!validator.empty())
+        m_validator = validator;
+    if (!m_totalConfirmed) {
+        m_totalConfirmed = true;
+        m_stateDirty = true;
+    }
+    return true;
+}
+
+void Transfer::finishConnection(CURLMsg *msg)
+{
+    Connection *c = nullptr;
+    curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &c);
+    const CURLcode code = msg->data.result;
+    if (!c)
+        return;
+    Segment &seg = m_segments[c->segment];
+    bool ok = code == CURLE_OK || (code == CURLE_WRITE_ERROR && c->reachedEnd);
+    if (ok && !c->probe && !c->headerChecked) {
+        // An answer without a body: the status still decides.
+        c->headerChecked = true;
+        if (!checkResponse(*c))
+            ok = c->reachedEnd;
+    }
+    const std::string fatal = c->fatal;
+    const bool restart = c->restart;
+    const bool refused = c->rangesRefused;
+    const int64_t startPos = c->startPos;
+    std::string reason = ok ? std::string() : reasonFor(code, *c);
+    curl_off_t probedLength = -1;
+    if (c->probe && ok)
+        curl_easy_getinfo(c->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &probedLength);
+    const bool probe = c->probe;
+
+    curl_multi_remove_handle(m_multi, c->easy);
+    curl_easy_cleanup(c->easy);
+    if (!probe)
+        seg.busy = false;
+    m_connections.erase(std::find_if(m_connections.begin(), m_connections.end(),
+                                     [c](const auto &p) { return p.get() == c; }));
+
+    if (!fatal.empty()) {
+        fail(fatal);
+    } else if (restart) {
+        restartFromZero(refused ? Ranges::No : Ranges::Unknown);
+    } else if (code == CURLE_FTP_COULDNT_USE_REST || code == CURLE_RANGE_ERROR) {
+        restartFromZero(Ranges::No);
+    } else if (!ok) {
+        const bool again = retryable(code);
+        Segment &s = m_segments[probe ? 0 : static_cast<size_t>(&seg - m_segments.data())];
+        if (!again) {
+            fail(reason);
+            return;
+        }
+        s.noProgress = s.pos > startPos ? 0 : s.noProgress + 1;
+        if (s.noProgress > kMaxRetries) {
+            fail(reason);
+            return;
+        }
+        s.retryAt = Clock::now() + std::min<Clock::duration>(kBaseDelay * (1 << s.noProgress), kMaxDelay);
+    } else if (probe) {
+        m_probed = true;
+        if (m_ranges == Ranges::Unknown)
+            m_ranges = Ranges::Yes;
+        if (probedLength >= 0) {
+            Connection check;
+            if (!learnTotal(probedLength, {}, &check)) {
+                if (!check.fatal.empty())
+                    fail(check.fatal);
+                else
+                    restartFromZero(m_ranges);
+                return;
+            }
+            if (m_segments.size() == 1 && m_segments[0].end < 0) {
+                if (m_segments[0].pos > probedLength)
+                    restartFromZero(m_ranges);
+                else
+                    m_segments[0].end = probedLength;
+            }
+        }
+    } else if (seg.end < 0) {
+        // A size announced by nobody: the answer's end is the file's end.
+        seg.end = seg.pos;
+        m_total = seg.pos;
+        m_state.total.store(m_total);
+        m_totalConfirmed = true;
+    } else if (seg.pos < seg.end) {
+        const bool progress = seg.pos > startPos;
+        seg.noProgress = progress ? 0 : seg.noProgress + 1;
+        if (seg.noProgress > kMaxRetries) {
+            fail("the server ended the answer before its end");
+            return;
+        }
+        seg.retryAt = Clock::now() + std::min<Clock::duration>(kBaseDelay * (1 << seg.noProgress), kMaxDelay);
+    } else {
+        seg.noProgress = 0;
+    }
+}
+
+std::string Transfer::reasonFor(CURLcode code, const Connection &c) const
+{
+    if (!c.timeout.empty())
+        return c.timeout;
+    if (code == CURLE_OPERATION_TIMEDOUT) {
+        curl_off_t connected = 0;
+        curl_easy_getinfo(c.easy, CURLINFO_CONNECT_TIME_T, &connected);
+        if (connected == 0 && !c.sawData)
+            return "connect time-out";
+        return "receive time-out";
+    }
+    std::string text = curl_easy_strerror(code);
+    std::string detail = c.error;
+    while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r'))
+        detail.pop_back();
+    if (!detail.empty())
+        text += ": " + detail;
+    return text;
+}
+
+void Transfer::watchdog()
+{
+    const auto now = Clock::now();
+    std::vector<Connection *> late;
+    for (const auto &p : m_connections) {
+        Connection &c = *p;
+        if (!c.sawRequestSent) {
+            curl_off_t pretransfer = 0;
+            curl_easy_getinfo(c.easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+            if (pretransfer > 0) {
+                c.sawRequestSent = true;
+                c.requestSent = now;
+                if (!c.sawData)
+                    c.lastData = now;
+            }
+        }
+        if (!c.sawRequestSent && !c.sawData) {
+            // libcurl bounds the connect itself; the send time-out covers getting the request out.
+            if (m_param.sendTimeoutMs > 0) {
+                const auto budget = std::chrono::milliseconds(std::max(m_param.connectTimeoutMs, 0)) +
+                                    std::chrono::milliseconds(m_param.sendTimeoutMs);
+                if (now - c.started > budget) {
+                    c.timeout = "send time-out";
+                    late.push_back(&c);
+                }
+            }
+        } else if (m_param.receiveTimeoutMs > 0) {
+            int64_t limit = m_param.receiveTimeoutMs;
+            if (m_param.speedLimit > 0) {
+                // A slow limit makes libcurl read a whole block and then pause: that is no stall.
+                limit = std::max<int64_t>(limit, 2 * kMaxBlock * 1000 / m_param.speedLimit);
+            }
+            if (now - c.lastData > std::chrono::milliseconds(limit)) {
+                c.timeout = "receive time-out";
+                late.push_back(&c);
+            }
+        }
+    }
+    for (Connection *c : late) {
+        CURLMsg msg{};
+        msg.msg = CURLMSG_DONE;
+        msg.easy_handle = c->easy;
+        msg.data.result = CURLE_OPERATION_TIMEDOUT;
+        finishConnection(&msg);
+        if (!m_failure.empty())
+            return;
+    }
+}
+
+void Transfer::closeAll()
+{
+    for (auto &c : m_connections) {
+        curl_multi_remove_handle(m_multi, c->easy);
+        curl_easy_cleanup(c->easy);
+    }
+    m_connections.clear();
+    for (auto &s : m_segments)
+        s.busy = false;
+}
+
+void Transfer::restartFromZero(Ranges ranges)
+{
+    if (++m_restarts > kMaxRestarts) {
+        fail("the server keeps answering with another file");
+        return;
+    }
+    closeAll();
+    if (auto error = m_file.truncate(0); !error.empty()) {
+        fail(error);
+        return;
+    }
+    removeFile(m_statePath);
+    m_stateWritten = false;
+    m_segments.assign(1, Segment{});
+    m_total = -1;
+    m_state.total.store(-1);
+    m_totalConfirmed = false;
+    m_validator.clear();
+    m_ranges = ranges;
+    m_probed = false;
+    m_state.bytes.store(0);
+}
+
+void Transfer::checkpoint(bool force)
+{
+    if (m_ascii || m_total < 0 || (!m_totalConfirmed && !m_stateWritten))
+        return;
+    const auto now = Clock::now();
+    if (!force && (!m_stateDirty || now - m_lastCheckpoint < kCheckpointEvery))
+        return;
+    ResumeState state;
+    state.fingerprint = m_fingerprint;
+    state.total = m_total;
+    state.validator = m_validator;
+    for (const auto &s : m_segments) {
+        if (s.end < 0)
+            return; // the layout is not settled yet
+        state.ranges.push_back(ResumeRange{s.start, s.pos, s.end});
+    }
+    if (auto error = writeWholeFile(m_statePath, formatResumeState(state)); !error.empty()) {
+        fail(error);
+        return;
+    }
+    m_stateWritten = true;
+    m_stateDirty = false;
+    m_lastCheckpoint = now;
+}
+
+void Transfer::finishComplete()
+{
+    closeAll();
+    if (auto error = m_file.truncate(m_total); !error.empty()) {
+        fail(error);
+        return;
+    }
+    if (const auto size = m_file.size(); size != m_total) {
+        fail("the partial file has " + std::to_string(size) + " bytes instead of " + std::to_string(m_total));
+        return;
+    }
+    m_file.close();
+    if (auto error = replaceFile(m_partPath, m_param.localFile); !error.empty()) {
+        fail(error);
+        return;
+    }
+    removeFile(m_statePath);
+    m_state.bytes.store(m_total);
+    announceTotal();
+}
+
+void Transfer::fail(const std::string &reason)
+{
+    if (m_failure.empty())
+        m_failure = reason.empty() ? std::string("unknown failure") : reason;
+}
+
+void Transfer::announceTotal()
+{
+    if (m_totalAnnounced || !m_totalConfirmed || m_total < 0)
+        return;
+    m_totalAnnounced = true;
+    if (m_param.eventRoutine)
+        m_param.eventRoutine(EventTotalSize, 0, clampToInt32(m_total), 0, 0);
+}
+
+} // namespace dl

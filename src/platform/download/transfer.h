@@ -1,0 +1,116 @@
+#pragma once
+
+// The engine of one task: all its connections run on libcurl's multi interface in the task's
+// thread. Ranges of the file are segments; each open connection fills one segment.
+
+#include "platform/download/addressing.h"
+#include "platform/download/partfile.h"
+#include "platform/download/taskstate.h"
+
+#include <chrono>
+#include <curl/curl.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dl {
+
+class Transfer
+{
+public:
+    explicit Transfer(TaskState &state);
+    ~Transfer();
+    Transfer(const Transfer &) = delete;
+    Transfer &operator=(const Transfer &) = delete;
+
+    // Runs the task to its end. On return the outcome and reason are set, the connections are closed
+    // and the file is in its final state; the caller sends the end event.
+    void run();
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    enum class Ranges { Unknown, Yes, No };
+
+    struct Segment
+    {
+        int64_t start = 0;
+        int64_t pos = 0;
+        int64_t end = -1; // -1 while the size is unknown
+        bool busy = false;
+        int noProgress = 0; // failures in a row that brought no data
+        Clock::time_point retryAt{};
+        bool done() const { return end >= 0 && pos >= end; }
+        int64_t remaining() const { return end < 0 ? 0 : end - pos; }
+    };
+
+    struct Connection
+    {
+        Transfer *owner = nullptr;
+        CURL *easy = nullptr;
+        size_t segment = 0;
+        bool probe = false;
+        bool headerChecked = false;
+        bool reachedEnd = false; // stopped on purpose at the segment's end
+        bool restart = false;    // the whole file must be fetched again
+        bool rangesRefused = false;
+        std::string fatal;   // a reason that ends the task
+        std::string timeout; // set when the watchdog ended the connection
+        int64_t startPos = 0;
+        Clock::time_point started{};
+        Clock::time_point lastData{};
+        Clock::time_point requestSent{};
+        bool sawRequestSent = false;
+        bool sawData = false;
+        char error[CURL_ERROR_SIZE] = {};
+    };
+
+    static size_t onWrite(char *data, size_t size, size_t count, void *user);
+    static size_t onHeader(char *data, size_t size, size_t count, void *user);
+    size_t write(Connection &c, const char *data, size_t length);
+    bool checkResponse(Connection &c);
+    bool learnTotal(int64_t total, const std::string &validator, Connection *c);
+
+    bool prepare();
+    void loadResume(int64_t partSize);
+    void schedule();
+    void splitForIdleConnections();
+    void startConnection(size_t segment, bool probe);
+    void finishConnection(CURLMsg *msg);
+    void failConnection(Connection &c, const std::string &reason, bool retryable);
+    void watchdog();
+    void closeAll();
+    void restartFromZero(Ranges ranges);
+    void checkpoint(bool force);
+    void finishComplete();
+    void fail(const std::string &reason);
+    void announceTotal();
+    int activeConnections() const;
+    int64_t bytesOnDisk() const;
+    std::string reasonFor(CURLcode code, const Connection &c) const;
+
+    TaskState &m_state;
+    const TaskParam &m_param;
+    Scheme m_scheme = Scheme::Unsupported;
+    bool m_ascii = false;
+    std::string m_partPath, m_statePath, m_fingerprint, m_proxy, m_referer;
+    const char *m_caFile = nullptr;
+    PartFile m_file;
+    CURLM *m_multi = nullptr;
+    std::vector<Segment> m_segments;
+    std::vector<std::unique_ptr<Connection>> m_connections;
+    int64_t m_total = -1; // -1 unknown
+    bool m_totalConfirmed = false;
+    bool m_totalAnnounced = false;
+    bool m_probed = false;
+    std::string m_validator;
+    Ranges m_ranges = Ranges::Unknown;
+    int m_restarts = 0;
+    std::string m_failure;
+    bool m_stateDirty = false;
+    bool m_stateWritten = false;
+    Clock::time_point m_lastCheckpoint{};
+    Clock::time_point m_lastWatchdog{};
+};
+
+} // namespace dl

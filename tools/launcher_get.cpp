@@ -1,0 +1,154 @@
+// launcher-get URL -o FILE [-c CONNECTIONS] [--limit BYTES_PER_S] [--proxy HOST:PORT]
+//
+// Fetches one file with the launcher's download component. Exits 0 only when the file is complete
+// under its name; otherwise prints the reason on stderr and exits non-zero. Interrupted with Ctrl-C
+// it keeps the partial file, so the same command resumes it.
+
+#include "platform/download/download.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+void onSignal(int)
+{
+    g_interrupted = 1;
+}
+
+int usage(const char *message)
+{
+    if (message)
+        std::fprintf(stderr, "launcher-get: %s\n", message);
+    std::fprintf(
+        stderr,
+        "usage: launcher-get URL -o FILE [-c CONNECTIONS] [--limit BYTES_PER_S] [--proxy HOST:PORT]\n");
+    return 2;
+}
+
+bool parseNumber(const char *text, long long min, long long max, long long &value)
+{
+    char *end = nullptr;
+    errno = 0;
+    value = std::strtoll(text, &end, 10);
+    return errno == 0 && end != text && *end == '\0' && value >= min && value <= max;
+}
+
+std::string humanBytes(double bytes)
+{
+    const char *units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
+    int unit = 0;
+    while (bytes >= 1024.0 && unit < 4) {
+        bytes /= 1024.0;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", bytes, units[unit]);
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    dl::TaskParam param;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        long long number = 0;
+        if (arg == "-h" || arg == "--help") {
+            usage(nullptr);
+            return 0;
+        } else if (arg == "-o") {
+            if (!hasValue)
+                return usage("-o needs a file name");
+            param.localFile = argv[++i];
+        } else if (arg == "-c") {
+            if (!hasValue || !parseNumber(argv[++i], 1, 16, number))
+                return usage("-c needs a number of connections from 1 to 16");
+            param.connections = static_cast<int32_t>(number);
+        } else if (arg == "--limit") {
+            if (!hasValue || !parseNumber(argv[++i], 0, INT32_MAX, number))
+                return usage("--limit needs bytes per second (0 for none)");
+            param.speedLimit = static_cast<int32_t>(number);
+        } else if (arg == "--proxy") {
+            if (!hasValue)
+                return usage("--proxy needs HOST[:PORT]");
+            param.proxy = argv[++i];
+        } else if (!arg.empty() && arg[0] == '-') {
+            return usage(("unknown option " + arg).c_str());
+        } else if (param.source.empty()) {
+            param.source = arg;
+        } else {
+            return usage("only one URL at a time");
+        }
+    }
+    if (param.source.empty())
+        return usage("no URL given");
+    if (param.localFile.empty())
+        return usage("no output file given (-o FILE)");
+
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+
+    dl::Download download;
+    if (!download.add(param)) {
+        std::fprintf(stderr, "launcher-get: the download could not be started\n");
+        return 1;
+    }
+    const bool showProgress = ::isatty(STDERR_FILENO) == 1;
+    const auto started = std::chrono::steady_clock::now();
+    int64_t lastBytes = download.bytesDone64();
+    auto lastTime = started;
+    double speed = 0;
+    while (!download.waitForEnd(showProgress ? 250 : 100)) {
+        if (g_interrupted) {
+            download.destroy();
+            download.waitForEnd(-1);
+            break;
+        }
+        if (!showProgress)
+            continue;
+        const auto now = std::chrono::steady_clock::now();
+        const int64_t done = download.bytesDone64();
+        const double seconds = std::chrono::duration<double>(now - lastTime).count();
+        if (seconds >= 0.5) {
+            const double current = static_cast<double>(done - lastBytes) / seconds;
+            speed = speed == 0 ? current : 0.7 * speed + 0.3 * current;
+            lastBytes = done;
+            lastTime = now;
+        }
+        const int64_t total = download.totalSize();
+        if (total > 0)
+            std::fprintf(stderr, "\r%s / %s  %3d%%  %s/s    ", humanBytes(static_cast<double>(done)).c_str(),
+                         humanBytes(static_cast<double>(total)).c_str(),
+                         static_cast<int>(static_cast<double>(done) * 100.0 / static_cast<double>(total)),
+                         humanBytes(speed).c_str());
+        else
+            std::fprintf(stderr, "\r%s  %s/s    ", humanBytes(static_cast<double>(done)).c_str(),
+                         humanBytes(speed).c_str());
+    }
+    if (showProgress)
+        std::fprintf(stderr, "\n");
+
+    switch (download.outcome()) {
+    case dl::Download::Outcome::Complete:
+        return 0;
+    case dl::Download::Outcome::Stopped:
+        std::fprintf(stderr, "launcher-get: stopped; run the same command again to resume\n");
+        return 130;
+    default:
+        std::fprintf(stderr, "launcher-get: %s\n", download.failureReason().c_str());
+        return 1;
+    }
+}
