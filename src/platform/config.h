@@ -41,7 +41,7 @@ public:
     qint64 integer(QStringView key, qint64 fallback = 0) const;
     bool boolean(QStringView key, bool fallback = false) const;
 
-    // Direct sub-keys of a table, in file order (empty when not a table).
+    // Direct sub-keys of a table, sorted by name (empty when not a table).
     QStringList keys(QStringView table) const;
 
 private:

@@ -38,9 +38,8 @@ public:
     const Options &options() const;
 
     // The body whatever the status, redirects followed (at most 10). Empty when no
-    // response comes (refused, time-out before any byte, TLS failure). A body
-    // longer than maxBytes is cut there and the transfer stopped; a body cut by
-    // the total time-out is returned as far as it came.
+    // complete response comes (refused, time-out, TLS failure, broken transfer). A
+    // body longer than maxBytes is cut there and the transfer stopped.
     QByteArray get(const QString &url);
 
 private:

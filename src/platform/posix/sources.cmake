@@ -1,0 +1,2 @@
+target_sources(launcher_ui PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/services_posix.h ${CMAKE_CURRENT_LIST_DIR}/services_posix.cpp)
