@@ -41,8 +41,22 @@ public:
     qint64 integer(QStringView key, qint64 fallback = 0) const;
     bool boolean(QStringView key, bool fallback = false) const;
 
+    // The same for keys built at run time (QStringBuilder expressions, QLatin1String).
+    bool contains(const QString &key) const { return contains(QStringView(key)); }
+    QString string(const QString &key) const { return string(QStringView(key)); }
+    QStringList stringList(const QString &key) const { return stringList(QStringView(key)); }
+    qint64 integer(const QString &key, qint64 fallback = 0) const
+    {
+        return integer(QStringView(key), fallback);
+    }
+    bool boolean(const QString &key, bool fallback = false) const
+    {
+        return boolean(QStringView(key), fallback);
+    }
+
     // Direct sub-keys of a table, sorted by name (empty when not a table).
     QStringList keys(QStringView table) const;
+    QStringList keys(const QString &table) const { return keys(QStringView(table)); }
 
 private:
     struct Private;

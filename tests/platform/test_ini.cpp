@@ -1,0 +1,195 @@
+#include "platform/ini.h"
+#include "platform/text.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace launcher;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// A file as a person writes it: odd spacing and case, comments, LF ends.
+const QByteArray handWritten = "; music switch of the launcher\n"
+                               "\n"
+                               "  [music CONFIGURATION]  \n"
+                               "  Configuration   =   1   \n"
+                               "; volume 0-100\n"
+                               "Volume=\t80\n"
+                               "quoted = \"  spaced  \"\n"
+                               "empty =\n"
+                               "no equals sign\n"
+                               "\n"
+                               "[Window]\n"
+                               "title=main=window\n"
+                               "configuration=from another section\n";
+
+} // namespace
+
+class TestIni : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void readHandWritten_data();
+    void readHandWritten();
+    void writeCreatesFileAndSections();
+    void writeKeepsEverythingElse();
+    void writeAppendsNewKeyToItsSection();
+    void roundTrip_data();
+    void roundTrip();
+    void readsWindowsFiles();
+    void unwritablePathFails();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+};
+
+void TestIni::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestIni::readHandWritten_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("exact names") << u"Music configuration"_s << u"configuration"_s << u"1"_s;
+    QTest::newRow("other case") << u"MUSIC configuration"_s << u"CONFIGURATION"_s << u"1"_s;
+    QTest::newRow("value after tab") << u"music configuration"_s << u"volume"_s << u"80"_s;
+    QTest::newRow("quotes removed, inside kept")
+        << u"music configuration"_s << u"quoted"_s << u"  spaced  "_s;
+    QTest::newRow("empty value") << u"music configuration"_s << u"empty"_s << QString();
+    QTest::newRow("line without equals is no key")
+        << u"music configuration"_s << u"no equals sign"_s << QString();
+    QTest::newRow("comment is no key") << u"music configuration"_s << u"; volume 0-100"_s << QString();
+    QTest::newRow("value holding equals") << u"window"_s << u"title"_s << u"main=window"_s;
+    QTest::newRow("same key in another section")
+        << u"Window"_s << u"configuration"_s << u"from another section"_s;
+    QTest::newRow("missing key") << u"Window"_s << u"volume"_s << QString();
+    QTest::newRow("missing section") << u"Sound"_s << u"configuration"_s << QString();
+}
+
+void TestIni::readHandWritten()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    const QString file = path(u"hand.ini"_s);
+    QVERIFY(writeAll(file, handWritten));
+    QCOMPARE(readIniValue(file, section, key), value);
+    QCOMPARE(readIniValue(path(u"missing.ini"_s), section, key), QString());
+}
+
+void TestIni::writeCreatesFileAndSections()
+{
+    const QString file = path(u"Music configuration.ini"_s);
+    QVERIFY(writeIniValue(file, u"Music configuration"_s, u"configuration"_s, u"1"_s));
+    QVERIFY(writeIniValue(file, u"Music configuration"_s, u"volume"_s, u"80"_s));
+    QVERIFY(writeIniValue(file, u"Window"_s, u"title"_s, u"launcher main"_s));
+    // Byte for byte what the Windows profile functions write for the same calls.
+    QCOMPARE(readAll(file), QByteArray("[Music configuration]\r\nconfiguration=1\r\nvolume=80\r\n"
+                                       "[Window]\r\ntitle=launcher main\r\n"));
+    QVERIFY(writeIniValue(file, u"music CONFIGURATION"_s, u"Configuration"_s, u"0"_s));
+    QCOMPARE(readAll(file), QByteArray("[Music configuration]\r\nconfiguration=0\r\nvolume=80\r\n"
+                                       "[Window]\r\ntitle=launcher main\r\n"));
+}
+
+void TestIni::writeKeepsEverythingElse()
+{
+    const QString file = path(u"hand.ini"_s);
+    QVERIFY(writeAll(file, handWritten));
+    QVERIFY(writeIniValue(file, u"MUSIC CONFIGURATION"_s, u"CONFIGURATION"_s, u"0"_s));
+    // Only the one line changed (the key keeps its spelling); all lines end in CR LF.
+    QCOMPARE(readAll(file), QByteArray("; music switch of the launcher\r\n"
+                                       "\r\n"
+                                       "  [music CONFIGURATION]  \r\n"
+                                       "Configuration=0\r\n"
+                                       "; volume 0-100\r\n"
+                                       "Volume=\t80\r\n"
+                                       "quoted = \"  spaced  \"\r\n"
+                                       "empty =\r\n"
+                                       "no equals sign\r\n"
+                                       "\r\n"
+                                       "[Window]\r\n"
+                                       "title=main=window\r\n"
+                                       "configuration=from another section\r\n"));
+    QCOMPARE(readIniValue(file, u"Music configuration"_s, u"configuration"_s), u"0"_s);
+    QCOMPARE(readIniValue(file, u"Window"_s, u"configuration"_s), u"from another section"_s);
+}
+
+void TestIni::writeAppendsNewKeyToItsSection()
+{
+    const QString file = path(u"hand.ini"_s);
+    QVERIFY(writeAll(file, "[A]\nx=1\n\n[B]\ny=2"));
+    QVERIFY(writeIniValue(file, u"a"_s, u"z"_s, u"3"_s));
+    QVERIFY(writeIniValue(file, u"b"_s, u"w"_s, u"4"_s));
+    QCOMPARE(readAll(file), QByteArray("[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\ny=2\r\nw=4\r\n"));
+}
+
+void TestIni::roundTrip_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("readBack");
+
+    QTest::newRow("digit") << u"1"_s << u"1"_s;
+    QTest::newRow("Chinese") << u"背景音乐开"_s << u"背景音乐开"_s;
+    QTest::newRow("blanks around are read trimmed") << u"  x y  "_s << u"x y"_s;
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("equals and semicolon") << u"a=b;c"_s << u"a=b;c"_s;
+}
+
+void TestIni::roundTrip()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, readBack);
+    const QString file = path(u"round.ini"_s);
+    QVERIFY(writeIniValue(file, u"设置"_s, u"值"_s, value));
+    QVERIFY(writeIniValue(file, u"other"_s, u"k"_s, u"v"_s));
+    QCOMPARE(readIniValue(file, u"设置"_s, u"值"_s), readBack);
+    QCOMPARE(readIniValue(file, u"OTHER"_s, u"K"_s), u"v"_s);
+}
+
+void TestIni::readsWindowsFiles()
+{
+    // A file written on a Chinese Windows is in GBK.
+    const QString file = path(u"gbk.ini"_s);
+    QVERIFY(writeAll(file, "[" + toGbk(u"音乐"_s) + "]\r\nname=" + toGbk(u"晴天"_s) + "\r\n"));
+    QCOMPARE(readIniValue(file, u"音乐"_s, u"name"_s), u"晴天"_s);
+    // A UTF-8 mark at the start does not hide the first section.
+    const QString bom = path(u"bom.ini"_s);
+    QVERIFY(writeAll(bom, "\xEF\xBB\xBF[S]\r\nk=v\r\n"));
+    QCOMPARE(readIniValue(bom, u"s"_s, u"k"_s), u"v"_s);
+    QVERIFY(writeIniValue(bom, u"s"_s, u"k"_s, u"w"_s));
+    QCOMPARE(readAll(bom), QByteArray("\xEF\xBB\xBF[S]\r\nk=w\r\n"));
+}
+
+void TestIni::unwritablePathFails()
+{
+    QVERIFY(!writeIniValue(path(u"no/such/dir/x.ini"_s), u"s"_s, u"k"_s, u"v"_s));
+    QVERIFY(!QFile::exists(path(u"no/such/dir/x.ini"_s)));
+}
+
+QTEST_GUILESS_MAIN(TestIni)
+#include "test_ini.moc"
