@@ -1,11 +1,17 @@
 #include "app/app.h"
 #include "app/modules.h"
+#include "music/musicplayer.h"
+#include "music/settingswindow.h"
 
 namespace launcher {
 
 void installMusic(App &app)
 {
-    (void)app;
+    auto *player = new MusicPlayer(app);
+    // Every size change of the main window, its first sizing included, starts a
+    // new song when the switch is on.
+    app.onMainSizeChanged([player] { player->startIfSwitchedOn(); });
+    app.setMenuAction(MenuEntry::Settings, [](App &app) { createSettingsWindow(app)->load(false); });
 }
 
 } // namespace launcher

@@ -1,11 +1,13 @@
 #include "app/app.h"
 #include "app/modules.h"
+#include "videoparse/videoparsewindow.h"
 
 namespace launcher {
 
 void installVideoParse(App &app)
 {
-    (void)app;
+    app.registerTool(QStringLiteral("videoparse"),
+                     [](App &app, QWidget *owner) { createVideoParseWindow(app, owner)->load(true); });
 }
 
 } // namespace launcher

@@ -1,0 +1,55 @@
+#include "music/musicplayer.h"
+
+#include "app/app.h"
+#include "music/musicswitch.h"
+#include "platform/config.h"
+#include "platform/form.h"
+#include "platform/services.h"
+#include "platform/widgets.h"
+
+namespace launcher {
+
+MusicPlayer::MusicPlayer(App &app) : QObject(&app), m_app(app)
+{
+    setObjectName(QStringLiteral("music"));
+    m_songs = app.config().stringList(u"music.songs");
+    m_songs.resize(SongCount);
+    m_stopAddress = app.config().string(u"music.stop_url");
+}
+
+MusicPlayer *MusicPlayer::of(const App &app)
+{
+    return app.findChild<MusicPlayer *>(QStringLiteral("music"), Qt::FindDirectChildrenOnly);
+}
+
+HtmlViewer *MusicPlayer::browser() const
+{
+    Form *main = m_app.mainWindow();
+    return main ? main->control<HtmlViewer>(QStringLiteral("背景音乐")) : nullptr;
+}
+
+void MusicPlayer::pickSong()
+{
+    Services &services = m_app.services();
+    services.seedRandom();
+    m_number = services.randomNumber(1, SongCount);
+    m_address = m_songs.value(m_number - 1);
+    // The browser's web engine starts with this first navigation, so while music
+    // stays off no engine runs at all.
+    if (HtmlViewer *viewer = browser())
+        viewer->setUrl(m_address);
+}
+
+void MusicPlayer::stop()
+{
+    if (HtmlViewer *viewer = browser())
+        viewer->setUrl(m_stopAddress);
+}
+
+void MusicPlayer::startIfSwitchedOn()
+{
+    if (readMusicSwitch(m_app.services()) == 1)
+        pickSong();
+}
+
+} // namespace launcher
