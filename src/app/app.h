@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "platform/form.h"
+
 #include <functional>
 #include <vector>
 
@@ -13,7 +15,6 @@ class QWidget;
 namespace launcher {
 
 class Config;
-class Form;
 class Services;
 
 // The menu window's entries.

@@ -23,19 +23,28 @@ FormSpec mainWindowSpec(const QString &productTitle)
     c.push_back({s(u"外形框1"), Kind::ShapeBox, {}, QRect(1, 1, 948, 648), {}, 0, {}});
     c.push_back({s(u"外形框2"), Kind::ShapeBox, s(u"外形框1"), QRect(0, 0, 950, 35), {}, 0, {}});
     c.push_back({s(u"标签"), Kind::TransLabel, s(u"外形框2"), QRect(8, 6, 180, 24), productTitle, 0, {}});
-    c.push_back({s(u"背景音乐"), Kind::HtmlViewer, s(u"外形框2"), QRect(208, 8, 32, 24), {}, Hidden | Silent, {}});
-    c.push_back({s(u"菜单"), Kind::SuperBtn, s(u"外形框2"), QRect(749, -1, 50, 35), s(u"设置"), 0, s(u"设置")});
-    c.push_back({s(u"最小化"), Kind::SuperBtn, s(u"外形框2"), QRect(799, -1, 50, 35), s(u"─"), 0, s(u"最小化")});
-    c.push_back({s(u"关闭1"), Kind::SuperBtn, s(u"外形框2"), QRect(849, -1, 50, 35), s(u"□"), 0, s(u"最大化")});
+    c.push_back(
+        {s(u"背景音乐"), Kind::HtmlViewer, s(u"外形框2"), QRect(208, 8, 32, 24), {}, Hidden | Silent, {}});
+    c.push_back(
+        {s(u"菜单"), Kind::SuperBtn, s(u"外形框2"), QRect(749, -1, 50, 35), s(u"设置"), 0, s(u"设置")});
+    c.push_back(
+        {s(u"最小化"), Kind::SuperBtn, s(u"外形框2"), QRect(799, -1, 50, 35), s(u"─"), 0, s(u"最小化")});
+    c.push_back(
+        {s(u"关闭1"), Kind::SuperBtn, s(u"外形框2"), QRect(849, -1, 50, 35), s(u"□"), 0, s(u"最大化")});
     c.push_back({s(u"关闭"), Kind::SuperBtn, s(u"外形框2"), QRect(899, -1, 50, 35), s(u"×"), 0, s(u"关闭")});
     // Separators first, so the entries they sit among stay on top of them.
-    c.push_back({s(u"分隔1"), Kind::PicBox, {}, QRect(315, 62, 2, 35), {}, 0, {}});
-    c.push_back({s(u"分隔2"), Kind::PicBox, {}, QRect(632, 62, 2, 35), {}, 0, {}});
+    c.push_back({s(u"分隔1"), Kind::PicBox, s(u"外形框1"), QRect(314, 61, 2, 35), {}, 0, {}});
+    c.push_back({s(u"分隔2"), Kind::PicBox, s(u"外形框1"), QRect(631, 61, 2, 35), {}, 0, {}});
     for (int k = 0; k < NavigationEntryCount; ++k) {
         const QString caption = QString::fromUtf16(navigationEntries[k].caption);
-        c.push_back({caption, Kind::HyperLinker, s(u"外形框1"),
-                     QRect(NavigationEntryStep * k, NavigationRowY, NavigationEntryWidth, NavigationEntryHeight),
-                     caption, HandCursor, {}});
+        c.push_back(
+            {caption,
+             Kind::HyperLinker,
+             s(u"外形框1"),
+             QRect(NavigationEntryStep * k, NavigationRowY, NavigationEntryWidth, NavigationEntryHeight),
+             caption,
+             HandCursor,
+             {}});
     }
     c.push_back({s(u"滑块"), Kind::PicBox, s(u"外形框1"), QRect(0, 31, 65, 8), {}, 0, {}});
     QStringList titles;
@@ -56,11 +65,35 @@ FormSpec menuWindowSpec()
     auto &c = f.controls;
     c.push_back({s(u"背景"), Kind::Label, {}, QRect(0, 0, 140, 134), {}, 0, {}});
     c.push_back({s(u"图片框1"), Kind::PicBox, {}, QRect(1, 1, 138, 122), {}, 0, {}});
-    c.push_back({s(u"超级按钮1"), Kind::SuperBtn, s(u"图片框1"), QRect(0, 0, 138, 30), s(u"设置") + pad, HandCursor, {}});
+    c.push_back({s(u"超级按钮1"),
+                 Kind::SuperBtn,
+                 s(u"图片框1"),
+                 QRect(0, 0, 138, 30),
+                 s(u"设置") + pad,
+                 HandCursor,
+                 {}});
     c.push_back({s(u"fg"), Kind::Label, s(u"图片框1"), QRect(0, 30, 138, 1), {}, 0, {}});
-    c.push_back({s(u"超级按钮2"), Kind::SuperBtn, s(u"图片框1"), QRect(0, 31, 138, 30), s(u"更新") + pad, HandCursor, {}});
-    c.push_back({s(u"超级按钮3"), Kind::SuperBtn, s(u"图片框1"), QRect(0, 61, 138, 30), s(u"反馈") + pad, HandCursor, {}});
-    c.push_back({s(u"超级按钮4"), Kind::SuperBtn, s(u"图片框1"), QRect(0, 91, 138, 30), s(u"关于") + pad, HandCursor, {}});
+    c.push_back({s(u"超级按钮2"),
+                 Kind::SuperBtn,
+                 s(u"图片框1"),
+                 QRect(0, 31, 138, 30),
+                 s(u"更新") + pad,
+                 HandCursor,
+                 {}});
+    c.push_back({s(u"超级按钮3"),
+                 Kind::SuperBtn,
+                 s(u"图片框1"),
+                 QRect(0, 61, 138, 30),
+                 s(u"反馈") + pad,
+                 HandCursor,
+                 {}});
+    c.push_back({s(u"超级按钮4"),
+                 Kind::SuperBtn,
+                 s(u"图片框1"),
+                 QRect(0, 91, 138, 30),
+                 s(u"关于") + pad,
+                 HandCursor,
+                 {}});
     c.push_back({s(u"fg2"), Kind::Label, s(u"图片框1"), QRect(0, 121, 138, 1), {}, 0, {}});
     return f;
 }

@@ -77,8 +77,8 @@ int runLauncher(int argc, char **argv)
     parser.setApplicationDescription(QStringLiteral("Software launcher"));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption configOption(QStringLiteral("config"), QStringLiteral("Read settings from FILE."),
-                                          QStringLiteral("FILE"));
+    const QCommandLineOption configOption(QStringLiteral("config"),
+                                          QStringLiteral("Read settings from FILE."), QStringLiteral("FILE"));
     const QCommandLineOption screenshotOption(QStringLiteral("screenshot"),
                                               QStringLiteral("Save a PNG of the main window and exit."),
                                               QStringLiteral("FILE"));

@@ -22,8 +22,8 @@ inline constexpr int NavigationEntryHeight = 35;
 inline constexpr int NavigationEntryStep = 72;
 inline constexpr int NavigationRowY = 40;
 
-int navigationSelectionColor();  // RGB(170,240,190), packed
-int navigationNormalColor();     // white, packed
+int navigationSelectionColor(); // RGB(170,240,190), packed
+int navigationNormalColor();    // white, packed
 
 // Highlights entry k, moves the slider over it and shows page k of 选择夹1.
 void selectNavigationEntry(Form *mainWindow, int k);

@@ -141,7 +141,8 @@ Qt::WindowFlags windowFlagsFor(unsigned flags)
 
 } // namespace
 
-Form::Form(const FormSpec &spec, QWidget *owner) : QDialog(owner, windowFlagsFor(spec.flags)), m_flags(spec.flags)
+Form::Form(const FormSpec &spec, QWidget *owner)
+    : QDialog(owner, windowFlagsFor(spec.flags)), m_flags(spec.flags)
 {
     setObjectName(spec.name);
     setWindowTitle(spec.title);

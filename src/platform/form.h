@@ -86,11 +86,7 @@ public:
     ~Form() override;
 
     // Looks a control up by its name; nullptr when there is none of that kind.
-    template <typename T>
-    T *control(const QString &name) const
-    {
-        return findChild<T *>(name);
-    }
+    template <typename T> T *control(const QString &name) const { return findChild<T *>(name); }
 
     // Raises the creation events, then shows the window (unless show is false). Modal:
     // returns when the window has closed; its owner takes no input meanwhile.

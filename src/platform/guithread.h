@@ -13,8 +13,7 @@ namespace launcher {
 // Runs fn on the GUI thread: at once when already there, else queued. Workers use
 // this for every property write; the target is checked again on the GUI thread, so a
 // window closed meanwhile is simply skipped.
-template <typename T, typename Fn>
-void writeOnGui(T *target, Fn fn)
+template <typename T, typename Fn> void writeOnGui(T *target, Fn fn)
 {
     QPointer<T> guard(target);
     auto apply = [guard, fn = std::move(fn)]() mutable {

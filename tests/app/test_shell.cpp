@@ -1,0 +1,347 @@
+// The main window frame, the navigation strip, the menu window and the close
+// confirmation, driven through real widgets on the offscreen platform.
+#include "app/app.h"
+#include "catalogue/navstrip.h"
+#include "platform/config.h"
+#include "platform/form.h"
+#include "platform/posix/services_posix.h"
+#include "platform/widgets.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace launcher;
+
+namespace {
+
+class TestServices : public PosixServices
+{
+public:
+    using PosixServices::PosixServices;
+    bool openAddress(const QString &url) override
+    {
+        opened << url;
+        return true;
+    }
+    void endProgram(int code) override { ended << code; }
+    QStringList opened;
+    QList<int> ended;
+};
+
+QString name(const char16_t *text)
+{
+    return QString::fromUtf16(text);
+}
+
+} // namespace
+
+class ShellTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QStringList m_errors;
+    Config m_config =
+        Config::fromText(QByteArrayLiteral("[general]\nslogan_url = \"https://example.org/forum\"\n"),
+                         QStringLiteral("test"), &m_errors);
+    std::unique_ptr<TestServices> m_services;
+    std::unique_ptr<App> m_app;
+
+    Form *main() const { return m_app->mainWindow(); }
+    HyperLinker *entry(int k) const
+    {
+        return main()->control<HyperLinker>(QString::fromUtf16(navigationEntries[k].caption));
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
+        m_services = std::make_unique<TestServices>(m_config);
+        m_app = std::make_unique<App>(*m_services, m_config);
+        m_app->start();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+    }
+
+    void cleanup()
+    {
+        m_app.reset();
+        m_services.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void mainWindowFrame()
+    {
+        QCOMPARE(main()->size(), QSize(950, 650));
+        QVERIFY(main()->windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(!(main()->windowFlags() & Qt::WindowStaysOnTopHint));
+        struct Button
+        {
+            const char16_t *name, *caption, *tooltip;
+            QRect rect;
+        };
+        const Button buttons[] = {
+            {u"菜单", u"设置", u"设置", QRect(749, -1, 50, 35)},
+            {u"最小化", u"─", u"最小化", QRect(799, -1, 50, 35)},
+            {u"关闭1", u"□", u"最大化", QRect(849, -1, 50, 35)},
+            {u"关闭", u"×", u"关闭", QRect(899, -1, 50, 35)},
+        };
+        for (const Button &b : buttons) {
+            auto *button = main()->control<SuperBtn>(name(b.name));
+            QVERIFY2(button, qPrintable(name(b.name)));
+            QCOMPARE(button->caption(), name(b.caption));
+            QCOMPARE(button->toolTip(), name(b.tooltip));
+            QCOMPARE(button->geometry(), b.rect);
+        }
+        auto *slogan = main()->control<SuperBtn>(name(u"确定"));
+        QCOMPARE(slogan->caption(), name(u" 让心情不在檬溪，为软件而生！"));
+        QCOMPARE(slogan->geometry(), QRect(767, 617, 176, 26));
+        QCOMPARE(main()->control<Tab>(name(u"选择夹1"))->geometry(), QRect(4, 75, 940, 570));
+        auto *music = main()->control<HtmlViewer>(name(u"背景音乐"));
+        QVERIFY(music);
+        QVERIFY(!music->isVisible());
+        QVERIFY(music->isSilent());
+        // The title strip lies at 1,1 in the window.
+        QCOMPARE(main()->control<ShapeBox>(name(u"外形框2"))->mapTo(main(), QPoint(0, 0)), QPoint(1, 1));
+    }
+
+    void sloganOpensConfiguredAddress()
+    {
+        main()->control<SuperBtn>(name(u"确定"))->click();
+        QCOMPARE(m_services->opened, QStringList{QStringLiteral("https://example.org/forum")});
+    }
+
+    void unassignedTitleButtonDoesNothing()
+    {
+        main()->control<SuperBtn>(name(u"关闭1"))->click();
+        QVERIFY(main()->isVisible());
+        QVERIFY(main()->isEnabled());
+        QVERIFY(!m_app->closeConfirmation());
+    }
+
+    void pageTitles()
+    {
+        auto *tab = main()->control<Tab>(name(u"选择夹1"));
+        QCOMPARE(tab->count(), 13);
+        QCOMPARE(tab->tabText(3), name(u"CAD 软件"));
+        QCOMPARE(tab->tabText(10), name(u"数据分析"));
+        QCOMPARE(entry(3)->text(), name(u"CAD软件"));
+        QCOMPARE(entry(10)->text(), name(u"数据设计"));
+        for (int k = 0; k < 13; ++k) {
+            QCOMPARE(entry(k)->geometry(), QRect(72 * k, 40, 65, 35));
+            QCOMPARE(entry(k)->objectName(), entry(k)->text());
+        }
+    }
+
+    void startSelectsFirstEntry()
+    {
+        QCOMPARE(entry(0)->backgroundColor(), 0xBEF0AA);
+        QCOMPARE(main()->control<Tab>(name(u"选择夹1"))->currentPage(), 0);
+        QCOMPARE(main()->control<PicBox>(name(u"滑块"))->x(), 0);
+    }
+
+    void navigationInvariant_data()
+    {
+        QTest::addColumn<int>("k");
+        for (int k = 0; k < NavigationEntryCount; ++k)
+            QTest::addRow("%d", k) << k;
+    }
+
+    void navigationInvariant()
+    {
+        QFETCH(int, k);
+        // Start from another entry so the press has something to undo.
+        QTest::mousePress(entry((k + 5) % 13), Qt::LeftButton);
+        QTest::mousePress(entry(k), Qt::LeftButton);
+        int highlighted = 0;
+        for (int i = 0; i < 13; ++i) {
+            const int colour = entry(i)->backgroundColor();
+            QVERIFY(colour == 0xBEF0AA || colour == 0xFFFFFF);
+            if (colour == 0xBEF0AA) {
+                ++highlighted;
+                QCOMPARE(i, k);
+            }
+        }
+        QCOMPARE(highlighted, 1);
+        QCOMPARE(main()->control<PicBox>(name(u"滑块"))->x(), entry(k)->x());
+        QCOMPARE(main()->control<Tab>(name(u"选择夹1"))->currentPage(), k);
+        // Pressing the selected entry again changes nothing.
+        QTest::mousePress(entry(k), Qt::LeftButton);
+        QCOMPARE(entry(k)->backgroundColor(), 0xBEF0AA);
+        QCOMPARE(main()->control<Tab>(name(u"选择夹1"))->currentPage(), k);
+    }
+
+    void sliderFollowsActualLeft()
+    {
+        entry(6)->move(500, entry(6)->y());
+        QTest::mousePress(entry(6), Qt::LeftButton);
+        QCOMPARE(main()->control<PicBox>(name(u"滑块"))->x(), 500);
+    }
+
+    void selectionColourIsComputed()
+    {
+        QCOMPARE(navigationSelectionColor(), 170 + 240 * 256 + 190 * 65536);
+        QCOMPARE(navigationSelectionColor(), 0xBEF0AA);
+    }
+
+    void menuLoadedHiddenAndDocked_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("designed width") << 950;
+        QTest::newRow("narrower window") << 700;
+    }
+
+    void menuLoadedHiddenAndDocked()
+    {
+        QFETCH(int, width);
+        m_app->loadMenuWindow();
+        Form *menu = m_app->menuWindow();
+        QVERIFY(menu);
+        QVERIFY(!menu->isVisible());
+        QCOMPARE(menu->size(), QSize(140, 134));
+        main()->setFixedWidth(width);
+        main()->move(120, 60);
+        QTRY_COMPARE(main()->pos(), QPoint(120, 60));
+        QCOMPARE(menu->pos(), QPoint(120 + width - 200, 60 + 35));
+        QVERIFY(!menu->isVisible());
+        main()->control<SuperBtn>(name(u"菜单"))->click();
+        QVERIFY(menu->isVisible());
+        QCOMPARE(menu->pos(), QPoint(120 + width - 200, 95));
+    }
+
+    void menuCaptionsHaveTwentyBlanks()
+    {
+        m_app->loadMenuWindow();
+        const std::pair<const char16_t *, const char16_t *> captions[] = {{u"超级按钮1", u"设置"},
+                                                                          {u"超级按钮2", u"更新"},
+                                                                          {u"超级按钮3", u"反馈"},
+                                                                          {u"超级按钮4", u"关于"}};
+        for (const auto &[button, word] : captions)
+            QCOMPARE(m_app->menuWindow()->control<SuperBtn>(name(button))->caption(),
+                     name(word) + QString(20, u' '));
+    }
+
+    void menuHidesWhenDeactivated()
+    {
+        m_app->loadMenuWindow();
+        Form *menu = m_app->menuWindow();
+        main()->control<SuperBtn>(name(u"菜单"))->click();
+        QVERIFY(menu->isVisible());
+        emit menu->deactivated();
+        QVERIFY(!menu->isVisible());
+        QVERIFY(m_app->menuWindow()); // still loaded
+    }
+
+    void escDestroysMenuForGood()
+    {
+        m_app->loadMenuWindow();
+        QPointer<Form> menu = m_app->menuWindow();
+        main()->control<SuperBtn>(name(u"菜单"))->click();
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QTRY_VERIFY(!menu);
+        QVERIFY(!m_app->menuWindow());
+        main()->control<SuperBtn>(name(u"菜单"))->click(); // shows nothing, breaks nothing
+        main()->move(10, 10);
+        m_app->loadMenuWindow(); // loaded once per run only
+        QVERIFY(!m_app->menuWindow());
+    }
+
+    void menuEntries_data()
+    {
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<bool>("mainVisible");
+        QTest::addColumn<bool>("mainEnabled");
+        QTest::newRow("settings") << int(MenuEntry::Settings) << true << false;
+        QTest::newRow("update") << int(MenuEntry::Update) << false << true;
+        QTest::newRow("feedback") << int(MenuEntry::Feedback) << false << true;
+        QTest::newRow("about") << int(MenuEntry::About) << false << true;
+    }
+
+    void menuEntries()
+    {
+        QFETCH(int, entry);
+        QFETCH(bool, mainVisible);
+        QFETCH(bool, mainEnabled);
+        int opened = 0;
+        m_app->setMenuAction(MenuEntry(entry), [&opened](App &) { ++opened; });
+        m_app->loadMenuWindow();
+        const char16_t *buttons[] = {u"超级按钮1", u"超级按钮2", u"超级按钮3", u"超级按钮4"};
+        m_app->menuWindow()->control<SuperBtn>(name(buttons[entry]))->click();
+        QCOMPARE(opened, 1);
+        QCOMPARE(main()->isVisible(), mainVisible);
+        QCOMPARE(main()->isEnabled(), mainEnabled);
+        m_app->restoreMainWindow();
+        QVERIFY(main()->isVisible());
+        QVERIFY(!(main()->windowFlags() & Qt::WindowStaysOnTopHint));
+    }
+
+    void minimise()
+    {
+        main()->control<SuperBtn>(name(u"最小化"))->click();
+        QTRY_VERIFY(main()->windowState() & Qt::WindowMinimized);
+    }
+
+    void closeConfirmationPlacement()
+    {
+        main()->move(200, 100);
+        QTRY_COMPARE(main()->pos(), QPoint(200, 100));
+        main()->control<SuperBtn>(name(u"关闭"))->click();
+        Form *confirm = m_app->closeConfirmation();
+        QVERIFY(confirm);
+        QCOMPARE(confirm->size(), QSize(300, 150));
+        QCOMPARE(confirm->x(), 200 + 950 - 600);
+        QVERIFY(confirm->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(!main()->isEnabled());
+        QCOMPARE(confirm->control<TransLabel>(name(u"标签1"))->text(), name(u"确定要关闭吗？"));
+    }
+
+    void closeConfirmationCancelPaths_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("取消") << QStringLiteral("cancel");
+        QTest::newRow("标签2") << QStringLiteral("label");
+        QTest::newRow("Esc") << QStringLiteral("esc");
+        QTest::newRow("system close") << QStringLiteral("close");
+    }
+
+    void closeConfirmationCancelPaths()
+    {
+        QFETCH(QString, how);
+        main()->control<SuperBtn>(name(u"关闭"))->click();
+        QPointer<Form> confirm = m_app->closeConfirmation();
+        QVERIFY(confirm);
+        QVERIFY(!main()->isEnabled());
+        if (how == QLatin1String("cancel"))
+            confirm->control<SuperBtn>(name(u"取消"))->click();
+        else if (how == QLatin1String("label"))
+            QTest::mousePress(confirm->control<TransLabel>(name(u"标签2")), Qt::LeftButton);
+        else if (how == QLatin1String("esc"))
+            QTest::keyClick(confirm, Qt::Key_Escape);
+        else
+            confirm->close();
+        QTRY_VERIFY(!confirm);
+        QVERIFY(main()->isEnabled());
+        QVERIFY(main()->isVisible());
+        QVERIFY(!(main()->windowFlags() & Qt::WindowStaysOnTopHint));
+        QVERIFY(m_services->ended.isEmpty());
+    }
+
+    void closeConfirmationOkEndsProgram()
+    {
+        main()->control<SuperBtn>(name(u"关闭"))->click();
+        m_app->closeConfirmation()->control<SuperBtn>(name(u"确定"))->click();
+        QCOMPARE(m_services->ended, QList<int>{0});
+    }
+};
+
+int main(int argc, char **argv)
+{
+    qputenv("LAUNCHER_NO_WEB", "1");
+    QApplication app(argc, argv);
+    ShellTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_shell.moc"

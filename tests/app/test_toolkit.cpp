@@ -1,0 +1,280 @@
+// The window toolkit: creation order, destroy versus the system close, modal
+// loading, writes from worker threads and the controls' kept properties.
+#include "platform/form.h"
+#include "platform/guithread.h"
+#include "platform/widgets.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <thread>
+
+using namespace launcher;
+
+namespace {
+
+FormSpec sampleSpec()
+{
+    FormSpec f;
+    f.name = QStringLiteral("样例");
+    f.size = QSize(300, 200);
+    f.flags = Borderless | DragAnywhere | EscCloses | Centered;
+    f.controls = {
+        {QStringLiteral("图片框1"), Kind::PicBox, {}, QRect(0, 0, 100, 100), {}, 0, {}},
+        {QStringLiteral("编辑框1"),
+         Kind::EditBox,
+         QStringLiteral("图片框1"),
+         QRect(5, 5, 80, 24),
+         QStringLiteral("文本"),
+         0,
+         {}},
+        {QStringLiteral("按钮"),
+         Kind::SuperBtn,
+         {},
+         QRect(120, 10, 60, 24),
+         QStringLiteral("按钮"),
+         Disabled,
+         QStringLiteral("提示")},
+        {QStringLiteral("选择夹"), Kind::Tab, {}, QRect(0, 100, 300, 100), QStringLiteral("甲|乙"), 0, {}},
+        {QStringLiteral("页内"),
+         Kind::TransLabel,
+         QStringLiteral("选择夹#1"),
+         QRect(3, 4, 50, 20),
+         QStringLiteral("页"),
+         0,
+         {}},
+        {QStringLiteral("组合框"),
+         Kind::ComboboxEx,
+         {},
+         QRect(200, 50, 90, 24),
+         QStringLiteral("一|二|三"),
+         0,
+         {}},
+        {QStringLiteral("隐藏"), Kind::Label, {}, QRect(0, 0, 5, 5), {}, Hidden, {}},
+    };
+    return f;
+}
+
+} // namespace
+
+class ToolkitTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void builderFollowsTheTable()
+    {
+        Form form(sampleSpec());
+        QCOMPARE(form.objectName(), QStringLiteral("样例"));
+        QCOMPARE(form.size(), QSize(300, 200));
+        auto *edit = form.control<EditBox>(QStringLiteral("编辑框1"));
+        QVERIFY(edit);
+        QCOMPARE(edit->parentWidget(), form.control<PicBox>(QStringLiteral("图片框1")));
+        QCOMPARE(edit->text(), QStringLiteral("文本"));
+        auto *button = form.control<SuperBtn>(QStringLiteral("按钮"));
+        QVERIFY(!button->isEnabled());
+        QCOMPARE(button->toolTip(), QStringLiteral("提示"));
+        auto *tab = form.control<Tab>(QStringLiteral("选择夹"));
+        QCOMPARE(tab->count(), 2);
+        QCOMPARE(form.control<TransLabel>(QStringLiteral("页内"))->parentWidget(), tab->page(1));
+        QCOMPARE(form.control<ComboboxEx>(QStringLiteral("组合框"))->count(), 3);
+        QVERIFY(form.control<Label>(QStringLiteral("隐藏"))->isHidden());
+        // A control of another kind under that name is not found.
+        QVERIFY(!form.control<HyperLinker>(QStringLiteral("按钮")));
+    }
+
+    void creationEventsComeBeforeShowing()
+    {
+        auto *form = new Form(sampleSpec());
+        QStringList order;
+        auto record = [&](const char *what) {
+            order << QString::fromLatin1(what) + (form->isVisible() ? u"+shown" : u"");
+        };
+        connect(form, &Form::created, [&] { record("created"); });
+        connect(form, &Form::positionChanged, [&] { record("position"); });
+        connect(form, &Form::sizeChanged, [&] { record("size"); });
+        form->load(false);
+        QCOMPARE(order, (QStringList{QStringLiteral("created"), QStringLiteral("position"),
+                                     QStringLiteral("size")}));
+        QVERIFY(form->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        // Showing itself raises nothing further.
+        QCOMPARE(order.size(), 3);
+        form->move(form->pos() + QPoint(7, 3));
+        QTRY_COMPARE(order.size(), 4);
+        QCOMPARE(order.last(), QStringLiteral("position+shown"));
+        form->destroyWindow();
+    }
+
+    void destroyRaisesNoCloseQuery()
+    {
+        QPointer<Form> form = new Form(sampleSpec());
+        int asked = 0, destroyed = 0;
+        form->canBeClosed = [&] {
+            ++asked;
+            return true;
+        };
+        connect(form, &Form::willBeDestroyed, [&] { ++destroyed; });
+        form->load(false);
+        form->destroyWindow();
+        form->destroyWindow(); // a second destroy is harmless
+        QTRY_VERIFY(!form);
+        QCOMPARE(asked, 0);
+        QCOMPARE(destroyed, 1);
+    }
+
+    void systemCloseAsksCanBeClosed()
+    {
+        QPointer<Form> form = new Form(sampleSpec());
+        int asked = 0, destroyed = 0;
+        bool allow = false;
+        form->canBeClosed = [&] {
+            ++asked;
+            return allow;
+        };
+        connect(form, &Form::willBeDestroyed, [&] { ++destroyed; });
+        form->load(false);
+        form->close();
+        QCOMPARE(asked, 1);
+        QVERIFY(form);
+        QVERIFY(form->isVisible());
+        QCOMPARE(destroyed, 0);
+        allow = true;
+        form->close();
+        QTRY_VERIFY(!form);
+        QCOMPARE(asked, 2);
+        QCOMPARE(destroyed, 1);
+    }
+
+    void escapeClosesOnlyWhereSet()
+    {
+        FormSpec spec = sampleSpec();
+        spec.flags &= ~EscCloses;
+        QPointer<Form> keeps = new Form(spec);
+        keeps->load(false);
+        QTest::keyClick(keeps, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(keeps);
+        QVERIFY(keeps->isVisible());
+        delete keeps.data();
+
+        QPointer<Form> closes = new Form(sampleSpec());
+        closes->load(false);
+        QTest::keyClick(closes, Qt::Key_Escape);
+        QTRY_VERIFY(!closes);
+    }
+
+    void modalLoadReturnsWhenDestroyed()
+    {
+        QWidget owner;
+        owner.show();
+        QPointer<Form> form = new Form(sampleSpec(), &owner);
+        bool ownerBlocked = false;
+        QTimer::singleShot(50, [&] {
+            ownerBlocked = QApplication::activeModalWidget() == form.data();
+            form->destroyWindow();
+        });
+        form->load(true);
+        QVERIFY(ownerBlocked);
+        QTRY_VERIFY(!form);
+    }
+
+    void writesFromWorkerRunOnGuiThread()
+    {
+        Form form(sampleSpec());
+        auto *edit = form.control<EditBox>(QStringLiteral("编辑框1"));
+        QThread *guiThread = QThread::currentThread();
+        QThread *ranOn = nullptr;
+        std::thread worker([&] {
+            writeOnGui(edit, [&](EditBox *e) {
+                ranOn = QThread::currentThread();
+                e->setText(QStringLiteral("来自线程"));
+            });
+        });
+        worker.join();
+        QTRY_COMPARE(edit->text(), QStringLiteral("来自线程"));
+        QCOMPARE(ranOn, guiThread);
+    }
+
+    void writeToClosedWindowIsSkipped()
+    {
+        auto *form = new Form(sampleSpec());
+        auto *edit = form->control<EditBox>(QStringLiteral("编辑框1"));
+        bool ran = false;
+        std::thread worker([&] { writeOnGui(edit, [&](EditBox *) { ran = true; }); });
+        worker.join();
+        delete form; // gone before the queued write arrives
+        QCoreApplication::processEvents();
+        QVERIFY(!ran);
+    }
+
+    void picBoxKeepsBytesExactly_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray png;
+        {
+            QImage image(4, 3, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+        }
+        QTest::newRow("png") << png;
+        QTest::newRow("not a picture") << QByteArrayLiteral("<html>error</html>");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("binary zeros") << QByteArray(17, '\0');
+    }
+
+    void picBoxKeepsBytesExactly()
+    {
+        QFETCH(QByteArray, bytes);
+        PicBox box;
+        box.setPicture(bytes);
+        box.setDisplayMode(1);
+        QCOMPARE(box.picture(), bytes);
+        QCOMPARE(box.displayMode(), 1);
+        QCOMPARE(box.hasImage(), !QImage::fromData(bytes).isNull());
+    }
+
+    void timerPeriod()
+    {
+        Timer timer;
+        int ticks = 0;
+        connect(&timer, &Timer::tick, [&] { ++ticks; });
+        timer.setPeriod(10);
+        QTRY_VERIFY(ticks >= 2);
+        timer.setPeriod(0);
+        const int stoppedAt = ticks;
+        QTest::qWait(50);
+        QCOMPARE(ticks, stoppedAt);
+    }
+
+    void dragAnywhereMovesTheWindow()
+    {
+        Form form(sampleSpec());
+        form.load(false);
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QPoint before = form.pos();
+        // The background is where no control lies.
+        const QPoint grab(250, 20);
+        QTest::mousePress(&form, Qt::LeftButton, {}, grab);
+        QMouseEvent move(QEvent::MouseMove, QPointF(grab + QPoint(30, 15)),
+                         form.mapToGlobal(QPointF(grab + QPoint(30, 15))), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(&form, &move);
+        QTest::mouseRelease(&form, Qt::LeftButton, {}, grab + QPoint(30, 15));
+        QTRY_COMPARE(form.pos(), before + QPoint(30, 15));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    ToolkitTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_toolkit.moc"
