@@ -18,6 +18,7 @@ export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 
 if [ "${2:-}" = "--inner" ]; then
     trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+    mkdir -p "$WINEPREFIX"
     wineserver -p
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         wineboot -i >"$OUT/wineboot.log" 2>&1
