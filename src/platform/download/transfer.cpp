@@ -17,9 +17,12 @@ constexpr int kMaxRetries = 4;     // failures in a row without new data before 
 constexpr auto kBaseDelay = 100ms; // first back-off; doubles with each fruitless attempt
 constexpr auto kMaxDelay = 5000ms;
 constexpr int64_t kMinSegment = 256 * 1024; // smaller ranges are not worth a connection
-constexpr int kMaxConnections = 16;         // keeps a mistyped count from flooding the server
-constexpr long kMaxBlock = 20480;           // never read more than this at once
-constexpr long kMinBlock = 1024;            // the smallest receive buffer libcurl accepts
+// With several connections the first request asks for the file's head only: its answer gives the
+// size, and the connection is free for a range of its own instead of being cut off mid-stream.
+constexpr int64_t kFirstRange = 512 * 1024;
+constexpr int kMaxConnections = 16; // keeps a mistyped count from flooding the server
+constexpr long kMaxBlock = 20480;   // never read more than this at once
+constexpr long kMinBlock = 1024;    // the smallest receive buffer libcurl accepts
 constexpr int kMaxRestarts = 3;
 constexpr auto kCheckpointEvery = 1000ms;
 constexpr auto kWatchdogEvery = 100ms;
@@ -385,9 +388,13 @@ void Transfer::startConnection(size_t index, bool probe)
         if (!m_referer.empty())
             curl_easy_setopt(easy, CURLOPT_REFERER, m_referer.c_str());
         if (m_ranges != Ranges::No) {
-            std::string range = std::to_string(seg.pos) + "-";
             if (seg.end >= 0)
-                range += std::to_string(seg.end - 1);
+                c->requestEnd = seg.end;
+            else if (m_param.connections > 1 && !m_totalConfirmed)
+                c->requestEnd = seg.pos + kFirstRange;
+            std::string range = std::to_string(seg.pos) + "-";
+            if (c->requestEnd >= 0)
+                range += std::to_string(c->requestEnd - 1);
             curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
         }
     } else {
@@ -494,8 +501,13 @@ bool Transfer::checkResponse(Connection &c)
         c.fatal = "HTTP " + std::to_string(status);
         return false;
     }
+    const std::string contentRange = headerValue(c.easy, "Content-Range");
+    if (status == 206 && contentRange.empty() && seg.pos == 0 && m_segments.size() == 1) {
+        // Some servers say 206 for the whole file without naming a range: it is a plain answer.
+        status = 200;
+    }
     if (status == 206) {
-        const auto range = parseContentRange(headerValue(c.easy, "Content-Range"));
+        const auto range = parseContentRange(contentRange);
         if (!range || range->first != seg.pos) {
             c.fatal = "the server sent another range than the one asked for";
             return false;
@@ -520,6 +532,7 @@ bool Transfer::checkResponse(Connection &c)
         std::transform(accept.begin(), accept.end(), accept.begin(),
                        [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
         m_ranges = accept.find("bytes") != std::string::npos ? Ranges::Yes : Ranges::No;
+        c.requestEnd = -1; // the answer is the whole file, whatever was asked for
         curl_off_t length = -1;
         curl_easy_getinfo(c.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         if (length >= 0) {
@@ -575,6 +588,7 @@ void Transfer::finishConnection(CURLMsg *msg)
     const bool restart = c->restart;
     const bool refused = c->rangesRefused;
     const int64_t startPos = c->startPos;
+    const int64_t requestEnd = c->requestEnd;
     std::string reason = ok ? std::string() : reasonFor(code, *c);
     curl_off_t probedLength = -1;
     if (c->probe && ok)
@@ -627,6 +641,9 @@ void Transfer::finishConnection(CURLMsg *msg)
                     m_segments[0].end = probedLength;
             }
         }
+    } else if (requestEnd >= 0 && seg.pos >= requestEnd && (seg.end < 0 || seg.pos < seg.end)) {
+        // The range asked for has arrived; the segment goes on with a request of its own.
+        seg.retryAt = Clock::now();
     } else if (seg.end < 0) {
         // A size announced by nobody: the answer's end is the file's end.
         seg.end = seg.pos;

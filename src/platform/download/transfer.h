@@ -57,6 +57,7 @@ private:
         std::string fatal;   // a reason that ends the task
         std::string timeout; // set when the watchdog ended the connection
         int64_t startPos = 0;
+        int64_t requestEnd = -1; // end (exclusive) of the range asked for; -1 to the file's end
         Clock::time_point started{};
         Clock::time_point lastData{};
         Clock::time_point requestSent{};

@@ -1,0 +1,653 @@
+// The download component against real HTTP(S) servers on 127.0.0.1: ranges, drops, resume, errors,
+// time-outs, stop, proxy, and the launcher-get tool.
+
+#include "httpfixture.h"
+#include "platform/download/download.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+using dl::Download;
+using dl::TaskParam;
+using dltest::EventLog;
+using dltest::HttpFixture;
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QByteArray toBytes(const std::string &s)
+{
+    return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// The file server of most cases: the content with ranges, optional drops at random offsets, an
+// optional stall, an optional pace, and counters of what it did.
+struct FileServer
+{
+    std::string content;
+    std::atomic<int> requests{0};
+    std::atomic<int> drops{0};
+    std::atomic<int64_t> bytesSent{0};
+    std::atomic<int> dropsWanted{0};
+    std::atomic<int64_t> stallAfter{-1};
+    std::atomic<bool> paced{false};
+    dltest::Gate gate;
+    std::mutex mutex;
+    std::vector<std::string> ranges, referers;
+    std::mt19937 random{12345};
+    HttpFixture http;
+
+    explicit FileServer(std::string bytes) : content(std::move(bytes))
+    {
+        http.server().Get("/file", [this](const httplib::Request &req, httplib::Response &res) {
+            ++requests;
+            {
+                std::lock_guard lock(mutex);
+                ranges.push_back(req.get_header_value("Range"));
+                referers.push_back(req.get_header_value("Referer"));
+            }
+            if (content.empty()) {
+                res.set_content("", "application/octet-stream"); // a provider of 0 bytes never ends
+                return;
+            }
+            res.set_content_provider(content.size(), "application/octet-stream",
+                                     [this](size_t offset, size_t length, httplib::DataSink &sink) {
+                                         return provide(offset, length, sink);
+                                     });
+        });
+        http.server().Get("/chunked", [this](const httplib::Request &, httplib::Response &res) {
+            ++requests;
+            res.set_chunked_content_provider(
+                "application/octet-stream", [this](size_t offset, httplib::DataSink &sink) {
+                    const size_t n = std::min<size_t>(65536, content.size() - offset);
+                    if (n == 0) {
+                        sink.done();
+                        return true;
+                    }
+                    bytesSent += static_cast<int64_t>(n);
+                    return sink.write(content.data() + offset, n);
+                });
+        });
+        http.server().Get(R"(/status/(\d+))", [](const httplib::Request &req, httplib::Response &res) {
+            res.status = std::stoi(req.matches[1]);
+            res.set_content("<html><body>an error page, not the file</body></html>", "text/html");
+        });
+    }
+
+    bool provide(size_t offset, size_t length, httplib::DataSink &sink)
+    {
+        size_t cut = length;
+        if (drops.load() < dropsWanted.load()) {
+            std::lock_guard lock(mutex);
+            cut = std::min(length, std::uniform_int_distribution<size_t>(4096, 65536)(random));
+        }
+        size_t sent = 0;
+        while (sent < length) {
+            const int64_t stall = stallAfter.load();
+            if (stall >= 0 && static_cast<int64_t>(offset + sent) >= stall) {
+                gate.wait(std::chrono::seconds(60));
+                return false;
+            }
+            if (sent >= cut) {
+                ++drops;
+                return false; // the connection closes in the middle of the answer
+            }
+            const size_t n = std::min({length - sent, cut - sent, size_t(16384)});
+            if (!sink.write(content.data() + offset + sent, n))
+                return false;
+            sent += n;
+            bytesSent += static_cast<int64_t>(n);
+            if (paced.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    std::vector<std::string> seenRanges()
+    {
+        std::lock_guard lock(mutex);
+        return ranges;
+    }
+    std::vector<std::string> seenReferers()
+    {
+        std::lock_guard lock(mutex);
+        return referers;
+    }
+};
+
+TaskParam taskFor(const std::string &url, const QString &local, EventLog &log)
+{
+    TaskParam p;
+    p.source = url;
+    p.localFile = local.toStdString();
+    p.connectTimeoutMs = 5000;
+    p.sendTimeoutMs = 5000;
+    p.receiveTimeoutMs = 10000;
+    p.eventRoutine = std::ref(log);
+    return p;
+}
+
+// Event 3 (once, with the size) before event 4, and event 4 exactly once with the outcome.
+void verifyEvents(const EventLog &log, Download::Outcome outcome, int64_t size)
+{
+    QCOMPARE(log.count(dl::EventEnded), 1);
+    const auto events = log.events();
+    QCOMPARE(events.back().first, int32_t(dl::EventEnded));
+    QCOMPARE(events.back().second, static_cast<int32_t>(outcome));
+    if (size >= 0) {
+        QCOMPARE(log.count(dl::EventTotalSize), 1);
+        QVERIFY(log.indexOf(dl::EventTotalSize) < log.indexOf(dl::EventEnded));
+        QCOMPARE(events[static_cast<size_t>(log.indexOf(dl::EventTotalSize))].second,
+                 static_cast<int32_t>(size));
+    } else {
+        QCOMPARE(log.count(dl::EventTotalSize), 0);
+    }
+}
+
+} // namespace
+
+class TestDownloadHttp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void completesByteIdentical_data();
+    void completesByteIdentical();
+    void survivesDroppedConnections_data();
+    void survivesDroppedConnections();
+    void errorStatusFails_data();
+    void errorStatusFails();
+    void stalledServerTimesOut();
+    void destroyStopsAndAddResumes();
+    void resumesFromPartialFile();
+    void partialFileAlreadyWhole();
+    void unknownSizeUsesOneConnection();
+    void refererSent_data();
+    void refererSent();
+    void throughProxy();
+    void https();
+    void unwritableTargetFails_data();
+    void unwritableTargetFails();
+    void managerHoldsOneTask();
+    void commandLineTool();
+};
+
+void TestDownloadHttp::completesByteIdentical_data()
+{
+    QTest::addColumn<int>("connections");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("minRequests");
+    QTest::addColumn<int>("maxRequests");
+    QTest::newRow("one connection") << 1 << 3'000'000 << 1 << 1;
+    QTest::newRow("four ranges") << 4 << 3'000'000 << 4 << 12;
+    // Ranges below a useful size are not split further, whatever the count asks for.
+    QTest::newRow("more connections than worth it") << 8 << 700'000 << 1 << 3;
+    QTest::newRow("empty file") << 4 << 0 << 1 << 1;
+}
+
+void TestDownloadHttp::completesByteIdentical()
+{
+    QFETCH(int, connections);
+    QFETCH(int, size);
+    QFETCH(int, minRequests);
+    QFETCH(int, maxRequests);
+    FileServer server(dltest::patternBytes(static_cast<size_t>(size)));
+    QVERIFY(server.http.start());
+    QTemporaryDir dir;
+    const QString local = dir.filePath("out.bin");
+    EventLog log;
+    TaskParam p = taskFor(server.http.url("/file"), local, log);
+    p.connections = connections;
+    Download download;
+    QVERIFY(download.add(p));
+    QVERIFY(download.waitForEnd(60000));
+    QCOMPARE(QString::fromStdString(download.failureReason()), QString());
+    QCOMPARE(download.outcome(), Download::Outcome::Complete);
+    QCOMPARE(readFile(local), toBytes(server.content));
+    QVERIFY(!QFile::exists(local + ".part"));
+    QVERIFY(!QFile::exists(local + ".part.state"));
+    QCOMPARE(download.totalSize(), int64_t(size));
+    QCOMPARE(download.bytesDone(), 0); // no active task any more
+    verifyEvents(log, Download::Outcome::Complete, size);
+    const int requests = server.requests.load();
+    QVERIFY2(requests >= minRequests && requests <= maxRequests, qPrintable(QString::number(requests)));
+    if (connections == 1)
+        QCOMPARE(server.bytesSent.load(), int64_t(size)); // one answer, nothing twice
+}
+
+void TestDownloadHttp::survivesDroppedConnections_data()
+{
+    QTest::addColumn<int>("connections");
+    QTest::newRow("one connection") << 1;
+    QTest::newRow("three ranges") << 3;
+}
+
+void TestDownloadHttp::survivesDroppedConnections()
+{
+    QFETCH(int, connections);
+    FileServer server(dltest::patternBytes(2 * 1024 * 1024, 99));
+    server.dropsWanted = 25;
+    QVERIFY(server.http.start());
+    QTemporaryDir dir;
+    const QString local = dir.filePath("dropped.bin");
+    EventLog log;
+    TaskParam p = taskFor(server.http.url("/file"), local, log);
+    p.connections = connections;
+    Download download;
+    QVERIFY(download.add(p));
+    QVERIFY(download.waitForEnd(120000));
+    QCOMPARE(QString::fromStdString(download.failureReason()), QString());
+    QCOMPARE(download.outcome(), Download::Outcome::Complete);
+    QVERIFY2(server.drops.load() >= 20, qPrintable(QString::number(server.drops.load())));
+    QCOMPARE(readFile(local), toBytes(server.content));
+    verifyEvents(log, Download::Outcome::Complete, static_cast<int64_t>(server.content.size()));
+    // Each retry went on from where its connection stopped, so nothing was fetched twice.
+    if (connections == 1)
+        QCOMPARE(server.bytesSent.load(), static_cast<int64_t>(server.content.size()));
+}
+
+void TestDownloadHttp::errorStatusFails_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("connections");
+    QTest::newRow("404") << 404 << 1;
+    QTest::newRow("500") << 500 << 5;
+    QTest::newRow("403") << 403 << 1;
+}
+
+void TestDownloadHttp::errorStatusFails()
+{
+    QFETCH(int, status);
+    QFETCH(int, connections);
+    FileServer server("");
+    QVERIFY(server.http.start());
+    QTemporaryDir dir;
+    const QString local = dir.filePath("page.bin");
+    EventLog log;
+    TaskParam p = taskFor(server.http.url("/status/" + std::to_string(status)), local, log);
+    p.connections = connections;
+    Download download;
+    QVERIFY(download.add(p));
+    QVERIFY(download.waitForEnd(60000));
+    QCOMPARE(download.outcome(), Download::Outcome::Failed);
+    QVERIFY2(download.failureReason().find("HTTP " + std::to_string(status)) != std::string::npos,
+             download.failureReason().c_str());
+    QVERIFY(!QFile::exists(local));
+    QVERIFY(!QFile::exists(local + ".part"));
+    verifyEvents(log, Download::Outcome::Failed, -1);
+}
+
+void TestDownloadHttp::stalledServerTimesOut()
+{
+    FileServer server(dltest::patternBytes(1024 * 1024));
+    server.stallAfter = 64 * 1024;
+    QVERIFY(server.http.start());
+    QTemporaryDir dir;
+    const QString local = dir.filePath("stalled.bin");
+    EventLog log;
+    TaskParam p = taskFor(server.http.url("/file"), local, log);
+    p.receiveTimeoutMs = 400;
+    Download download;
+    QVERIFY(download.add(p));
+    const bool ended = download.waitForEnd(90000);
+    server.gate.open();
+    QVERIFY(ended);
+    QCOMPARE(download.outcome(), Download::Outcome::Failed);
+    QCOMPARE(QString::fromStdString(download.failureReason()), QStringLiteral("receive time-out"));
+    QVERIFY(!QFile::exists(local));
+    // What arrived before the stall stays for a later attempt.
+    QCOMPARE(QFileInfo(local + ".part").size(), qint64(64 * 1024));
+    verifyEvents(log, Download::Outcome::Failed, 1024 * 1024);
+}
+
+void TestDownloadHttp::destroyStopsAndAddResumes()
+{
+    FileServer server(dltest::patternBytes(6 * 1024 * 1024, 3));
+    server.paced = true;
+    QVERIFY(server.http.start());
+    QTemporaryDir dir;
+    const QString local = dir.filePath("stopped.bin");
+    EventLog log;
+    TaskParam p = taskFor(server.http.url("/file"), local, log);
+    p.connections = 3;
+    p.stopWaitMs = 1000;
+    Download download;
+    QVERIFY(download.add(p));
+    QVERIFY(QTest::qWaitFor([&] { return download.bytesDone() > 256 * 1024; }, 60000));
+
+    QElapsedTimer timer;
+    timer.start();
+    download.destroy();
+    const qint64 elapsed = timer.elapsed();
+    qInfo("destroy returned after %lld ms (stop wait 1000 ms)", elapsed);
+    QVERIFY2(elapsed < 20000, qPrintable(QString::number(elapsed))); // returned, generously measured
+    QVERIFY(download.waitForEnd(60000));
+    QCOMPARE(download.outcome(), Download::Outcome::Stopped);
+    QCOMPARE(download.bytesDone(), 0);
+    verifyEvents(log, Download::Outcome::Stopped, static_cast<int64_t>(server.content.size()));
+    QVERIFY(!QFile::exists(local));
+    QVERIFY(QFile::exists(local + ".part"));
+    QVERIFY(QFile::exists(local + ".part.state"));
+
+    // Added again, the task fetches only what is missing, in all its ranges.
+    const int64_t sentBefore = server.bytesSent.load();
+    const size_t requestsBefore = server.seenRanges().size();
+    server.paced = false;
+    EventLog again;
+    p.eventRoutine = std::ref(again);
+    QVERIFY(download.add(p));
+    QVERIFY(download.waitForEnd(60000));
+    QCOMPARE(QString::fromStdString(download.failureReason()), QString());
+    QCOMPARE(download.outcome(), Download::Outcome::Complete);
+    QCOMPARE(readFile(local), toBytes(server.content));
+    verifyEvents(again, Download::Outcome::Complete, static_cast<int64_t>(server.content.size()));
+    const int64_t sentAfterwards = server.bytesSent.load() - sentBefore;
+    QVERIFY2(sentAfterwards > 0, "the second run fetched what was missing");
+    const auto ranges = server.seenRanges();
+    QVERIFY(ranges.size() > requestsBefore);
+    for (size_t i = requestsBefore; i < ranges.size(); ++i)
+        QVERIFY2(ranges[i].rfind("bytes=0-", 0) != 0, ranges[i].c_str()); // nothing again from the start
+    QVERIFY(!QFile::exists(local + ".part.state"));
+}
+
+void TestDownloadHttp::resumesFromPartialFile()
+{
+    FileServer server(dltest::patternBytes(1536 * 1024, 5));
+    QVERIFY(server.http.start());
+    QTemporaryDir dir;
+    const QString local = dir.filePath("resumed.bin");
+    const qsizetype kept = 1024 * 1024;
+    QVERIFY(writeFile(local + ".part", toBytes(server.content).left(kept)));
+    EventLog log;
+    TaskParam p = taskFor(server.http.url("/file"), local, log);
+    Download download;
+    QVERIFY(download.add(p));
+    QVERIFY(download.waitForEnd(60000));
+    QCOMPARE(download.outcome(), Download::Outcome::Complete);
+    QCOMPARE(readFile(local), toBytes(server.content));
+    QCOMPARE(server.bytesSent.load(), static_cast<int64_t>(server.content.size()) - kept);
+    QCOMPARE(server.seenRanges().front(), "bytes=" + std::to_string(kept) + "-");
+    verifyEvents(log, Download::Outcome::Complete, static_cast<int64_t>(server.content.size()));
+}
+
+void TestDownloadHttp::partialFileAlreadyWhole()
+{
+    // A run that ended between the last byte and the rename leaves the whole file as the .part.
+    FileServer server(dltest::patternBytes(100000, 8));
+    QVERIFY(server.http.start());
+    QTemporaryDir dir;
+    const QString local = dir.filePath("whole.bin");
+    QVERIFY(writeFile(local + ".part", toBytes(server.content)));
+    EventLog log;
+    Download download;
+    QVERIFY(download.add(taskFor(server.http.url("/file"), local, log)));
+    QVERIFY(download.waitForEnd(60000));
+    QCOMPARE(QString::fromStdString(download.failureReason()), QString());
+    QCOMPARE(download.outcome(), Download::Outcome::Complete);
+    QCOMPARE(readFile(local), toBytes(server.content));
+    QCOMPARE(server.bytesSent.load(), int64_t(0));
+}
+
+void TestDownloadHttp::unknownSizeUsesOneConnection()
+{
+    FileServer server(dltest::patternBytes(900000, 4));
+    QVERIFY(server.http.start());
+    QTemporaryDir dir;
+    const QString local = dir.filePath("chunked.bin");
+    EventLog log;
+    TaskParam p = taskFor(server.http.url("/chunked"), local, log);
+    p.connections = 4;
+    Download download;
+    QVERIFY(download.add(p));
+    QVERIFY(download.waitForEnd(60000));
+    QCOMPARE(QString::fromStdString(download.failureReason()), QString());
+    QCOMPARE(download.outcome(), Download::Outcome::Complete);
+    QCOMPARE(readFile(local), toBytes(server.content));
+    QCOMPARE(server.requests.load(), 1);
+    // The size becomes known at the end; it is still reported before the end event.
+    verifyEvents(log, Download::Outcome::Complete, static_cast<int64_t>(server.content.size()));
+}
+
+void TestDownloadHttp::refererSent_data()
+{
+    QTest::addColumn<bool>("given");
+    QTest::addColumn<QString>("referer");
+    QTest::newRow("derived from the source") << false << QString();
+    QTest::newRow("given") << true << QStringLiteral("http://example.org/downloads.html");
+}
+
+void TestDownloadHttp::refererSent()
+{
+    QFETCH(bool, given);
+    QFETCH(QString, referer);
+    FileServer server(dltest::patternBytes(1000));
+    QVERIFY(server.http.start());
+    QTemporaryDir dir;
+    EventLog log;
+    TaskParam p = taskFor(server.http.url("/file"), dir.filePath("r.bin"), log);
+    if (given)
+        p.referer = referer.toStdString();
+    Download download;
+    QVERIFY(download.add(p));
+    QVERIFY(download.waitForEnd(60000));
+    QCOMPARE(download.outcome(), Download::Outcome::Complete);
+    const std::string expected =
+        given ? referer.toStdString() : "http://127.0.0.1:" + std::to_string(server.http.port()) + "/";
+    QCOMPARE(server.seenReferers().front(), expected);
+}
+
+void TestDownloadHttp::throughProxy()
+{
+    FileServer origin(dltest::patternBytes(1200 * 1024, 11));
+    QVERIFY(origin.http.start());
+
+    // A small forwarding proxy: takes absolute addresses and relays the origin's answer.
+    HttpFixture proxy;
+    std::mutex targetsMutex;
+    std::vector<std::string> targets;
+    proxy.server().Get(".*", [&](const httplib::Request &req, httplib::Response &res) {
+        {
+            std::lock_guard lock(targetsMutex);
+            targets.push_back(req.target);
+        }
+        const std::string prefix = "http://";
+        const auto slash = req.target.find('/', prefix.size());
+        if (req.target.rfind(prefix, 0) != 0 || slash == std::string::npos) {
+            res.status = 400;
+            return;
+        }
+        // The whole file from the origin; this server's own range handling answers the range.
+        httplib::Client client(req.target.substr(0, slash));
+        httplib::Headers headers;
+        if (req.has_header("Referer"))
+            headers.emplace("Referer", req.get_header_value("Referer"));
+        auto answer = client.Get(req.target.substr(slash), headers);
+        if (!answer) {
+            res.status = 502;
+            return;
+        }
+        if (answer->status != 200)
+            res.status = answer->status; // left unset, the server may answer a range with 206
+        res.set_content(answer->body, "application/octet-stream");
+    });
+    QVERIFY(proxy.start());
+
+    QTemporaryDir dir;
+    const QString local = dir.filePath("proxied.bin");
+    EventLog log;
+    TaskParam p = taskFor(origin.http.url("/file"), local, log);
+    p.connections = 2;
+    p.proxy = "127.0.0.1:" + std::to_string(proxy.port());
+    Download download;
+    QVERIFY(download.add(p));
+    QVERIFY(download.waitForEnd(60000));
+    QCOMPARE(QString::fromStdString(download.failureReason()), QString());
+    QCOMPARE(download.outcome(), Download::Outcome::Complete);
+    QCOMPARE(readFile(local), toBytes(origin.content));
+    std::lock_guard lock(targetsMutex);
+    QVERIFY(!targets.empty());
+    QCOMPARE(targets.front(), origin.http.url("/file"));
+    QCOMPARE(static_cast<int>(targets.size()), origin.requests.load());
+}
+
+void TestDownloadHttp::https()
+{
+    const QString tls = QStringLiteral(LAUNCHER_TEST_FIXTURES "/tls/");
+    httplib::SSLServer tlsServer(QString(tls + "server.pem").toUtf8().constData(),
+                                 QString(tls + "server.key").toUtf8().constData());
+    QVERIFY(tlsServer.is_valid());
+    const std::string content = dltest::patternBytes(800 * 1024, 21);
+    tlsServer.Get("/file", [&](const httplib::Request &, httplib::Response &res) {
+        res.set_content(content, "application/octet-stream");
+    });
+    HttpFixture server(&tlsServer);
+    QVERIFY(server.start());
+    const std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/file";
+    QTemporaryDir dir;
+
+    // Not trusted: the certificate check fails the task.
+    qunsetenv("SSL_CERT_FILE");
+    {
+        EventLog log;
+        Download download;
+        QVERIFY(download.add(taskFor(url, dir.filePath("untrusted.bin"), log)));
+        QVERIFY(download.waitForEnd(60000));
+        QCOMPARE(download.outcome(), Download::Outcome::Failed);
+        QVERIFY2(download.failureReason().find("certificate") != std::string::npos,
+                 download.failureReason().c_str());
+        QVERIFY(!QFile::exists(dir.filePath("untrusted.bin")));
+    }
+    // With the test CA trusted, ranges over TLS give the same bytes.
+    qputenv("SSL_CERT_FILE", QString(tls + "ca.pem").toUtf8());
+    EventLog log;
+    TaskParam p = taskFor(url, dir.filePath("trusted.bin"), log);
+    p.connections = 2;
+    Download download;
+    QVERIFY(download.add(p));
+    QVERIFY(download.waitForEnd(60000));
+    qunsetenv("SSL_CERT_FILE");
+    QCOMPARE(QString::fromStdString(download.failureReason()), QString());
+    QCOMPARE(download.outcome(), Download::Outcome::Complete);
+    QCOMPARE(readFile(dir.filePath("trusted.bin")), toBytes(content));
+    verifyEvents(log, Download::Outcome::Complete, static_cast<int64_t>(content.size()));
+}
+
+void TestDownloadHttp::unwritableTargetFails_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reasonStart");
+    QTest::newRow("disk full") << QStringLiteral("full") << QStringLiteral("disk full");
+    QTest::newRow("no such folder") << QStringLiteral("folder") << QStringLiteral("cannot open");
+}
+
+void TestDownloadHttp::unwritableTargetFails()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reasonStart);
+    FileServer server(dltest::patternBytes(300000));
+    QVERIFY(server.http.start());
+    QTemporaryDir dir;
+    QString local;
+    if (kind == QLatin1String("full")) {
+        // The device that answers every write with "no space left", as a full disk does.
+        if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+            QSKIP("no /dev/full here");
+        local = dir.filePath("full.bin");
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), local + ".part"));
+    } else {
+        QVERIFY(writeFile(dir.filePath("plainfile"), "x"));
+        local = dir.filePath("plainfile/sub.bin");
+    }
+    EventLog log;
+    Download download;
+    QVERIFY(download.add(taskFor(server.http.url("/file"), local, log)));
+    QVERIFY(download.waitForEnd(60000));
+    QCOMPARE(download.outcome(), Download::Outcome::Failed);
+    QVERIFY2(QString::fromStdString(download.failureReason()).startsWith(reasonStart),
+             download.failureReason().c_str());
+    QVERIFY(!QFileInfo::exists(local));
+    QCOMPARE(log.count(dl::EventEnded), 1);
+}
+
+void TestDownloadHttp::managerHoldsOneTask()
+{
+    FileServer server(dltest::patternBytes(2 * 1024 * 1024, 6));
+    server.paced = true;
+    QVERIFY(server.http.start());
+    QTemporaryDir dir;
+    EventLog log, second;
+    Download download;
+    QCOMPARE(download.bytesDone(), 0);
+    QCOMPARE(download.outcome(), Download::Outcome::None);
+    TaskParam empty;
+    QVERIFY(!download.add(empty)); // no source, no file: nothing starts
+    TaskParam p = taskFor(server.http.url("/file"), dir.filePath("one.bin"), log);
+    QVERIFY(download.add(p));
+    QCOMPARE(download.outcome(), Download::Outcome::Running);
+    TaskParam other = taskFor(server.http.url("/file"), dir.filePath("two.bin"), second);
+    QVERIFY(!download.add(other));
+    QVERIFY(QTest::qWaitFor([&] { return download.bytesDone() > 0; }, 60000));
+    server.paced = false;
+    QVERIFY(download.waitForEnd(60000));
+    QCOMPARE(download.outcome(), Download::Outcome::Complete);
+    QVERIFY(!QFileInfo::exists(dir.filePath("two.bin")));
+    QVERIFY(second.events().empty());
+    // Once ended the manager takes the next task.
+    QVERIFY(download.add(other));
+    QVERIFY(download.waitForEnd(60000));
+    QCOMPARE(readFile(dir.filePath("two.bin")), toBytes(server.content));
+}
+
+void TestDownloadHttp::commandLineTool()
+{
+    FileServer server(dltest::patternBytes(1024 * 1024, 2));
+    QVERIFY(server.http.start());
+    QTemporaryDir dir;
+    const QString tool = QStringLiteral(LAUNCHER_GET_PATH);
+    {
+        QProcess get;
+        get.start(tool, {QString::fromStdString(server.http.url("/file")), QStringLiteral("-o"),
+                         dir.filePath("tool.bin"), QStringLiteral("-c"), QStringLiteral("3"),
+                         QStringLiteral("--limit"), QStringLiteral("100000000")});
+        QVERIFY(get.waitForFinished(60000));
+        QCOMPARE(get.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(get.exitCode(), 0);
+        QCOMPARE(readFile(dir.filePath("tool.bin")), toBytes(server.content));
+    }
+    {
+        QProcess get;
+        get.start(tool, {QString::fromStdString(server.http.url("/status/404")), QStringLiteral("-o"),
+                         dir.filePath("missing.bin")});
+        QVERIFY(get.waitForFinished(60000));
+        QVERIFY(get.exitCode() != 0);
+        QVERIFY2(get.readAllStandardError().contains("HTTP 404"), "reason on stderr");
+        QVERIFY(!QFileInfo::exists(dir.filePath("missing.bin")));
+    }
+    {
+        QProcess get;
+        get.start(tool, {QStringLiteral("-c"), QStringLiteral("x")});
+        QVERIFY(get.waitForFinished(60000));
+        QVERIFY(get.exitCode() != 0);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestDownloadHttp)
+#include "test_download_http.moc"
