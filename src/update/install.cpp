@@ -1,11 +1,20 @@
 #include "app/app.h"
 #include "app/modules.h"
+#include "update/updater.h"
+#include "update/windows.h"
 
 namespace launcher {
 
 void installUpdate(App &app)
 {
-    (void)app;
+    // The download manager and its parameters live from here to the exit routine.
+    Updater &updater = Updater::instance();
+    updater.setUp(app.services(), app.config());
+    updater.setStatusReporter(&reportToUpdateWindows);
+
+    app.setMenuAction(MenuEntry::Update, [](App &a) { createUpdateWindow(a, nullptr)->load(false); });
+    app.setMenuAction(MenuEntry::Feedback, [](App &a) { createFeedbackWindow(a, nullptr)->load(false); });
+    app.setMenuAction(MenuEntry::About, [](App &a) { createAboutWindow(a, nullptr)->load(false); });
 }
 
 } // namespace launcher

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace launcher {
+
+// The self-replace script as it goes to disk and how it is started. Both run from
+// the program's directory (the current directory), and every name in them is
+// relative to it.
+struct ReplaceScript
+{
+    QString fileName; // written in the current directory
+    QByteArray bytes; // exactly what the file holds
+    QString program;  // started hidden, without waiting
+    QStringList arguments;
+};
+
+// The cmd batch script in GBK, run by cmd.exe.
+ReplaceScript windowsReplaceScript(const QString &programName);
+// The POSIX sh script in UTF-8, run by /bin/sh.
+ReplaceScript posixReplaceScript(const QString &programName);
+
+// The script of the system the program runs on (chosen by the build).
+ReplaceScript replaceScriptFor(const QString &programName);
+
+} // namespace launcher

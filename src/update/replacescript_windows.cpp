@@ -1,0 +1,10 @@
+#include "update/replacescript.h"
+
+namespace launcher {
+
+ReplaceScript replaceScriptFor(const QString &programName)
+{
+    return windowsReplaceScript(programName);
+}
+
+} // namespace launcher

@@ -1,0 +1,98 @@
+#pragma once
+
+// The update's process-wide state: one download manager and one task parameters
+// record, from the start of the program to its exit routine. The update window's
+// worker fills the parameters from a verified manifest and adds the task; the
+// component's threads report the size and the end; the end checks the file and
+// replaces the program.
+
+#include "platform/config.h"
+#include "platform/download/download.h"
+#include "update/manifest.h"
+
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+namespace launcher {
+
+class Services;
+
+// How a worker talks back to the window that started it. Both are called on the
+// worker's thread and must hand their write to the GUI thread.
+struct UpdateSink
+{
+    std::function<void(const QString &)> setText;   // the update information text
+    std::function<void(const QString &)> setStatus; // the status line
+};
+
+class Updater
+{
+public:
+    // Made at the first call and never destroyed: the component's threads and a
+    // worker still in its network read may call in until the process is gone.
+    static Updater &instance();
+
+    // Start-up: keeps the services and settings, registers the exit routine (once).
+    void setUp(Services &services, const Config &config);
+
+    // Where the end of a task reports a download that is not used (any thread;
+    // the reporter hands it to the GUI thread).
+    void setStatusReporter(std::function<void(const QString &)> reporter);
+
+    // Starts the download set-up on a worker thread of its own (GUI thread).
+    void startWorker(UpdateSink sink);
+
+    // What the one-second refresh reads.
+    int32_t bytesDone() const { return m_download.bytesDone(); }
+    double totalSize() const { return m_total.load(); }
+
+    // The download address of the last verified manifest ("" before one).
+    QString downloadAddress() const;
+
+    // The component's event routine; expected describes the task it was added for.
+    int onEvent(int32_t kind, int32_t value, const UpdateManifest &expected, const QString &localFile);
+
+    // Stops a running download (waiting at most its stop wait) and releases the
+    // task parameters; from then on no worker starts and nothing is reported.
+    void exitRoutine();
+
+    // For tests: the parameters as written, the manager, and waiting for workers.
+    dl::TaskParam taskParam() const;
+    dl::Download &download() { return m_download; }
+    bool waitForWorkers(int timeoutMs);
+    int addsAccepted() const { return m_addsAccepted.load(); }
+
+    // The parameter values the worker writes before each add.
+    static void writeUpdateValues(dl::TaskParam &param, const QString &address, const QString &localFile);
+
+private:
+    Updater() = default;
+    void runSetUp(const UpdateSink &sink, const QString &manifestUrl, const QString &publicKey,
+                  const QString &directory);
+    void complete(int32_t outcome, const UpdateManifest &expected, const QString &localFile);
+    // Calls fn unless the program is ending (then the GUI may be gone).
+    void whileRunning(const std::function<void()> &fn);
+    void report(const QString &text);
+
+    dl::Download m_download;
+    dl::TaskParam m_param;
+    mutable std::mutex m_paramMutex; // the parameters, the add and the address
+    QString m_address;
+    std::atomic<double> m_total{0.0};
+    std::atomic<int> m_addsAccepted{0};
+
+    std::mutex m_runMutex; // what follows
+    std::condition_variable m_workersEnded;
+    int m_workers = 0;
+    std::atomic<bool> m_closing{false};
+    bool m_exitRegistered = false;
+    Services *m_services = nullptr;
+    Config m_config;
+    std::function<void(const QString &)> m_reporter;
+};
+
+} // namespace launcher

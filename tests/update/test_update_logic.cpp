@@ -1,0 +1,307 @@
+#include "update/manifest.h"
+#include "update/progress.h"
+#include "update/replacescript.h"
+#include "update/updater.h"
+
+#include <sodium.h>
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace launcher;
+
+namespace {
+
+struct KeyPair
+{
+    QByteArray pk, sk;
+};
+
+KeyPair makeKey()
+{
+    unsigned char pk[crypto_sign_PUBLICKEYBYTES];
+    unsigned char sk[crypto_sign_SECRETKEYBYTES];
+    crypto_sign_keypair(pk, sk);
+    return {QByteArray(reinterpret_cast<char *>(pk), sizeof pk),
+            QByteArray(reinterpret_cast<char *>(sk), sizeof sk)};
+}
+
+QByteArray signText(const QByteArray &bytes, const QByteArray &sk)
+{
+    unsigned char sig[crypto_sign_BYTES];
+    crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char *>(bytes.constData()),
+                         static_cast<unsigned long long>(bytes.size()),
+                         reinterpret_cast<const unsigned char *>(sk.constData()));
+    return QByteArray(reinterpret_cast<char *>(sig), sizeof sig).toBase64();
+}
+
+const QByteArray kDigestHex = QByteArray(64, 'a');
+
+QByteArray manifestText(const QByteArray &members)
+{
+    return "{" + members + "}";
+}
+
+const QByteArray kGood = manifestText(R"("url": "https://downloads.example.org/launcher", "text": "新版本", )"
+                                      R"("size": 1234, "sha256": ")" +
+                                      kDigestHex + "\"");
+
+} // namespace
+
+class TestUpdateLogic : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(sodium_init() >= 0); }
+    void percent_data();
+    void percent();
+    void progressLine();
+    void publicKey_data();
+    void publicKey();
+    void manifest_data();
+    void manifest();
+    void manifestReadsMembers();
+    void downloadedFile_data();
+    void downloadedFile();
+    void scripts();
+    void updateValues();
+};
+
+void TestUpdateLogic::percent_data()
+{
+    QTest::addColumn<qint64>("done");
+    QTest::addColumn<double>("total");
+    QTest::addColumn<int>("percent");
+    QTest::newRow("size not known yet") << qint64(0) << 0.0 << 0;
+    QTest::newRow("bytes before the size") << qint64(5) << 0.0 << 0;
+    QTest::newRow("nothing yet") << qint64(0) << 8.0 << 0;
+    QTest::newRow("1 of 8 is 12.5: up") << qint64(1) << 8.0 << 13;
+    QTest::newRow("1 of 3 is 33.3: down") << qint64(1) << 3.0 << 33;
+    QTest::newRow("2 of 3 is 66.7: up") << qint64(2) << 3.0 << 67;
+    QTest::newRow("1 of 200 is 0.5: up") << qint64(1) << 200.0 << 1;
+    QTest::newRow("3 of 8 is 37.5: up") << qint64(3) << 8.0 << 38;
+    QTest::newRow("whole") << qint64(8) << 8.0 << 100;
+    QTest::newRow("large file") << qint64(1) << 2147483647.0 << 0;
+}
+
+void TestUpdateLogic::percent()
+{
+    QFETCH(qint64, done);
+    QFETCH(double, total);
+    QFETCH(int, percent);
+    QCOMPARE(progressPercent(done, total), percent);
+}
+
+void TestUpdateLogic::progressLine()
+{
+    QCOMPARE(progressText(0), QStringLiteral("稍等一下，程序已更新了：0%"));
+    QCOMPARE(progressText(13), QStringLiteral("稍等一下，程序已更新了：13%"));
+    QCOMPARE(progressText(100), QStringLiteral("稍等一下，程序已更新了：100%"));
+}
+
+void TestUpdateLogic::publicKey_data()
+{
+    const QByteArray key = makeKey().pk;
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("key");
+    QTest::newRow("base64") << QString::fromLatin1(key.toBase64()) << key;
+    QTest::newRow("hex") << QString::fromLatin1(key.toHex()) << key;
+    QTest::newRow("hex upper, blanks around")
+        << QStringLiteral("  ") + QString::fromLatin1(key.toHex().toUpper()) + u'\n' << key;
+    QTest::newRow("empty") << QString() << QByteArray();
+    QTest::newRow("too short") << QString::fromLatin1(key.left(31).toBase64()) << QByteArray();
+    QTest::newRow("not base64") << QStringLiteral("这不是密钥") << QByteArray();
+}
+
+void TestUpdateLogic::publicKey()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, key);
+    QCOMPARE(decodePublicKey(text), key);
+}
+
+void TestUpdateLogic::manifest_data()
+{
+    const KeyPair key = makeKey();
+    const KeyPair other = makeKey();
+    const auto signedBy = [](const QByteArray &m, const KeyPair &k) { return signText(m, k.sk); };
+    QByteArray tampered = kGood;
+    tampered.replace("1234", "1235");
+
+    QTest::addColumn<QByteArray>("manifest");
+    QTest::addColumn<QByteArray>("signature");
+    QTest::addColumn<QByteArray>("publicKey");
+    QTest::addColumn<int>("error");
+    const int none = int(ManifestError::None);
+    const int noKey = int(ManifestError::NoKey);
+    const int unsignedManifest = int(ManifestError::Unsigned);
+    const int bad = int(ManifestError::BadSignature);
+    const int malformed = int(ManifestError::Malformed);
+    QTest::newRow("good") << kGood << signedBy(kGood, key) << key.pk << none;
+    QTest::newRow("signature with line end") << kGood << signedBy(kGood, key) + "\r\n" << key.pk << none;
+    QTest::newRow("tampered") << tampered << signedBy(kGood, key) << key.pk << bad;
+    QTest::newRow("truncated") << kGood.left(kGood.size() - 1) << signedBy(kGood, key) << key.pk << bad;
+    QTest::newRow("other key") << kGood << signedBy(kGood, other) << key.pk << bad;
+    QTest::newRow("no signature") << kGood << QByteArray() << key.pk << unsignedManifest;
+    QTest::newRow("signature not base64") << kGood << QByteArray("Not Found") << key.pk << unsignedManifest;
+    QTest::newRow("signature too short")
+        << kGood << signedBy(kGood, key).left(40) << key.pk << unsignedManifest;
+    QTest::newRow("no key") << kGood << signedBy(kGood, key) << QByteArray() << noKey;
+
+    const auto row = [&](const char *name, const QByteArray &manifest) {
+        QTest::newRow(name) << manifest << signedBy(manifest, key) << key.pk << malformed;
+    };
+    row("not json", "url=https://downloads.example.org/launcher");
+    row("json array", "[1, 2]");
+    row("no url", manifestText(R"("size": 1, "sha256": ")" + kDigestHex + "\""));
+    row("file url",
+        manifestText(R"("url": "file:///etc/passwd", "size": 1, "sha256": ")" + kDigestHex + "\""));
+    row("url not text", manifestText(R"("url": 7, "size": 1, "sha256": ")" + kDigestHex + "\""));
+    row("no size", manifestText(R"("url": "https://a.example/x", "sha256": ")" + kDigestHex + "\""));
+    row("size zero",
+        manifestText(R"("url": "https://a.example/x", "size": 0, "sha256": ")" + kDigestHex + "\""));
+    row("size fraction",
+        manifestText(R"("url": "https://a.example/x", "size": 1.5, "sha256": ")" + kDigestHex + "\""));
+    row("size text",
+        manifestText(R"("url": "https://a.example/x", "size": "1", "sha256": ")" + kDigestHex + "\""));
+    row("no digest", manifestText(R"("url": "https://a.example/x", "size": 1)"));
+    row("short digest", manifestText(R"("url": "https://a.example/x", "size": 1, "sha256": "abcd")"));
+    row("digest not hex",
+        manifestText(R"("url": "https://a.example/x", "size": 1, "sha256": ")" + QByteArray(64, 'g') + "\""));
+    row("text not text", manifestText(R"("url": "https://a.example/x", "text": 5, "size": 1, "sha256": ")" +
+                                      kDigestHex + "\""));
+}
+
+void TestUpdateLogic::manifest()
+{
+    QFETCH(QByteArray, manifest);
+    QFETCH(QByteArray, signature);
+    QFETCH(QByteArray, publicKey);
+    QFETCH(int, error);
+    const ManifestCheck check = checkManifest(manifest, signature, publicKey);
+    QCOMPARE(int(check.error), error);
+    if (check.error != ManifestError::None) {
+        QVERIFY(check.manifest.url.isEmpty());
+        QVERIFY(!manifestErrorText(check.error).isEmpty());
+    }
+}
+
+void TestUpdateLogic::manifestReadsMembers()
+{
+    const KeyPair key = makeKey();
+    const ManifestCheck check = checkManifest(kGood, signText(kGood, key.sk), key.pk);
+    QCOMPARE(int(check.error), int(ManifestError::None));
+    QCOMPARE(check.manifest.url, QStringLiteral("https://downloads.example.org/launcher"));
+    QCOMPARE(check.manifest.text, QStringLiteral("新版本"));
+    QCOMPARE(check.manifest.size, qint64(1234));
+    QCOMPARE(check.manifest.sha256, QByteArray::fromHex(kDigestHex));
+
+    // No text: the update information is empty.
+    const QByteArray bare =
+        manifestText(R"("url": "ftp://a.example/x", "size": 9, "sha256": ")" + kDigestHex + "\"");
+    const ManifestCheck noText = checkManifest(bare, signText(bare, key.sk), key.pk);
+    QCOMPARE(int(noText.error), int(ManifestError::None));
+    QVERIFY(noText.manifest.text.isEmpty());
+}
+
+void TestUpdateLogic::downloadedFile_data()
+{
+    const QByteArray content = "new program";
+    const QByteArray digest = QCryptographicHash::hash(content, QCryptographicHash::Sha256);
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<qint64>("expectedSize");
+    QTest::addColumn<qint64>("reportedSize");
+    QTest::addColumn<QByteArray>("sha256");
+    QTest::addColumn<int>("result");
+    const qint64 n = content.size();
+    QTest::newRow("good") << true << n << n << digest << int(FileCheck::Ok);
+    QTest::newRow("good, no size reported") << true << n << qint64(-1) << digest << int(FileCheck::Ok);
+    QTest::newRow("manifest size differs") << true << n + 1 << n << digest << int(FileCheck::SizeMismatch);
+    QTest::newRow("reported size differs") << true << n << n + 1 << digest << int(FileCheck::SizeMismatch);
+    QTest::newRow("digest differs") << true << n << n << QByteArray(32, '\0')
+                                    << int(FileCheck::DigestMismatch);
+    QTest::newRow("no file") << false << n << n << digest << int(FileCheck::Missing);
+}
+
+void TestUpdateLogic::downloadedFile()
+{
+    QFETCH(bool, exists);
+    QFETCH(qint64, expectedSize);
+    QFETCH(qint64, reportedSize);
+    QFETCH(QByteArray, sha256);
+    QFETCH(int, result);
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString path = tmp.filePath(QStringLiteral("QPLXMD5.exe.tmp"));
+    if (exists) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("new program");
+    }
+    const FileCheck check = checkDownloadedFile(path, expectedSize, reportedSize, sha256);
+    QCOMPARE(int(check), result);
+    QCOMPARE(fileCheckText(check).isEmpty(), check == FileCheck::Ok);
+}
+
+void TestUpdateLogic::scripts()
+{
+    // Windows: the batch script in GBK, byte for byte, started through cmd.
+    const ReplaceScript bat = windowsReplaceScript(QStringLiteral("轻量启动器.exe"));
+    QFile fixture(QStringLiteral(LAUNCHER_TEST_FIXTURES "/5update_chinese.bat"));
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    QCOMPARE(bat.bytes, fixture.readAll());
+    QCOMPARE(bat.fileName, QStringLiteral("5update.bat"));
+    QCOMPARE(bat.program, QStringLiteral("cmd.exe"));
+    QCOMPARE(bat.arguments, QStringList({QStringLiteral("/c"), QStringLiteral("5update.bat")}));
+
+    // Here: the POSIX script beside the program, run by sh from the program's directory.
+    const ReplaceScript sh = replaceScriptFor(QStringLiteral("launcher"));
+    QCOMPARE(sh.fileName, QStringLiteral("5update.sh"));
+    QCOMPARE(sh.program, QStringLiteral("/bin/sh"));
+    QCOMPARE(sh.arguments, QStringList{QStringLiteral("5update.sh")});
+    QVERIFY(sh.bytes.startsWith("#!/bin/sh\n"));
+    QVERIFY(sh.bytes.contains("'已更新_launcher'"));
+
+    // An updated program updates to a name with the prefix once more.
+    const ReplaceScript again = replaceScriptFor(QStringLiteral("已更新_launcher"));
+    QVERIFY(again.bytes.contains("'已更新_已更新_launcher'"));
+    QStringEncoder gbk("GBK");
+    const QByteArray quotedName = gbk.encode(QStringLiteral("\"已更新_已更新_a.exe\""));
+    QVERIFY(windowsReplaceScript(QStringLiteral("已更新_a.exe")).bytes.contains(quotedName));
+}
+
+void TestUpdateLogic::updateValues()
+{
+    dl::TaskParam p;
+    Updater::writeUpdateValues(p, QStringLiteral("https://downloads.example.org/x"),
+                               QStringLiteral("/opt/app/QPLXMD5.exe.tmp"));
+    // The members the update sets.
+    QCOMPARE(p.options, 4096u);
+    QCOMPARE(QString::fromStdString(p.source), QStringLiteral("https://downloads.example.org/x"));
+    QCOMPARE(QString::fromStdString(p.localFile), QStringLiteral("/opt/app/QPLXMD5.exe.tmp"));
+    QCOMPARE(p.connections, 5);
+    QCOMPARE(p.connectTimeoutMs, 5000);
+    QCOMPARE(p.sendTimeoutMs, 5000);
+    QCOMPARE(p.receiveTimeoutMs, 10000);
+    QCOMPARE(p.stopWaitMs, 1000);
+    QCOMPARE(p.blockSize, 10240);
+    // The members left at their start values.
+    const dl::TaskParam start;
+    QCOMPARE(p.ftpUser, start.ftpUser);
+    QCOMPARE(p.ftpPassword, start.ftpPassword);
+    QCOMPARE(p.speedLimit, 0);
+    QCOMPARE(p.reserved13, 1024);
+    QCOMPARE(p.reserved14, 0);
+    QCOMPARE(p.reserved16, std::string());
+    QCOMPARE(p.ftpTransferType, 1);
+    QCOMPARE(p.imageExtensions, std::string(".exe|.rar|.zip|.gif|.jpg|.mp3|.rm"));
+    QVERIFY(!p.proxy.has_value());
+    QVERIFY(!p.referer.has_value());
+}
+
+QTEST_GUILESS_MAIN(TestUpdateLogic)
+#include "test_update_logic.moc"

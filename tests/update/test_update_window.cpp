@@ -1,0 +1,472 @@
+#include "updatesource.h"
+#include "updatetestkit.h"
+
+#include "app/app.h"
+#include "app/modules.h"
+#include "platform/form.h"
+#include "platform/widgets.h"
+#include "update/manifest.h"
+#include "update/progress.h"
+#include "update/updater.h"
+#include "update/windows.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace launcher;
+
+namespace {
+
+QString s(const char16_t *text)
+{
+    return QString::fromUtf16(text);
+}
+
+const int kWait = 60000;
+
+} // namespace
+
+class TestUpdateWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    // First: it needs a process in which no size has been reported yet.
+    void refreshBeforeSize();
+    void goodUpdate();
+    void refusedManifest_data();
+    void refusedManifest();
+    void refusedFile_data();
+    void refusedFile();
+    void progress_data();
+    void progress();
+    void twoOpeningsOneDownload();
+    void updateButton();
+    void canBeClosed_data();
+    void canBeClosed();
+    void menuEntry();
+
+private:
+    Form *openWindow();
+    void serve(const QByteArray &file, const QString &text = QStringLiteral("新版本说明"));
+    QString dirPath(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
+    QString programName() { return m_services->programFileName(); }
+
+    std::unique_ptr<UpdateSource> m_source;
+    TestKey m_key;
+    Config m_config;
+    std::unique_ptr<TestServices> m_services;
+    std::unique_ptr<App> m_app;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_startDir;
+    QList<QPointer<Form>> m_windows;
+};
+
+void TestUpdateWindow::initTestCase()
+{
+    m_startDir = QDir::currentPath();
+    m_source = std::make_unique<UpdateSource>();
+    m_config = updateConfig(m_source->url("/manifest.json"), m_key.publicBase64());
+    m_services = std::make_unique<TestServices>(m_config);
+    m_app = std::make_unique<App>(*m_services, m_config);
+    installUpdate(*m_app);
+    m_app->start(false);
+    QVERIFY(m_app->mainWindow());
+}
+
+void TestUpdateWindow::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    // The program's directory is its current directory; the update works there.
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    QVERIFY(writeFile(dirPath(programName()), "old program"));
+    m_services->clear();
+}
+
+void TestUpdateWindow::cleanup()
+{
+    m_source->release();
+    m_services->releaseEnd();
+    QVERIFY(Updater::instance().waitForWorkers(kWait));
+    QVERIFY(Updater::instance().download().waitForEnd(kWait));
+    m_source->holdAfter(0);
+    m_source->release();
+    Updater::instance().setUp(*m_services, m_config);
+    for (const QPointer<Form> &w : std::as_const(m_windows)) {
+        if (w && !w->isDestroying())
+            w->destroyWindow();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_windows.clear();
+    QVERIFY(QDir::setCurrent(m_startDir));
+    m_dir.reset();
+}
+
+void TestUpdateWindow::cleanupTestCase()
+{
+    m_app.reset();
+    m_source.reset();
+}
+
+Form *TestUpdateWindow::openWindow()
+{
+    Form *form = createUpdateWindow(*m_app, nullptr);
+    m_windows << form;
+    form->load(false);
+    return form;
+}
+
+void TestUpdateWindow::serve(const QByteArray &file, const QString &text)
+{
+    const QByteArray manifest = manifestJson(m_source->url("/app.bin"), text, file.size(), sha256Of(file));
+    m_source->set(manifest, m_key.sign(manifest), file);
+}
+
+void TestUpdateWindow::refreshBeforeSize()
+{
+    QCOMPARE(Updater::instance().totalSize(), 0.0);
+    // A chunked answer names no size: bytes arrive while the total is still 0.
+    m_source->holdAfter(1, false);
+    serve("12345678");
+    Form *w = openWindow();
+    auto *timer = w->control<Timer>(s(u"时钟"));
+    auto *bar = w->control<ProcessBar>(s(u"进度条1"));
+    auto *line = w->control<TransLabel>(s(u"透明标签1"));
+    QCOMPARE(timer->period(), 1000);
+    timer->setPeriod(0); // the test drives the refresh itself
+    QCOMPARE(line->text(), s(u"稍等一下，程序已更新了：%"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(Updater::instance().bytesDone(), 1, kWait);
+    QCOMPARE(Updater::instance().totalSize(), 0.0);
+    emit timer->tick();
+    QCOMPARE(line->text(), s(u"稍等一下，程序已更新了：0%"));
+    QCOMPARE(bar->position(), 0);
+    emit timer->tick();
+    QCOMPARE(line->text(), s(u"稍等一下，程序已更新了：0%"));
+    QCOMPARE(bar->position(), 0);
+
+    m_source->release();
+    QTRY_COMPARE_WITH_TIMEOUT(m_services->ended(), QList<int>{0}, kWait);
+    QCOMPARE(Updater::instance().totalSize(), 8.0);
+}
+
+void TestUpdateWindow::goodUpdate()
+{
+    const QByteArray program = "#!/bin/sh\nprintf started > started.txt\n";
+    serve(program, QStringLiteral("修复了一些问题"));
+    Form *w = openWindow();
+    auto *text = w->control<EditBox>(s(u"更新文本"));
+    auto *status = w->control<TransLabel>(s(u"标签_更新显示"));
+    QTRY_COMPARE_WITH_TIMEOUT(text->text(), QStringLiteral("修复了一些问题"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(m_services->ended(), QList<int>{0}, kWait);
+    QCOMPARE(status->text(), s(u"在线更新"));
+
+    // The task went out with the update's values.
+    const dl::TaskParam p = Updater::instance().taskParam();
+    QCOMPARE(QString::fromStdString(p.source), m_source->url("/app.bin"));
+    QCOMPARE(QString::fromStdString(p.localFile), QDir::currentPath() + QStringLiteral("/QPLXMD5.exe.tmp"));
+    QCOMPARE(p.options, 4096u);
+    QCOMPARE(p.connections, 5);
+    QCOMPARE(p.blockSize, 10240);
+    QVERIFY(bool(p.eventRoutine));
+
+    // The checked file and the script are in place, and the script was started.
+    QCOMPARE(readFile(dirPath(QStringLiteral("QPLXMD5.exe.tmp"))), program);
+    QVERIFY(QFile::exists(dirPath(QStringLiteral("5update.sh"))));
+    const QList<QStringList> runs = m_services->runs();
+    QCOMPARE(runs.size(), 1);
+    QCOMPARE(runs.first(), QStringList({QStringLiteral("/bin/sh"), QStringLiteral("5update.sh")}));
+
+    // Run it as the program would have, from the program's directory.
+    QProcess shell;
+    shell.setWorkingDirectory(m_dir->path());
+    shell.start(QStringLiteral("bash"), runs.first().mid(1));
+    QVERIFY(shell.waitForFinished(kWait));
+    QCOMPARE(shell.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(readFile(dirPath(QStringLiteral("started.txt"))), QByteArray("started"), kWait);
+
+    const QString updated = QStringLiteral("已更新_") + programName();
+    QCOMPARE(readFile(dirPath(updated)), program);
+    QVERIFY(!QFile::exists(dirPath(programName())));
+    QVERIFY(!QFile::exists(dirPath(QStringLiteral("5update.sh"))));
+    QVERIFY(!QFile::exists(dirPath(QStringLiteral("QPLXMD5.exe.tmp"))));
+}
+
+void TestUpdateWindow::refusedManifest_data()
+{
+    QTest::addColumn<QByteArray>("manifest");
+    QTest::addColumn<QByteArray>("signature");
+    QTest::addColumn<QString>("manifestUrl");
+    QTest::addColumn<QString>("publicKey");
+    QTest::addColumn<QString>("status");
+
+    const QByteArray file = "new program";
+    const QByteArray good =
+        manifestJson(m_source->url("/app.bin"), QStringLiteral("说明"), file.size(), sha256Of(file));
+    const QString url = m_source->url("/manifest.json");
+    const QString key = m_key.publicBase64();
+    QByteArray tampered = good;
+    tampered.replace("app.bin", "app.bim");
+    const TestKey other;
+
+    const QString badSignature = manifestErrorText(ManifestError::BadSignature);
+    QTest::newRow("tampered") << tampered << m_key.sign(good) << url << key << badSignature;
+    QTest::newRow("truncated") << good.left(good.size() - 10) << m_key.sign(good) << url << key
+                               << badSignature;
+    QTest::newRow("other key") << good << other.sign(good) << url << key << badSignature;
+    QTest::newRow("unsigned") << good << QByteArray() << url << key
+                              << manifestErrorText(ManifestError::Unsigned);
+    const QByteArray notManifest = "<html>update</html>";
+    QTest::newRow("malformed") << notManifest << m_key.sign(notManifest) << url << key
+                               << manifestErrorText(ManifestError::Malformed);
+    QTest::newRow("key in hex, other key")
+        << good << other.sign(good) << url << m_key.publicHex() << badSignature;
+    QTest::newRow("no key configured")
+        << good << m_key.sign(good) << url << QString() << manifestErrorText(ManifestError::NoKey);
+    QTest::newRow("no source configured")
+        << good << m_key.sign(good) << QString() << key << s(u"未配置更新源");
+    QTest::newRow("source unreachable")
+        << good << m_key.sign(good) << QStringLiteral("https://127.0.0.1:1/manifest.json") << key
+        << s(u"无法获取更新信息");
+}
+
+void TestUpdateWindow::refusedManifest()
+{
+    QFETCH(QByteArray, manifest);
+    QFETCH(QByteArray, signature);
+    QFETCH(QString, manifestUrl);
+    QFETCH(QString, publicKey);
+    QFETCH(QString, status);
+
+    const Config config = updateConfig(manifestUrl, publicKey);
+    Updater::instance().setUp(*m_services, config);
+    m_source->set(manifest, signature, "new program");
+    const int adds = Updater::instance().addsAccepted();
+    const int fileGets = m_source->fileGets();
+
+    Form *w = openWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(w->control<TransLabel>(s(u"标签_更新显示"))->text(), status, kWait);
+    QVERIFY(Updater::instance().waitForWorkers(kWait));
+    QCOMPARE(w->control<EditBox>(s(u"更新文本"))->text(), QString());
+
+    // Nothing was fetched or started, and the program is as it was.
+    QCOMPARE(Updater::instance().addsAccepted(), adds);
+    QCOMPARE(m_source->fileGets(), fileGets);
+    QCOMPARE(readFile(dirPath(programName())), QByteArray("old program"));
+    QVERIFY(!QFile::exists(dirPath(QStringLiteral("QPLXMD5.exe.tmp"))));
+    QVERIFY(!QFile::exists(dirPath(QStringLiteral("5update.sh"))));
+    QVERIFY(m_services->runs().isEmpty());
+    QVERIFY(m_services->ended().isEmpty());
+}
+
+void TestUpdateWindow::refusedFile_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QByteArray>("sha256");
+    QTest::addColumn<QString>("status");
+    const QByteArray file = "#!/bin/sh\necho new\n";
+    QTest::newRow("digest differs") << QStringLiteral("/app.bin") << qint64(file.size()) << sha256Of("other")
+                                    << fileCheckText(FileCheck::DigestMismatch);
+    QTest::newRow("size differs") << QStringLiteral("/app.bin") << qint64(file.size() + 1) << sha256Of(file)
+                                  << fileCheckText(FileCheck::SizeMismatch);
+    QTest::newRow("truncated file") << QStringLiteral("/app.bin") << qint64(file.size() - 3)
+                                    << sha256Of(file.left(file.size() - 3))
+                                    << fileCheckText(FileCheck::SizeMismatch);
+    QTest::newRow("download fails") << QStringLiteral("/missing.bin") << qint64(file.size()) << sha256Of(file)
+                                    << s(u"更新下载失败（HTTP 404），程序未更新");
+}
+
+void TestUpdateWindow::refusedFile()
+{
+    QFETCH(QString, path);
+    QFETCH(qint64, size);
+    QFETCH(QByteArray, sha256);
+    QFETCH(QString, status);
+    const QByteArray file = "#!/bin/sh\necho new\n";
+    const QByteArray manifest =
+        manifestJson(m_source->url(path.toLatin1().constData()), QString(), size, sha256);
+    m_source->set(manifest, m_key.sign(manifest), file);
+    const int adds = Updater::instance().addsAccepted();
+
+    Form *w = openWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(w->control<TransLabel>(s(u"标签_更新显示"))->text(), status, kWait);
+    QVERIFY(Updater::instance().download().waitForEnd(kWait));
+    QCOMPARE(Updater::instance().addsAccepted(), adds + 1);
+
+    // The file is not used: no script, nothing started, the program untouched.
+    QVERIFY(!QFile::exists(dirPath(QStringLiteral("5update.sh"))));
+    QVERIFY(m_services->runs().isEmpty());
+    QVERIFY(m_services->ended().isEmpty());
+    QCOMPARE(readFile(dirPath(programName())), QByteArray("old program"));
+}
+
+void TestUpdateWindow::progress_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("percent");
+    QTest::newRow("1 of 8") << 8 << 13;
+    QTest::newRow("1 of 3") << 3 << 33;
+}
+
+void TestUpdateWindow::progress()
+{
+    QFETCH(int, size);
+    QFETCH(int, percent);
+    m_source->holdAfter(1);
+    // The end waits inside the program's end, so the finished task is still the
+    // manager's and its bytes still count.
+    m_services->holdEnd();
+    serve(QByteArray(size, 'x'));
+    Form *w = openWindow();
+    auto *timer = w->control<Timer>(s(u"时钟"));
+    auto *bar = w->control<ProcessBar>(s(u"进度条1"));
+    auto *line = w->control<TransLabel>(s(u"透明标签1"));
+    QCOMPARE(timer->period(), 1000);
+    timer->setPeriod(0);
+
+    QTRY_VERIFY_WITH_TIMEOUT(
+        Updater::instance().bytesDone() == 1 && Updater::instance().totalSize() == double(size), kWait);
+    emit timer->tick();
+    QCOMPARE(bar->position(), percent);
+    QCOMPARE(line->text(), progressText(0)); // one refresh behind the bar
+    emit timer->tick();
+    QCOMPARE(line->text(), progressText(percent));
+
+    m_source->release();
+    QTRY_COMPARE_WITH_TIMEOUT(m_services->ended(), QList<int>{0}, kWait);
+    QCOMPARE(Updater::instance().bytesDone(), size);
+    emit timer->tick();
+    QCOMPARE(bar->position(), 100);
+    QCOMPARE(line->text(), progressText(percent));
+    emit timer->tick();
+    QCOMPARE(line->text(), progressText(100));
+    m_services->releaseEnd();
+}
+
+void TestUpdateWindow::twoOpeningsOneDownload()
+{
+    m_source->holdAfter(1);
+    serve("#!/bin/sh\necho new\n", QStringLiteral("第二次"));
+    const int adds = Updater::instance().addsAccepted();
+    const int manifestGets = m_source->manifestGets();
+
+    QPointer<Form> first = openWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(Updater::instance().bytesDone(), 1, kWait);
+    QPointer<Form> second = openWindow();
+    QVERIFY(Updater::instance().waitForWorkers(kWait));
+    QTRY_COMPARE_WITH_TIMEOUT(second->control<EditBox>(s(u"更新文本"))->text(), QStringLiteral("第二次"),
+                              kWait);
+    QCOMPARE(m_source->manifestGets(), manifestGets + 2);
+    QCOMPARE(Updater::instance().addsAccepted(), adds + 1);
+
+    // Both close without a prompt; the download goes on without them.
+    first->control<SuperBtn>(s(u"关闭"))->click();
+    QTest::mouseClick(second->control<TransLabel>(s(u"透明标签2")), Qt::LeftButton);
+    QCOMPARE(m_services->opened(), QStringList{m_source->url("/app.bin")});
+    QTRY_VERIFY_WITH_TIMEOUT(!first && !second, kWait);
+    QVERIFY(m_services->boxes().isEmpty());
+    QVERIFY(m_services->ended().isEmpty());
+
+    m_source->release();
+    QTRY_COMPARE_WITH_TIMEOUT(m_services->ended(), QList<int>{0}, kWait);
+    QVERIFY(Updater::instance().download().waitForEnd(kWait));
+    QCOMPARE(m_services->runs().size(), 1);
+    QCOMPARE(Updater::instance().addsAccepted(), adds + 1);
+}
+
+void TestUpdateWindow::updateButton()
+{
+    Updater::instance().setUp(*m_services, updateConfig(QString(), m_key.publicBase64()));
+    Form *w = openWindow();
+    auto *status = w->control<TransLabel>(s(u"标签_更新显示"));
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), s(u"未配置更新源"), kWait);
+    QVERIFY(Updater::instance().waitForWorkers(kWait));
+    auto *close = w->control<SuperBtn>(s(u"关闭"));
+    auto *update = w->control<SuperBtn>(s(u"更新5"));
+    QVERIFY(update->isEnabled());
+    update->click();
+    QVERIFY(!update->isEnabled());
+    QVERIFY(close->isVisible());
+    QCOMPARE(status->text(), s(u"正在进行更新，已完成%"));
+    // A second press of the disabled button changes nothing.
+    status->setText(QStringLiteral("x"));
+    QTest::mouseClick(update, Qt::LeftButton);
+    QCOMPARE(status->text(), QStringLiteral("x"));
+    QVERIFY(m_services->ended().isEmpty());
+}
+
+void TestUpdateWindow::canBeClosed_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("yes: open the page, then end") << int(AnswerYes) << true;
+    QTest::newRow("no: end") << int(AnswerNo) << false;
+}
+
+void TestUpdateWindow::canBeClosed()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, opens);
+    // An address with blanks at both ends (half- and full-width); the browser gets it trimmed.
+    const QString address = m_source->url("/app.bin");
+    const QByteArray file = "x";
+    const QByteArray manifest = manifestJson(QStringLiteral(" ") + address + QStringLiteral("\u3000 "),
+                                             QString(), file.size(), sha256Of(file));
+    m_source->set(manifest, m_key.sign(manifest), file);
+    m_services->setAnswer(answer);
+
+    QPointer<Form> w = openWindow();
+    QVERIFY(Updater::instance().waitForWorkers(kWait));
+    QVERIFY(Updater::instance().download().waitForEnd(kWait));
+    QVERIFY(w->isVisible());
+    w->close();
+    QCOMPARE(m_services->boxes(), QStringList{s(u"提示|是否打开网页进行下载？|4")});
+    QCOMPARE(m_services->opened(), opens ? QStringList{address} : QStringList());
+    QCOMPARE(m_services->ended(), QList<int>{0});
+    // The program ends; the window is never merely closed.
+    QVERIFY(w && !w->isDestroying());
+}
+
+void TestUpdateWindow::menuEntry()
+{
+    Updater::instance().setUp(*m_services, updateConfig(QString(), m_key.publicBase64()));
+    Form *main = m_app->mainWindow();
+    main->show();
+    m_app->runMenuEntry(MenuEntry::Update);
+    QVERIFY(!main->isVisible());
+    QPointer<Form> w;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == s(u"更新窗口") && top->isVisible())
+            w = qobject_cast<Form *>(top);
+    }
+    QVERIFY(w);
+    m_windows << w.data();
+    QVERIFY(Updater::instance().waitForWorkers(kWait));
+    w->control<SuperBtn>(s(u"确定"))->click();
+    QVERIFY(main->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!w, kWait);
+}
+
+int main(int argc, char **argv)
+{
+    // No web engine; and the download component trusts the test CA as OpenSSL programs do.
+    qputenv("LAUNCHER_NO_WEB", "1");
+    qputenv("SSL_CERT_FILE", LAUNCHER_TEST_FIXTURES "/tls/ca.pem");
+    QApplication app(argc, argv);
+    TestUpdateWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "test_update_window.moc"
