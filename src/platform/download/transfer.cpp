@@ -440,6 +440,8 @@ size_t Transfer::onWrite(char *data, size_t size, size_t count, void *user)
 
 size_t Transfer::write(Connection &c, const char *data, size_t length)
 {
+    if (c.probe)
+        return length; // libcurl hands an FTP size query's answer over as text: it is not file data
     if (!c.headerChecked) {
         c.headerChecked = true;
         if (!checkResponse(c))
