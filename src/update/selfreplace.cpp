@@ -74,14 +74,14 @@ std::string posixScriptUtf8(const std::string &programName)
     const std::string tempName = shQuoted(std::string(kUpdateTempFileName));
 
     std::string script = "#!/bin/sh\n";
-    // End running copies of the new program. Linux keeps only 15 bytes of a process
-    // name, so pkill -x cannot see a long name; the executable's path in /proc can.
-    script += "if [ -d /proc/self ]; then for p in /proc/[0-9]*; do e=$(readlink \"$p/exe\" 2>/dev/null) && "
-              "[ \"${e##*/}\" = " +
-              newName +
+    // End running copies of the new program file. Linux keeps only 15 bytes of a process
+    // name, so pkill -x cannot see a long name; /proc tells which process runs that very
+    // file, and comparing files costs no process per entry.
+    script += "if [ -e " + newName +
+              " ]; then if [ -d /proc/self ]; then for p in /proc/[0-9]*; do [ \"$p/exe\" -ef " + newName +
               " ] && kill -9 \"${p#/proc/}\" 2>/dev/null; done; "
               "elif command -v pkill >/dev/null 2>&1; then pkill -9 -x -- " +
-              newName + " 2>/dev/null; fi\n";
+              newName + " 2>/dev/null; fi; fi\n";
     script += "rm -f -- " + oldName + "\n";
     // Like ren, the rename leaves an existing file of the new name alone.
     script += "if [ ! -e " + newName + " ] && [ ! -h " + newName + " ]; then mv -- " + tempName + " " +
