@@ -1,0 +1,166 @@
+// The pure pieces of the download component: proxy and referer forms, FTP transfer type choice,
+// address redaction and the resume state kept beside a partial file.
+
+#include "platform/download/addressing.h"
+#include "platform/download/resumestate.h"
+
+#include <QTest>
+
+using namespace dl;
+
+class TestDownloadParts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void proxy_data();
+    void proxy();
+    void referer_data();
+    void referer();
+    void ftpType_data();
+    void ftpType();
+    void redaction();
+    void resumeStateRoundTrip();
+    void resumeStateRejects_data();
+    void resumeStateRejects();
+};
+
+void TestDownloadParts::proxy_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("host only: port 80") << "proxy.example.net"
+                                        << "http://proxy.example.net:80";
+    QTest::newRow("host and port") << "10.0.0.2:3128"
+                                   << "http://10.0.0.2:3128";
+    QTest::newRow("blanks around") << "  10.0.0.2:8080 "
+                                   << "http://10.0.0.2:8080";
+    QTest::newRow("with scheme") << "http://proxy:8000/"
+                                 << "http://proxy:8000";
+    QTest::newRow("scheme, no port") << "http://proxy/"
+                                     << "http://proxy:80";
+    QTest::newRow("IPv6 without port") << "[::1]"
+                                       << "http://[::1]:80";
+    QTest::newRow("IPv6 with port") << "[::1]:3128"
+                                    << "http://[::1]:3128";
+    QTest::newRow("empty: direct") << ""
+                                   << "";
+    QTest::newRow("blank: direct") << "   "
+                                   << "";
+}
+
+void TestDownloadParts::proxy()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, expected);
+    QCOMPARE(QString::fromStdString(proxyAddress(given.toStdString())), expected);
+}
+
+void TestDownloadParts::referer_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("path") << "http://dl.example.com/a/b/setup.exe"
+                          << "http://dl.example.com/";
+    QTest::newRow("port and query") << "https://h.example:8443/f?x=1"
+                                    << "https://h.example:8443/";
+    QTest::newRow("credentials left out") << "http://user:pw@host/file"
+                                          << "http://host/";
+    QTest::newRow("upper-case scheme") << "HTTP://Host/x"
+                                       << "http://Host/";
+    QTest::newRow("no path") << "http://host"
+                             << "http://host/";
+    QTest::newRow("not an address") << "setup.exe"
+                                    << "";
+}
+
+void TestDownloadParts::referer()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, expected);
+    QCOMPARE(QString::fromStdString(derivedReferer(source.toStdString())), expected);
+}
+
+void TestDownloadParts::ftpType_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("extensions");
+    QTest::addColumn<bool>("ascii");
+    const QString list = QStringLiteral(".exe|.rar|.zip|.gif|.jpg|.mp3|.rm");
+    QTest::newRow("1 is image") << 1 << "ftp://h/readme.txt" << list << false;
+    QTest::newRow("3, listed") << 3 << "ftp://h/pub/setup.exe" << list << false;
+    QTest::newRow("3, listed, other case") << 3 << "ftp://h/SETUP.EXE" << list << false;
+    QTest::newRow("3, last in list") << 3 << "ftp://h/song.rm" << list << false;
+    QTest::newRow("3, unlisted") << 3 << "ftp://h/readme.txt" << list << true;
+    QTest::newRow("3, extension only inside the name") << 3 << "ftp://h/a.exe.txt" << list << true;
+    QTest::newRow("3, empty list") << 3 << "ftp://h/setup.exe" << QString() << true;
+    QTest::newRow("0 is ASCII") << 0 << "ftp://h/setup.exe" << list << true;
+    QTest::newRow("2 is ASCII") << 2 << "ftp://h/setup.exe" << list << true;
+    QTest::newRow("-1 is ASCII") << -1 << "ftp://h/setup.exe" << list << true;
+}
+
+void TestDownloadParts::ftpType()
+{
+    QFETCH(int, type);
+    QFETCH(QString, source);
+    QFETCH(QString, extensions);
+    QFETCH(bool, ascii);
+    QCOMPARE(ftpAsciiType(type, source.toStdString(), extensions.toStdString()), ascii);
+}
+
+void TestDownloadParts::redaction()
+{
+    QCOMPARE(redactedAddress("ftp://user:secret@host:21/f.bin"), std::string("ftp://host:21/f.bin"));
+    QCOMPARE(redactedAddress("http://host/a@b"), std::string("http://host/a@b"));
+    QCOMPARE(schemeOf("FTP://h/x"), Scheme::Ftp);
+    QCOMPARE(schemeOf("https://h/x"), Scheme::Https);
+    QCOMPARE(schemeOf("file:///etc/passwd"), Scheme::Unsupported);
+    QCOMPARE(schemeOf("no address"), Scheme::Unsupported);
+    QVERIFY(sourceFingerprint("http://a/x") != sourceFingerprint("http://a/y"));
+    QCOMPARE(sourceFingerprint("http://a/x"), sourceFingerprint("http://a/x"));
+}
+
+void TestDownloadParts::resumeStateRoundTrip()
+{
+    ResumeState state;
+    state.fingerprint = sourceFingerprint("http://h/f");
+    state.total = 1000;
+    state.validator = "\"etag-1\"";
+    state.ranges = {{500, 700, 1000}, {0, 100, 500}};
+    const auto parsed = parseResumeState(formatResumeState(state));
+    QVERIFY(parsed.has_value());
+    QCOMPARE(parsed->fingerprint, state.fingerprint);
+    QCOMPARE(parsed->total, int64_t(1000));
+    QCOMPARE(parsed->validator, state.validator);
+    QCOMPARE(parsed->ranges.size(), size_t(2));
+    QCOMPARE(parsed->ranges[0].start, int64_t(0)); // in file order
+    QCOMPARE(parsed->ranges[0].pos, int64_t(100));
+    QCOMPARE(parsed->ranges[1].pos, int64_t(700));
+}
+
+void TestDownloadParts::resumeStateRejects_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    const QByteArray head = "launcher-download-state 1\nsource abc\ntotal 100\n";
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("other format") << QByteArray("something else\n");
+    QTest::newRow("cut short") << QByteArray(head + "range 0 10 100\n");
+    QTest::newRow("gap") << QByteArray(head + "range 0 10 40\nrange 50 50 100\nend\n");
+    QTest::newRow("overlap") << QByteArray(head + "range 0 10 60\nrange 50 50 100\nend\n");
+    QTest::newRow("short of total") << QByteArray(head + "range 0 10 90\nend\n");
+    QTest::newRow("position past end") << QByteArray(head + "range 0 120 100\nend\n");
+    QTest::newRow("position before start") << QByteArray(head + "range 0 50 50\nrange 50 40 100\nend\n");
+    QTest::newRow("no ranges") << QByteArray(head + "end\n");
+    QTest::newRow("unknown key") << QByteArray(head + "colour blue\nrange 0 0 100\nend\n");
+    QTest::newRow("bad number") << QByteArray(head + "range 0 1x 100\nend\n");
+}
+
+void TestDownloadParts::resumeStateRejects()
+{
+    QFETCH(QByteArray, text);
+    QVERIFY(!parseResumeState(text.toStdString()).has_value());
+}
+
+QTEST_GUILESS_MAIN(TestDownloadParts)
+#include "test_download_parts.moc"
