@@ -1,0 +1,169 @@
+#include "platform/registrystore.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace launcher;
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString emulation =
+    u"Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\FEATURE_BROWSER_EMULATION"_s;
+const QString gpu = u"Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\FEATURE_GPU_RENDERING"_s;
+} // namespace
+
+class TestRegistryStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void dwordAndStringRoundTrip();
+    void keysAndNamesIgnoreCase_data();
+    void keysAndNamesIgnoreCase();
+    void rewriteReplacesAndKeepsOthers();
+    void stringsSurviveTheFile_data();
+    void stringsSurviveTheFile();
+    void fileIsRegLike();
+    void unwritableFileFails();
+    void defaultLocation();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_file;
+};
+
+void TestRegistryStore::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_file = m_dir->filePath(u"sub/registry.reg"_s);
+}
+
+void TestRegistryStore::dwordAndStringRoundTrip()
+{
+    {
+        RegistryStore store(m_file);
+        QVERIFY(!store.value(emulation, u"launcher"_s).has_value());
+        QVERIFY(store.setDword(emulation, u"launcher"_s, 11001));
+        QVERIFY(store.setDword(gpu, u"launcher"_s, 0xFFFFFFFFu));
+        QVERIFY(store.setString(emulation, u"note"_s, u"text"_s));
+    }
+    // A new store reads what the first one wrote.
+    RegistryStore store(m_file);
+    const auto dword = store.value(emulation, u"launcher"_s);
+    QVERIFY(dword.has_value());
+    QCOMPARE(dword->typeId(), int(QMetaType::UInt));
+    QCOMPARE(dword->toUInt(), 11001u);
+    QCOMPARE(store.value(gpu, u"launcher"_s)->toUInt(), 0xFFFFFFFFu);
+    const auto text = store.value(emulation, u"note"_s);
+    QVERIFY(text.has_value());
+    QCOMPARE(text->typeId(), int(QMetaType::QString));
+    QCOMPARE(text->toString(), u"text"_s);
+    QVERIFY(!store.value(gpu, u"note"_s).has_value());
+    QVERIFY(!store.value(u"Software\\Other"_s, u"launcher"_s).has_value());
+}
+
+void TestRegistryStore::keysAndNamesIgnoreCase_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("same spelling") << emulation << u"Launcher"_s;
+    QTest::newRow("upper case") << emulation.toUpper() << u"LAUNCHER"_s;
+    QTest::newRow("lower case") << emulation.toLower() << u"launcher"_s;
+    QTest::newRow("stray backslashes") << u"\\"_s + emulation + u"\\"_s << u"launcher"_s;
+}
+
+void TestRegistryStore::keysAndNamesIgnoreCase()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, name);
+    RegistryStore store(m_file);
+    QVERIFY(store.setDword(emulation, u"Launcher"_s, 7));
+    QCOMPARE(store.value(key, name)->toUInt(), 7u);
+    // Writing through another spelling changes the same value.
+    QVERIFY(store.setDword(key, name, 8));
+    QCOMPARE(store.value(emulation, u"Launcher"_s)->toUInt(), 8u);
+    QFile file(m_file);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QCOMPARE(bytes.count("FEATURE_BROWSER_EMULATION]"), 1);
+    QCOMPARE(bytes.toLower().count("\"launcher\"="), 1);
+}
+
+void TestRegistryStore::rewriteReplacesAndKeepsOthers()
+{
+    RegistryStore store(m_file);
+    QVERIFY(store.setDword(emulation, u"a"_s, 1));
+    QVERIFY(store.setDword(emulation, u"b"_s, 2));
+    QVERIFY(store.setDword(gpu, u"a"_s, 3));
+    // A value may change its type, as in the real registry.
+    QVERIFY(store.setString(emulation, u"a"_s, u"one"_s));
+    QCOMPARE(store.value(emulation, u"a"_s)->toString(), u"one"_s);
+    QCOMPARE(store.value(emulation, u"b"_s)->toUInt(), 2u);
+    QCOMPARE(store.value(gpu, u"a"_s)->toUInt(), 3u);
+    QVERIFY(!store.setDword(QString(), u"a"_s, 1));
+}
+
+void TestRegistryStore::stringsSurviveTheFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("quotes and backslashes") << u"a \"quoted\" \\name"_s << u"C:\\dir\\\"x\".exe"_s;
+    QTest::newRow("Chinese") << u"名称"_s << u"檬溪"_s;
+    QTest::newRow("line ends") << u"n"_s << u"line 1\r\nline 2\n"_s;
+    QTest::newRow("empty value") << u"n"_s << QString();
+    QTest::newRow("default value (empty name)") << QString() << u"default"_s;
+    QTest::newRow("brackets") << u"[x]"_s << u"[HKEY_CURRENT_USER\\y]"_s;
+}
+
+void TestRegistryStore::stringsSurviveTheFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QVERIFY(RegistryStore(m_file).setString(gpu, name, value));
+    QVERIFY(RegistryStore(m_file).setDword(gpu, u"after"_s, 5));
+    const auto read = RegistryStore(m_file).value(gpu, name);
+    QVERIFY(read.has_value());
+    QCOMPARE(read->toString(), value);
+    QCOMPARE(RegistryStore(m_file).value(gpu, u"after"_s)->toUInt(), 5u);
+}
+
+void TestRegistryStore::fileIsRegLike()
+{
+    RegistryStore store(m_file);
+    QVERIFY(store.setDword(emulation, u"launcher"_s, 11001));
+    QVERIFY(store.setString(emulation, u"s"_s, u"v"_s));
+    QFile file(m_file);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("Windows Registry Editor Version 5.00\n\n"
+                                        "[HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\Main\\"
+                                        "FeatureControl\\FEATURE_BROWSER_EMULATION]\n"
+                                        "\"launcher\"=dword:00002af9\n"
+                                        "\"s\"=\"v\"\n"));
+}
+
+void TestRegistryStore::unwritableFileFails()
+{
+    // A directory where the file should be.
+    QVERIFY(QDir().mkpath(m_file));
+    RegistryStore store(m_file);
+    QVERIFY(!store.setDword(emulation, u"launcher"_s, 1));
+    QVERIFY(!store.value(emulation, u"launcher"_s).has_value());
+}
+
+void TestRegistryStore::defaultLocation()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    const RegistryStore store;
+    QCOMPARE(store.filePath(),
+             QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + u"/registry.reg"_s);
+    QStandardPaths::setTestModeEnabled(false);
+}
+
+QTEST_GUILESS_MAIN(TestRegistryStore)
+#include "test_registrystore.moc"
