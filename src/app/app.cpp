@@ -32,6 +32,19 @@ void App::buildMainWindow()
 {
     m_main = new Form(mainWindowSpec(m_config.string(u"general.product_title")));
     Form *main = m_main;
+    main->setStyleSheet(
+        QStringLiteral("QDialog#启动窗口 { background: white; }"
+                       "QFrame#外形框1 { background: white; border: 1px solid rgb(214, 224, 218); }"
+                       "QFrame#外形框2 { background: rgb(246, 250, 247); border: none; }"
+                       "QLabel#标签 { color: rgb(40, 60, 48); font-size: 14px; font-weight: bold; }"
+                       "QPushButton#菜单, QPushButton#最小化, QPushButton#关闭1, QPushButton#关闭 {"
+                       "  border: none; background: transparent; color: rgb(60, 70, 64); font-size: 14px; }"
+                       "QPushButton#菜单:hover, QPushButton#最小化:hover, QPushButton#关闭1:hover {"
+                       "  background: rgb(226, 236, 230); }"
+                       "QPushButton#关闭:hover { background: rgb(232, 17, 35); color: white; }"
+                       "QPushButton#确定 { border: none; background: transparent; color: rgb(38, 170, 71); }"
+                       "QPushButton#确定:hover { text-decoration: underline; }"
+                       "QTabWidget#选择夹1::pane { border: none; background: white; }"));
 
     QFont entryFont(QStringLiteral("微软雅黑"));
     entryFont.setPixelSize(12);
@@ -96,6 +109,12 @@ void App::loadMenuWindow()
     m_menuLoadedOnce = true;
     m_menu = new Form(menuWindowSpec());
     Form *menu = m_menu;
+    menu->setStyleSheet(QStringLiteral(
+        "QDialog { background: white; }"
+        "QLabel#背景 { border: 1px solid rgb(214, 224, 218); }"
+        "QPushButton { border: none; background: white; text-align: left; padding-left: 18px; }"
+        "QPushButton:hover { background: rgb(170, 240, 190); }"
+        "QLabel#fg, QLabel#fg2 { background: rgb(226, 236, 230); }"));
     connect(menu, &Form::deactivated, menu, [menu] { menu->setVisible(false); });
     const std::pair<const char16_t *, MenuEntry> buttons[] = {
         {u"超级按钮1", MenuEntry::Settings},
@@ -137,6 +156,13 @@ void App::openCloseConfirmation()
 {
     auto *confirm = new Form(closeConfirmationSpec());
     m_confirm = confirm;
+    confirm->setStyleSheet(
+        QStringLiteral("QDialog { background: white; }"
+                       "QLabel#背景 { border: 1px solid rgb(214, 224, 218); }"
+                       "QLabel#标签 { color: rgb(40, 60, 48); font-weight: bold; }"
+                       "QLabel#标签1 { font-size: 14px; qproperty-alignment: AlignCenter; }"
+                       "QPushButton#确定 { background: rgb(38, 170, 71); color: white; border: none; }"
+                       "QPushButton#取消 { background: rgb(240, 242, 241); border: none; }"));
     connect(confirm, &Form::created, confirm, [this, confirm] {
         if (m_main)
             confirm->move(m_main->x() + m_main->width() - 600, confirm->y());

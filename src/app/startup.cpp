@@ -6,6 +6,7 @@
 #include "platform/exitroutines.h"
 #include "platform/form.h"
 #include "platform/posix/services_posix.h"
+#include "platform/webengine.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -62,6 +63,32 @@ private:
     bool m_armed = false;
 };
 
+// For the start-up benchmark: reports the first paint of the main window and ends
+// the program right away.
+class FirstPaintReporter : public QObject
+{
+public:
+    explicit FirstPaintReporter(QWidget *window) : m_window(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Paint && !m_done) {
+            m_done = true;
+            QTimer::singleShot(0, this, [] {
+                std::printf("painted web-engine-loaded=%d\n", webEngineLoaded() ? 1 : 0);
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    bool m_done = false;
+};
+
 } // namespace
 
 int runLauncher(int argc, char **argv)
@@ -102,10 +129,12 @@ int runLauncher(int argc, char **argv)
     App app(services, config);
     installAllModules(app);
 
-    std::unique_ptr<ScreenshotTaker> screenshot;
+    std::unique_ptr<QObject> watcher;
     app.start(false);
     if (parser.isSet(screenshotOption))
-        screenshot = std::make_unique<ScreenshotTaker>(app.mainWindow(), parser.value(screenshotOption));
+        watcher = std::make_unique<ScreenshotTaker>(app.mainWindow(), parser.value(screenshotOption));
+    else if (qEnvironmentVariableIsSet("LAUNCHER_EXIT_ON_FIRST_PAINT"))
+        watcher = std::make_unique<FirstPaintReporter>(app.mainWindow());
     app.mainWindow()->show();
 
     const int code = QApplication::exec();

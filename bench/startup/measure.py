@@ -1,0 +1,64 @@
+#!/usr/bin/env python3
+"""Alternates runs of the launcher and a minimal Qt window under one Xvfb server and
+prints median wall time to the first paint and median peak memory, with ratios."""
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def run_once(binary, env):
+    start = time.monotonic()
+    proc = subprocess.Popen([binary], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
+    painted_at = None
+    output = b""
+    for line in proc.stdout:
+        output += line
+        if line.startswith(b"painted") and painted_at is None:
+            painted_at = time.monotonic()
+    _, status, usage = os.wait4(proc.pid, 0)
+    if painted_at is None or status != 0:
+        sys.exit(f"{binary} did not paint (status {status}): {output!r}")
+    return painted_at - start, usage.ru_maxrss / 1024.0, output.decode()
+
+
+def main():
+    launcher, minimal, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+    home = tempfile.mkdtemp(prefix="launcher-bench-")
+    # Music stays off: no switch file beside the program, no user settings.
+    switch = os.path.join(os.path.dirname(os.path.abspath(launcher)), "Music configuration.ini")
+    if os.path.exists(switch):
+        os.remove(switch)
+    xvfb = subprocess.Popen(["Xvfb", ":77", "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+                            stderr=subprocess.DEVNULL)
+    time.sleep(1.0)
+    env = dict(os.environ, DISPLAY=":77", HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
+               LAUNCHER_EXIT_ON_FIRST_PAINT="1", QT_QPA_PLATFORM="xcb")
+    results = {"launcher": [], "minimal": []}
+    web_loaded = False
+    try:
+        for binary in (launcher, minimal):  # warm the page cache once
+            run_once(binary, env)
+        for _ in range(runs):
+            for name, binary in (("launcher", launcher), ("minimal", minimal)):
+                seconds, mib, out = run_once(binary, env)
+                results[name].append((seconds, mib))
+                if name == "launcher" and "web-engine-loaded=1" in out:
+                    web_loaded = True
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+    med = {n: (statistics.median(t for t, _ in r), statistics.median(m for _, m in r)) for n, r in results.items()}
+    lt, lm = med["launcher"]
+    mt, mm = med["minimal"]
+    print(f"runs: {runs} each, alternated")
+    print(f"minimal Qt window : {mt * 1000:7.1f} ms to first paint, {mm:6.1f} MiB peak RSS")
+    print(f"launcher          : {lt * 1000:7.1f} ms to first paint, {lm:6.1f} MiB peak RSS")
+    print(f"ratio             : time {lt / mt:.3f}x (target <= 1.15), memory {lm / mm:.3f}x (target <= 1.30)")
+    print(f"web engine loaded with music off: {'yes' if web_loaded else 'no'}")
+
+
+if __name__ == "__main__":
+    main()
