@@ -1,0 +1,82 @@
+#include "pictures/memes.h"
+
+#include "app/app.h"
+#include "pictures/desktopsave.h"
+#include "pictures/picturefetch.h"
+#include "platform/config.h"
+#include "platform/widgets.h"
+
+#include <QAbstractButton>
+
+using namespace Qt::StringLiterals;
+
+namespace launcher {
+
+namespace {
+
+const QRect pictureRect(0, 29, 600, 600);
+
+} // namespace
+
+QString memeOpeningPath(const QString &defaultQq)
+{
+    return u"/api/ju_1.php?qq="_s + defaultQq;
+}
+
+QString memeStylePattern(int style)
+{
+    return style == 0 ? u"/api/ju_1.php?qq={1}"_s : u"/api/ju.php?qq={1}"_s;
+}
+
+FormSpec memeFormSpec()
+{
+    FormSpec spec;
+    spec.name = u"表情包"_s;
+    spec.size = QSize(600, 656);
+    spec.title = u"图片"_s;
+    const QString picture = u"图片框1"_s;
+    spec.controls = {
+        {u"举表情包"_s, Kind::WindowEx, {}, QRect(0, 0, 0, 0), u"图片"_s, Hidden, {}},
+        {picture, Kind::PicBox, {}, pictureRect, {}, 0, {}},
+        // Placed in window pixels like the rest, relative to the picture it sits on.
+        {u"透明标签1"_s,
+         Kind::TransLabel,
+         picture,
+         QRect(500, 596, 88, 32).translated(-pictureRect.topLeft()),
+         u"  下面请输入\r\n↓QQ点击载入↓"_s,
+         0,
+         {}},
+        {u"编辑框1"_s, Kind::EditBox, {}, QRect(496, 623, 104, 24), {}, 0, {}},
+        {u"按钮EX2"_s, Kind::ButtonEx, {}, QRect(-5, 629, 250, 27), u"下载图片"_s, 0, {}},
+        {u"按钮EX1"_s, Kind::ButtonEx, {}, QRect(245, 629, 125, 27), u"载入①号"_s, 0, {}},
+        {u"按钮EX3"_s, Kind::ButtonEx, {}, QRect(370, 629, 125, 27), u"载入②号"_s, 0, {}},
+    };
+    return spec;
+}
+
+Form *createMemeWindow(App &app, QWidget *owner)
+{
+    auto *form = new Form(memeFormSpec(), owner);
+    auto *box = form->control<PicBox>(u"图片框1"_s);
+    auto *edit = form->control<EditBox>(u"编辑框1"_s);
+    Services &services = app.services();
+    const Config *config = &app.config();
+
+    QObject::connect(form, &Form::created, box, [&services, box, config] {
+        const QString path = memeOpeningPath(config->string(u"cards.default_qq"));
+        loadPicture(services, box, apiAddress(*config, ApiHost::A, path));
+    });
+    const auto loadStyle = [&services, box, edit, config](int style) {
+        const QString path = fillPattern(memeStylePattern(style), [edit](int) { return edit->text(); });
+        loadPicture(services, box, apiAddress(*config, ApiHost::A, path));
+    };
+    QObject::connect(form->control<ButtonEx>(u"按钮EX1"_s), &QAbstractButton::clicked, box,
+                     [loadStyle] { loadStyle(0); });
+    QObject::connect(form->control<ButtonEx>(u"按钮EX3"_s), &QAbstractButton::clicked, box,
+                     [loadStyle] { loadStyle(1); });
+    QObject::connect(form->control<ButtonEx>(u"按钮EX2"_s), &QAbstractButton::clicked, box,
+                     [&services, box] { saveToDesktop(services, *box); });
+    return form;
+}
+
+} // namespace launcher

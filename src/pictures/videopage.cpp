@@ -1,0 +1,98 @@
+#include "pictures/videopage.h"
+
+#include "app/app.h"
+#include "pictures/picturefetch.h"
+#include "pictures/viewers.h"
+#include "platform/services.h"
+#include "platform/widgets.h"
+
+#include <QAbstractButton>
+
+using namespace Qt::StringLiterals;
+
+namespace launcher {
+
+namespace {
+
+// The page asks for IE 11 edge mode.
+constexpr int videoPageSelector = 5;
+
+const QString frameName = u"高质量小姐姐视频"_s;
+
+} // namespace
+
+quint32 browserEmulationValue(int selector)
+{
+    switch (selector) {
+    case 1:
+        return 7000;
+    case 2:
+        return 8000;
+    case 3:
+        return 9000;
+    case 4:
+        return 10000;
+    case 5:
+        return 11001;
+    default:
+        return 0;
+    }
+}
+
+QString browserEmulationKey()
+{
+    return u"Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\FEATURE_BROWSER_EMULATION"_s;
+}
+
+QString gpuRenderingKey()
+{
+    return u"Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\FEATURE_GPU_RENDERING"_s;
+}
+
+void writeBrowserFeatures(Services &services, int selector)
+{
+    const quint32 emulation = browserEmulationValue(selector);
+    services.writeRegistryDword(RegistryRoot::CurrentUser,
+                                browserEmulationKey() + u'\\' + services.programFileName(), emulation);
+    services.writeRegistryDword(RegistryRoot::CurrentUser,
+                                gpuRenderingKey() + u'\\' + services.programFileName(), 1);
+}
+
+FormSpec videoPageFormSpec()
+{
+    FormSpec spec;
+    spec.name = frameName;
+    spec.size = QSize(400, 800);
+    spec.title = u"图片"_s;
+    // The close button shares the row under the page with the other two, all
+    // inside the 400-pixel window: 150 + 150 + 100.
+    spec.controls = {
+        {frameName, Kind::WindowEx, {}, QRect(0, 0, 0, 0), u"图片"_s, Hidden, {}},
+        {u"超文本浏览框1"_s, Kind::HtmlViewer, {}, QRect(0, 32, 400, 744), {}, 0, {}},
+        {u"按钮EX1"_s, Kind::ButtonEx, {}, QRect(0, 775, 150, 27), u"刷新图片"_s, 0, {}},
+        {u"按钮EX2"_s, Kind::ButtonEx, {}, QRect(150, 775, 150, 27), u"下载视频"_s, 0, {}},
+        {u"按钮EX3"_s, Kind::ButtonEx, {}, QRect(300, 775, 100, 27), u"关闭"_s, 0, {}},
+    };
+    return spec;
+}
+
+Form *createVideoPageWindow(App &app, QWidget *owner)
+{
+    auto *form = new Form(videoPageFormSpec(), owner);
+    auto *page = form->control<HtmlViewer>(u"超文本浏览框1"_s);
+    Services &services = app.services();
+    const QString address = apiAddress(app.config(), ApiHost::B, u"/API/xjj/xjj.php"_s);
+
+    QObject::connect(form, &Form::created, page, [&services, page, address] {
+        writeBrowserFeatures(services, videoPageSelector);
+        // Without a configured host there is no page to show.
+        if (!address.isEmpty())
+            page->setUrl(address);
+    });
+    // "刷新图片" and "下载视频" have no action.
+    QObject::connect(form->control<ButtonEx>(u"按钮EX3"_s), &QAbstractButton::clicked, form,
+                     [form] { closeToolWindow(form, frameName, CloseStep::FrameSwitch); });
+    return form;
+}
+
+} // namespace launcher

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/form.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace launcher {
+
+class App;
+class Services;
+
+// Internet Explorer's document mode for a selector: 1..5 give IE 7, 8, 9, 10
+// standards and IE 11 edge mode (7000, 8000, 9000, 10000, 11001); anything else 0.
+quint32 browserEmulationValue(int selector);
+
+// The per-program feature-control keys of the embedded browser engine.
+QString browserEmulationKey();
+QString gpuRenderingKey();
+
+// Writes, for the running program's file name, the emulation value of selector and
+// GPU rendering 1 under the current user. Failed writes are ignored.
+void writeBrowserFeatures(Services &services, int selector);
+
+FormSpec videoPageFormSpec();
+
+// The video page window with its handlers, not yet loaded. Every opening writes the
+// feature values again, then shows the page.
+Form *createVideoPageWindow(App &app, QWidget *owner);
+
+} // namespace launcher

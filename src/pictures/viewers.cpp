@@ -1,0 +1,119 @@
+#include "pictures/viewers.h"
+
+#include "app/app.h"
+#include "pictures/desktopsave.h"
+#include "platform/widgets.h"
+
+#include <QAbstractButton>
+
+using namespace Qt::StringLiterals;
+
+namespace launcher {
+
+namespace {
+
+constexpr CloseStep Frame = CloseStep::FrameSwitch;
+constexpr CloseStep Hide = CloseStep::HideWindow;
+
+// clang-format off
+const std::array<ViewerDefinition, ViewerCount> viewers = {{
+    {u"澜茉汀图片", {601, 626}, {0, 0, 600, 600}, {0, 600, 250, 27}, {248, 600, 250, 27}, {498, 600, 106, 27},
+     ApiHost::A, u"/api/mao.php", Frame, true},
+    {u"原神图片", {801, 621}, {1, -8, 800, 600}, {0, 592, 350, 30}, {349, 592, 350, 30}, {698, 594, 102, 30},
+     ApiHost::A, u"/api/ys.php", Frame, false},
+    {u"JK", {600, 800}, {0, 32, 600, 744}, {0, 776, 250, 27}, {248, 776, 250, 27}, {497, 776, 106, 27},
+     ApiHost::A, u"/api/jk.php", Frame, true},
+    {u"JK", {600, 800}, {0, 31, 600, 744}, {-3, 774, 250, 27}, {245, 774, 250, 27}, {470, 774, 106, 27},
+     ApiHost::A, u"/api/hs.php", Hide, true},
+    {u"JK", {900, 800}, {0, 31, 900, 744}, {1, 774, 400, 27}, {400, 774, 400, 27}, {799, 774, 100, 27},
+     ApiHost::A, u"/api/comic.php", Hide, true},
+    {u"自适应二次元", {900, 800}, {0, 32, 900, 744}, {1, 775, 400, 27}, {400, 775, 400, 27}, {799, 775, 100, 27},
+     ApiHost::A, u"/api/comic3.php", Frame, true},
+    {u"PE二次元图", {900, 800}, {0, 32, 900, 744}, {1, 775, 400, 27}, {400, 775, 400, 27}, {799, 775, 100, 27},
+     ApiHost::A, u"/api/comic2.php", Frame, true},
+    {u"买家秀", {600, 800}, {0, 28, 600, 744}, {0, 772, 250, 27}, {248, 772, 250, 27}, {496, 772, 106, 27},
+     ApiHost::A, u"/api/tbmjx.php", Hide, true},
+    {u"随机小姐姐", {600, 800}, {0, 32, 600, 744}, {0, 776, 250, 27}, {248, 776, 250, 27}, {497, 776, 106, 27},
+     ApiHost::A, u"/api/ksxjj.php", Hide, true},
+    {u"mc酱动漫", {600, 655}, {0, 31, 600, 600}, {0, 630, 250, 27}, {248, 630, 250, 27}, {497, 630, 106, 27},
+     ApiHost::A, u"/api/mcapi.php", Hide, true},
+    {u"随机头像", {600, 655}, {1, 29, 600, 600}, {1, 628, 250, 27}, {249, 628, 250, 27}, {498, 628, 106, 27},
+     ApiHost::A, u"/api/sjtx.php", Frame, true},
+    {u"美女图片1", {900, 655}, {-1, 31, 900, 600}, {-1, 630, 400, 27}, {398, 630, 400, 27}, {797, 630, 106, 27},
+     ApiHost::A, u"/api/pcmv.php", Frame, true},
+    {u"美女图片2", {500, 655}, {0, 29, 500, 600}, {0, 628, 200, 27}, {200, 628, 200, 27}, {400, 628, 100, 27},
+     ApiHost::A, u"/api/sjmv.php", Frame, true},
+    {u"美女图片2", {900, 655}, {0, 29, 900, 600}, {0, 628, 400, 27}, {400, 628, 400, 27}, {800, 628, 100, 27},
+     ApiHost::A, u"/api/meinv.php", Frame, true},
+    {u"随机妹子", {600, 800}, {0, 29, 600, 744}, {0, 773, 250, 27}, {250, 773, 250, 27}, {500, 773, 100, 27},
+     ApiHost::A, u"/api/meizi.php", Frame, true},
+    {u"早安晚安图片生成", {600, 800}, {0, 30, 600, 744}, {0, 774, 250, 27}, {250, 774, 250, 27}, {500, 774, 100, 27},
+     ApiHost::B, u"/API/image-zw/api.php", Frame, true},
+}};
+// clang-format on
+
+} // namespace
+
+const std::array<ViewerDefinition, ViewerCount> &viewerTable()
+{
+    return viewers;
+}
+
+QString viewerToolId(int index)
+{
+    return u"viewer:"_s + QString::number(index);
+}
+
+FormSpec viewerFormSpec(const ViewerDefinition &viewer)
+{
+    const QString frameName = QString::fromUtf16(viewer.frameName);
+    const QString title = viewer.frameTitled ? u"图片"_s : QString();
+    FormSpec spec;
+    spec.name = frameName;
+    spec.size = viewer.window;
+    spec.title = title;
+    spec.controls = {
+        {frameName, Kind::WindowEx, {}, QRect(0, 0, 0, 0), title, Hidden, {}},
+        {u"图片框1"_s, Kind::PicBox, {}, viewer.picture, {}, 0, {}},
+        {u"按钮EX1"_s, Kind::ButtonEx, {}, viewer.refresh, u"刷新图片"_s, 0, {}},
+        {u"按钮EX2"_s, Kind::ButtonEx, {}, viewer.save, u"下载图片"_s, 0, {}},
+        {u"按钮EX3"_s, Kind::ButtonEx, {}, viewer.close, u"关闭"_s, 0, {}},
+    };
+    return spec;
+}
+
+void closeToolWindow(Form *window, const QString &frameName, CloseStep step)
+{
+    if (!window || window->isDestroying())
+        return;
+    if (step == CloseStep::FrameSwitch) {
+        if (auto *frame = window->control<WindowEx>(frameName))
+            frame->setFlag(false);
+    } else {
+        window->setVisible(false);
+    }
+    window->destroyWindow();
+}
+
+Form *createViewerWindow(App &app, int index, QWidget *owner)
+{
+    const ViewerDefinition &viewer = viewers.at(std::size_t(index));
+    auto *form = new Form(viewerFormSpec(viewer), owner);
+    auto *box = form->control<PicBox>(u"图片框1"_s);
+    Services &services = app.services();
+    const QString address = apiAddress(app.config(), viewer.host, QString::fromUtf16(viewer.path));
+    const QString frameName = QString::fromUtf16(viewer.frameName);
+    const CloseStep closeStep = viewer.closeStep;
+
+    // The same address every time: the service picks a new picture per request.
+    const auto load = [&services, box, address] { loadPicture(services, box, address); };
+    QObject::connect(form, &Form::created, box, load);
+    QObject::connect(form->control<ButtonEx>(u"按钮EX1"_s), &QAbstractButton::clicked, box, load);
+    QObject::connect(form->control<ButtonEx>(u"按钮EX2"_s), &QAbstractButton::clicked, box,
+                     [&services, box] { saveToDesktop(services, *box); });
+    QObject::connect(form->control<ButtonEx>(u"按钮EX3"_s), &QAbstractButton::clicked, form,
+                     [form, frameName, closeStep] { closeToolWindow(form, frameName, closeStep); });
+    return form;
+}
+
+} // namespace launcher

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "pictures/picturefetch.h"
+#include "platform/form.h"
+
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <array>
+
+class QWidget;
+
+namespace launcher {
+
+class App;
+class Form;
+
+// What a tool window's close button does just before the window is destroyed.
+enum class CloseStep {
+    FrameSwitch, // clears the frame control's flag
+    HideWindow,  // hides the window
+};
+
+// One random picture viewer. The sixteen differ only in these fields.
+struct ViewerDefinition
+{
+    const char16_t *frameName; // the frame control's name; not unique
+    QSize window;
+    QRect picture;
+    QRect refresh;
+    QRect save;
+    QRect close;
+    ApiHost host;
+    const char16_t *path;
+    CloseStep closeStep;
+    bool frameTitled; // false: the frame keeps its defaults and shows no title
+};
+
+inline constexpr int ViewerCount = 16;
+
+// The viewers in the order of their tool ids "viewer:0" ... "viewer:15".
+const std::array<ViewerDefinition, ViewerCount> &viewerTable();
+QString viewerToolId(int index);
+
+FormSpec viewerFormSpec(const ViewerDefinition &viewer);
+
+// The viewer window with its handlers, not yet loaded; every opening makes a new one.
+Form *createViewerWindow(App &app, int index, QWidget *owner);
+
+// The close button of a tool window: its close step, then the window goes.
+void closeToolWindow(Form *window, const QString &frameName, CloseStep step);
+
+} // namespace launcher

@@ -1,0 +1,129 @@
+#pragma once
+
+// A local HTTPS picture service for the picture tools' tests and benchmark: it
+// answers every path with the bodies set for it (in turn) and logs each request
+// as it arrived.
+
+#include <httplib.h>
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+struct LoggedRequest
+{
+    QByteArray target; // path and query exactly as they came on the wire
+    QByteArray path;   // decoded by the server
+    QByteArray host;
+    QList<std::pair<QByteArray, QByteArray>> params; // decoded, in order
+    int remotePort = -1;
+};
+
+class PictureServer
+{
+public:
+    // certDir holds server.pem and server.key, signed by ca.pem beside them.
+    explicit PictureServer(const QString &certDir)
+        : m_server(QString(certDir + QStringLiteral("/server.pem")).toStdString().c_str(),
+                   QString(certDir + QStringLiteral("/server.key")).toStdString().c_str())
+    {
+        m_server.set_keep_alive_max_count(100000);
+        m_server.set_keep_alive_timeout(60);
+        m_server.Get(".*", [this](const httplib::Request &req, httplib::Response &res) { answer(req, res); });
+        if (!m_server.is_valid())
+            return;
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        if (m_port <= 0)
+            return;
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        // The socket already listens; wait only so that stop() finds the loop running.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!m_server.is_running() && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+    }
+
+    ~PictureServer()
+    {
+        m_server.stop();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    bool isListening() const { return m_port > 0 && m_server.is_running(); }
+    int port() const { return m_port; }
+    QString hostA() const { return QStringLiteral("127.0.0.1:") + QString::number(m_port); }
+    QString hostB() const { return QStringLiteral("localhost:") + QString::number(m_port); }
+
+    // Answers for a (decoded) path, served in turn and then from the start again.
+    void setAnswers(const QByteArray &path, const QList<QByteArray> &bodies)
+    {
+        std::lock_guard lock(m_mutex);
+        m_answers.insert(path, bodies);
+        m_served.insert(path, 0);
+    }
+
+    QList<LoggedRequest> requests() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_log;
+    }
+
+    void clearLog()
+    {
+        std::lock_guard lock(m_mutex);
+        m_log.clear();
+    }
+
+    // What a path without answers of its own gets: a body that is no picture.
+    static QByteArray unknownAnswer(const QByteArray &path) { return "no picture for " + path; }
+
+private:
+    void answer(const httplib::Request &req, httplib::Response &res)
+    {
+        LoggedRequest logged;
+        logged.target = QByteArray::fromStdString(req.target);
+        logged.path = QByteArray::fromStdString(req.path);
+        logged.host = QByteArray::fromStdString(req.get_header_value("Host"));
+        logged.remotePort = req.remote_port;
+        // The server's own order of parameters is not the wire's; take them from the target.
+        const qsizetype query = logged.target.indexOf('?');
+        if (query >= 0) {
+            const QList<QByteArray> pairs = logged.target.mid(query + 1).split('&');
+            for (const QByteArray &pair : pairs) {
+                const qsizetype eq = pair.indexOf('=');
+                const QByteArray key = eq < 0 ? pair : pair.left(eq);
+                const QByteArray value = eq < 0 ? QByteArray() : pair.mid(eq + 1);
+                logged.params.append(
+                    {QByteArray::fromPercentEncoding(key), QByteArray::fromPercentEncoding(value)});
+            }
+        }
+        QByteArray body;
+        {
+            std::lock_guard lock(m_mutex);
+            m_log.append(logged);
+            const auto it = m_answers.constFind(logged.path);
+            if (it != m_answers.cend() && !it->isEmpty()) {
+                qsizetype &served = m_served[logged.path];
+                body = it->at(served % it->size());
+                ++served;
+            } else {
+                body = unknownAnswer(logged.path);
+            }
+        }
+        res.status = 200;
+        res.set_content(body.constData(), std::size_t(body.size()), "application/octet-stream");
+    }
+
+    httplib::SSLServer m_server;
+    std::thread m_thread;
+    int m_port = -1;
+    mutable std::mutex m_mutex;
+    QHash<QByteArray, QList<QByteArray>> m_answers;
+    QHash<QByteArray, qsizetype> m_served;
+    QList<LoggedRequest> m_log;
+};
