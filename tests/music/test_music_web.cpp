@@ -1,0 +1,155 @@
+#include "app/app.h"
+#include "app/modules.h"
+#include "music/musicplayer.h"
+#include "platform/config.h"
+#include "platform/form.h"
+#include "platform/posix/services_posix.h"
+#include "platform/webengine.h"
+#include "platform/widgets.h"
+
+#include <httplib.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+using namespace launcher;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class TestServices : public PosixServices
+{
+public:
+    using PosixServices::PosixServices;
+    QString runDirectory() override { return runDir; }
+    bool openAddress(const QString &) override { return true; }
+    void endProgram(int) override {}
+    QString runDir;
+};
+
+// A local music site: every song page is a small page that says it was asked for.
+class SongServer
+{
+public:
+    SongServer()
+    {
+        m_server.Get(R"(/song/(\d+))", [this](const httplib::Request &, httplib::Response &res) {
+            ++requests;
+            res.set_content("<html><body>song</body></html>", "text/html");
+        });
+        port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        m_server.wait_until_ready();
+    }
+    ~SongServer()
+    {
+        m_server.stop();
+        m_thread.join();
+    }
+    int port = 0;
+    std::atomic<int> requests{0};
+
+private:
+    httplib::Server m_server;
+    std::thread m_thread;
+};
+
+} // namespace
+
+// Runs with the web module available. The order of the two cases matters: once the
+// module is loaded it stays loaded for the rest of the process.
+class TestMusicWeb : public QObject
+{
+    Q_OBJECT
+private slots:
+    void musicOffStartsNoWebEngine_data();
+    void musicOffStartsNoWebEngine();
+    void musicOnStartsTheSongPage();
+
+private:
+    SongServer m_server;
+    QByteArray songsToml() const
+    {
+        QByteArray toml = "[music]\nsongs = [";
+        for (int n = 1; n <= 14; ++n)
+            toml += "\"http://127.0.0.1:" + QByteArray::number(m_server.port) + "/song/" +
+                    QByteArray::number(n) + "\",";
+        return toml + "]\n";
+    }
+};
+
+void TestMusicWeb::musicOffStartsNoWebEngine_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("no file") << QByteArray();
+    QTest::newRow("switch 0") << QByteArray("[Music configuration]\r\nconfiguration=0\r\n");
+    QTest::newRow("switch 2") << QByteArray("[Music configuration]\r\nconfiguration=2\r\n");
+}
+
+void TestMusicWeb::musicOffStartsNoWebEngine()
+{
+    QFETCH(QByteArray, file);
+    QTemporaryDir dir;
+    if (!file.isEmpty()) {
+        QFile f(dir.path() + u"/Music configuration.ini"_s);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(file);
+    }
+    const Config config = Config::fromText(songsToml(), u"test"_s, nullptr);
+    TestServices services(config);
+    services.runDir = dir.path();
+    App app(services, config);
+    installMusic(app);
+    app.start();
+    // Minimising and restoring runs the music check again.
+    app.mainWindow()->setPositionState(2);
+    app.mainWindow()->setPositionState(0);
+    QCoreApplication::processEvents();
+    auto *browser = app.mainWindow()->control<HtmlViewer>(u"背景音乐"_s);
+    QCOMPARE(browser->url(), QString());
+    QVERIFY(!browser->hasEngine());
+    QVERIFY(!webEngineLoaded());
+    QCOMPARE(m_server.requests.load(), 0);
+}
+
+void TestMusicWeb::musicOnStartsTheSongPage()
+{
+    QTemporaryDir dir;
+    {
+        QFile f(dir.path() + u"/Music configuration.ini"_s);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Music configuration]\r\nconfiguration=1\r\n");
+    }
+    const Config config = Config::fromText(songsToml(), u"test"_s, nullptr);
+    TestServices services(config);
+    services.runDir = dir.path();
+    App app(services, config);
+    installMusic(app);
+    app.start();
+    auto *browser = app.mainWindow()->control<HtmlViewer>(u"背景音乐"_s);
+    if (!browser->hasEngine())
+        QSKIP("the web module could not be loaded here");
+    QVERIFY(webEngineLoaded());
+    QVERIFY(browser->isHidden());
+    QCOMPARE(browser->url(), MusicPlayer::of(app)->currentSongAddress());
+    // The hidden browser really fetches the song page.
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.requests.load() >= 1, 90000);
+}
+
+int main(int argc, char **argv)
+{
+    // The web module may be loaded after the application object exists only when
+    // contexts are shared from the start.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qunsetenv("LAUNCHER_NO_WEB");
+    QApplication app(argc, argv);
+    TestMusicWeb test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_music_web.moc"
