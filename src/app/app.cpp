@@ -58,8 +58,6 @@ void App::buildMainWindow()
         connect(entry, &HyperLinker::leftPressed, this, [this, k] { selectNavigationEntry(m_main, k); });
     }
     main->control<PicBox>(QStringLiteral("滑块"))->setFillColor(QColor(38, 170, 71));
-    for (const char16_t *name : {u"分隔1", u"分隔2"})
-        main->control<PicBox>(QString::fromUtf16(name))->setFillColor(QColor(230, 236, 232));
 
     connect(main, &Form::created, this, [this] {
         selectNavigationEntry(m_main, 0);

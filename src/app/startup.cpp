@@ -5,7 +5,7 @@
 #include "platform/config.h"
 #include "platform/exitroutines.h"
 #include "platform/form.h"
-#include "platform/posix/services_posix.h"
+#include "platform/systemservices.h"
 #include "platform/webengine.h"
 
 #include <QApplication>
@@ -125,8 +125,8 @@ int runLauncher(int argc, char **argv)
     for (const QString &error : errors)
         std::fprintf(stderr, "%s\n", qPrintable(error));
 
-    PosixServices services(config);
-    App app(services, config);
+    const std::unique_ptr<PosixServices> services = createSystemServices(config);
+    App app(*services, config);
     installAllModules(app);
 
     std::unique_ptr<QObject> watcher;

@@ -6,3 +6,4 @@ target_link_libraries(launcher_core PUBLIC user32 shell32 advapi32)
 target_sources(launcher_ui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/../posix/services_posix.h ${CMAKE_CURRENT_LIST_DIR}/../posix/services_posix.cpp
     ${CMAKE_CURRENT_LIST_DIR}/services_win.h ${CMAKE_CURRENT_LIST_DIR}/services_win.cpp)
+target_sources(launcher_ui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/systemservices_win.cpp)
