@@ -120,6 +120,7 @@ private slots:
     void programPlaces();
     void delayProcessesEvents();
     void runProgram();
+    void playSound();
 
     void messageBox_data();
     void messageBox();
@@ -405,6 +406,57 @@ void TestServices::runProgram()
     QVERIFY(services.runProgram(u"/bin/sh"_s, {u"-c"_s, u"echo started > \"$0\""_s, marker}));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(marker).size() > 0, 20000);
     QVERIFY(!services.runProgram(m_dir.filePath(u"no-such-program"_s), {}));
+}
+
+void TestServices::playSound()
+{
+    // A tenth of a second of silence, 8 kHz mono 8-bit.
+    QByteArray wav("RIFF");
+    const quint32 samples = 800;
+    auto put32 = [&wav](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            wav += char((v >> (8 * i)) & 0xFF);
+    };
+    auto put16 = [&wav](quint16 v) {
+        wav += char(v & 0xFF);
+        wav += char(v >> 8);
+    };
+    put32(36 + samples);
+    wav += "WAVEfmt ";
+    put32(16);
+    put16(1);
+    put16(1);
+    put32(8000);
+    put32(8000);
+    put16(1);
+    put16(8);
+    wav += "data";
+    put32(samples);
+    wav += QByteArray(int(samples), char(0x80));
+
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    const QString temp = m_dir.filePath(u"tmp"_s);
+    QVERIFY(QDir().mkpath(temp));
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    QStringList during;
+    {
+        PosixServices services(m_config);
+        services.playSound(QByteArray()); // nothing to play: nothing happens
+        services.playSound(wav);
+        services.delay(50);
+        during = QDir(temp).entryList(QDir::Files);
+        // The sound file holds exactly the bytes given, whether or not there is a device.
+        QCOMPARE(during.size(), 1);
+        QFile file(temp + u'/' + during.first());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), wav);
+    }
+    if (oldTemp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTemp);
+    // Nothing is left behind once the services are gone.
+    QCOMPARE(QDir(temp).entryList(QDir::Files), QStringList());
 }
 
 void TestServices::messageBox_data()
