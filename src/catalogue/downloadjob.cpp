@@ -1,0 +1,367 @@
+#include "catalogue/downloadjob.h"
+
+#include "catalogue/filename.h"
+#include "catalogue/probe.h"
+#include "platform/download/download.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <thread>
+
+namespace launcher {
+
+namespace {
+
+constexpr int PollMs = 250;
+constexpr qint64 SpeedWindowMs = 3000;
+const QString UnverifiedSuffix = QStringLiteral(".unverified");
+
+// Final paths of the downloads of this run, so two entries never share a file.
+QSet<QString> &claimedPaths()
+{
+    static QSet<QString> paths;
+    return paths;
+}
+
+// Runs fn on the GUI thread if the object still exists then.
+template <typename Fn> void postTo(const QPointer<DownloadJob> &guard, Fn fn)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [guard, fn = std::move(fn)]() mutable {
+            if (guard)
+                fn(guard.data());
+        },
+        Qt::QueuedConnection);
+}
+
+// "setup.exe" in a folder where it exists already becomes "setup (1).exe", and so on.
+QString unusedPath(const QString &folder, const QString &name)
+{
+    const QFileInfo info(name);
+    const QString suffix = info.completeBaseName().isEmpty() || info.suffix().isEmpty()
+                               ? QString()
+                               : QStringLiteral(".") + info.suffix();
+    const QString stem = name.left(name.size() - suffix.size());
+    for (int n = 0;; ++n) {
+        const QString candidate =
+            n == 0 ? name : stem + QStringLiteral(" (") + QString::number(n) + QStringLiteral(")") + suffix;
+        const QString path = QDir(folder).filePath(candidate);
+        if (!QFileInfo::exists(path) && !claimedPaths().contains(path))
+            return path;
+    }
+}
+
+QByteArray localName(const QString &path)
+{
+    return QFile::encodeName(QDir::toNativeSeparators(path));
+}
+
+} // namespace
+
+DownloadJob::DownloadJob(const QString &key, const QString &address, const QString &sha256,
+                         const Settings &settings, QObject *parent)
+    : QObject(parent), m_key(key), m_address(address), m_sha256(sha256), m_settings(settings)
+{
+    m_poll.setInterval(PollMs);
+    connect(&m_poll, &QTimer::timeout, this, &DownloadJob::poll);
+    m_clock.start();
+}
+
+DownloadJob::~DownloadJob()
+{
+    // Stops a running transfer; what was received stays for the next run to resume.
+    m_download.reset();
+    claimedPaths().remove(m_finalPath);
+}
+
+bool DownloadJob::isActive() const
+{
+    return m_state == State::Preparing || m_state == State::Running || m_state == State::Verifying;
+}
+
+QString DownloadJob::fileName() const
+{
+    return m_finalPath.isEmpty() ? QString() : QFileInfo(m_finalPath).fileName();
+}
+
+qint64 DownloadJob::secondsLeft() const
+{
+    if (m_state != State::Running || m_total < 0 || m_speed <= 0)
+        return -1;
+    return qint64((double(qMax<qint64>(0, m_total - m_done)) / m_speed) + 0.999);
+}
+
+QString DownloadJob::transferFile() const
+{
+    // A file with a configured checksum gets its final name only once it matches.
+    return m_sha256.isEmpty() ? m_finalPath : m_finalPath + UnverifiedSuffix;
+}
+
+void DownloadJob::setState(State state)
+{
+    m_state = state;
+    emit changed();
+}
+
+void DownloadJob::start()
+{
+    if (isActive() && m_state != State::Preparing)
+        return;
+    claimedPaths().remove(m_finalPath);
+    m_finalPath.clear();
+    m_error.clear();
+    m_done = 0;
+    m_total = -1;
+    m_speed = 0;
+    m_cancelling = false;
+    ++m_attempt;
+    setState(State::Preparing);
+
+    // The name comes from the server when it gives one; ask without blocking the window.
+    const QPointer<DownloadJob> guard(this);
+    const int attempt = m_attempt;
+    std::thread([guard, attempt, address = m_address, http = m_settings.http] {
+        const AddressProbe probe = probeAddress(address, http);
+        postTo(guard, [attempt, probe](DownloadJob *job) {
+            if (job->m_attempt == attempt && job->m_state == State::Preparing)
+                job->onProbed(probe.contentDisposition, probe.finalAddress);
+        });
+    }).detach();
+}
+
+void DownloadJob::onProbed(const QByteArray &contentDisposition, const QString &finalAddress)
+{
+    if (!QDir().mkpath(m_settings.folder)) {
+        fail(QStringLiteral("无法创建下载文件夹：") + QDir::toNativeSeparators(m_settings.folder));
+        return;
+    }
+    const QString name = downloadFileName(contentDisposition, finalAddress, m_address);
+    m_finalPath = unusedPath(m_settings.folder, name);
+    claimedPaths().insert(m_finalPath);
+    launch();
+}
+
+void DownloadJob::retry()
+{
+    if (m_state != State::Failed && m_state != State::Cancelled)
+        return;
+    if (m_finalPath.isEmpty()) {
+        start();
+        return;
+    }
+    ++m_attempt;
+    m_error.clear();
+    m_cancelling = false;
+    m_speed = 0;
+    launch();
+}
+
+void DownloadJob::launch()
+{
+    m_download = std::make_unique<dl::Download>();
+    dl::TaskParam param;
+    param.source = wireUrl(m_address).toStdString();
+    param.localFile = localName(transferFile()).toStdString();
+    param.connections = qMax(1, m_settings.connections);
+    QString proxy = m_settings.http.proxy;
+    proxy.remove(QRegularExpression(QStringLiteral("^[a-zA-Z]+://")));
+    while (proxy.endsWith(u'/'))
+        proxy.chop(1);
+    if (!proxy.isEmpty())
+        param.proxy = proxy.toStdString();
+    const QPointer<DownloadJob> guard(this);
+    const int attempt = m_attempt;
+    // Called on the component's threads: only hand the event over to the GUI thread.
+    param.eventRoutine = [guard, attempt](int32_t kind, int32_t, int32_t value, int32_t, int32_t) {
+        postTo(guard, [attempt, kind, value](DownloadJob *job) { job->onEvent(attempt, kind, value); });
+        return 0;
+    };
+    m_samples.clear();
+    m_done = 0;
+    if (!m_download->add(param)) {
+        fail(QStringLiteral("无法开始下载"));
+        return;
+    }
+    m_poll.start();
+    setState(State::Running);
+    poll();
+}
+
+void DownloadJob::poll()
+{
+    if (!m_download || m_state != State::Running)
+        return;
+    m_done = m_download->bytesDone64();
+    m_total = m_download->totalSize();
+    const qint64 now = m_clock.elapsed();
+    m_samples.push_back({now, m_done});
+    while (m_samples.size() > 2 && now - m_samples.front().ms > SpeedWindowMs)
+        m_samples.pop_front();
+    const Sample &first = m_samples.front();
+    m_speed = now > first.ms ? double(qMax<qint64>(0, m_done - first.bytes)) * 1000.0 / double(now - first.ms)
+                             : 0.0;
+    emit changed();
+}
+
+void DownloadJob::onEvent(int attempt, int kind, int value)
+{
+    Q_UNUSED(value);
+    if (attempt != m_attempt || !m_download)
+        return;
+    if (kind == dl::EventTotalSize) {
+        m_total = m_download->totalSize();
+        emit changed();
+    } else if (kind == dl::EventEnded) {
+        onEnded();
+    }
+}
+
+void DownloadJob::onEnded()
+{
+    m_poll.stop();
+    m_download->waitForEnd(5000);
+    const dl::Download::Outcome outcome = m_download->outcome();
+    m_done = m_download->bytesDone64();
+    m_total = m_download->totalSize();
+    m_speed = 0;
+    if (m_cancelling || outcome == dl::Download::Outcome::Stopped) {
+        if (outcome == dl::Download::Outcome::Complete)
+            QFile::remove(transferFile());
+        removePartialData();
+        m_cancelling = false;
+        setState(State::Cancelled);
+        return;
+    }
+    if (outcome == dl::Download::Outcome::Failed) {
+        fail(describeFailure(QString::fromStdString(m_download->failureReason())));
+        return;
+    }
+    if (outcome != dl::Download::Outcome::Complete) {
+        fail(QStringLiteral("下载意外中止"));
+        return;
+    }
+    if (m_total < 0)
+        m_total = QFileInfo(transferFile()).size();
+    if (m_sha256.isEmpty()) {
+        setState(State::Complete);
+        return;
+    }
+    setState(State::Verifying);
+    const QPointer<DownloadJob> guard(this);
+    const int attempt = m_attempt;
+    std::thread([guard, attempt, path = transferFile()] {
+        QString actual;
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            QCryptographicHash hash(QCryptographicHash::Sha256);
+            if (hash.addData(&file))
+                actual = QString::fromLatin1(hash.result().toHex());
+        }
+        postTo(guard, [attempt, actual](DownloadJob *job) {
+            if (job->m_attempt == attempt && job->m_state == State::Verifying)
+                job->onVerified(actual);
+        });
+    }).detach();
+}
+
+void DownloadJob::onVerified(const QString &actual)
+{
+    const QString unverified = transferFile();
+    if (actual != m_sha256) {
+        QFile::remove(unverified);
+        removePartialData();
+        fail(actual.isEmpty() ? QStringLiteral("无法读取下载的文件以校验")
+                              : QStringLiteral("文件校验失败（SHA-256 与配置的不符），文件已删除"));
+        return;
+    }
+    // The name was free when the download started; take the next free one if not.
+    if (QFileInfo::exists(m_finalPath)) {
+        claimedPaths().remove(m_finalPath);
+        m_finalPath = unusedPath(m_settings.folder, QFileInfo(m_finalPath).fileName());
+        claimedPaths().insert(m_finalPath);
+    }
+    if (!QFile::rename(unverified, m_finalPath)) {
+        fail(QStringLiteral("无法把文件改为最终的名字"));
+        return;
+    }
+    setState(State::Complete);
+}
+
+void DownloadJob::cancel()
+{
+    if (m_state == State::Preparing) {
+        ++m_attempt; // the name query's answer is no longer wanted
+        setState(State::Cancelled);
+        return;
+    }
+    if (m_state == State::Verifying) {
+        ++m_attempt;
+        QFile::remove(transferFile());
+        removePartialData();
+        setState(State::Cancelled);
+        return;
+    }
+    if (m_state != State::Running || !m_download)
+        return;
+    m_cancelling = true;
+    // Returns once the connections have stopped (at most the stop wait); the end
+    // event then removes what was received.
+    m_download->destroy();
+}
+
+void DownloadJob::removePartialData()
+{
+    const QString part = transferFile() + QStringLiteral(".part");
+    QFile::remove(part);
+    QFile::remove(part + QStringLiteral(".state"));
+}
+
+void DownloadJob::fail(const QString &text)
+{
+    m_poll.stop();
+    m_speed = 0;
+    m_error = text;
+    setState(State::Failed);
+}
+
+QString DownloadJob::describeFailure(const QString &reason)
+{
+    static const QRegularExpression httpStatus(QStringLiteral("HTTP (\\d{3})"));
+    const QRegularExpressionMatch match = httpStatus.match(reason);
+    if (match.hasMatch()) {
+        const int status = match.captured(1).toInt();
+        const QString code = QStringLiteral("（HTTP ") + match.captured(1) + QStringLiteral("）");
+        if (status == 404 || status == 410)
+            return QStringLiteral("服务器上没有这个文件") + code;
+        if (status == 401 || status == 403)
+            return QStringLiteral("服务器拒绝了下载") + code;
+        if (status >= 500)
+            return QStringLiteral("服务器出错，请稍后重试") + code;
+        return QStringLiteral("服务器回答了错误") + code;
+    }
+    const QString lower = reason.toLower();
+    if (lower.contains(u"time-out") || lower.contains(u"timeout") || lower.contains(u"timed out"))
+        return QStringLiteral("网络超时，请检查网络后重试");
+    if (lower.contains(u"disk full") || lower.contains(u"no space"))
+        return QStringLiteral("磁盘空间不足");
+    if (lower.contains(u"resolve"))
+        return QStringLiteral("找不到服务器，请检查网络或地址");
+    if (lower.contains(u"connect"))
+        return QStringLiteral("无法连接服务器");
+    if (lower.contains(u"unsupported address"))
+        return QStringLiteral("下载地址无效");
+    return QStringLiteral("下载失败：") + reason;
+}
+
+} // namespace launcher

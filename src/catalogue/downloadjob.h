@@ -1,0 +1,105 @@
+#pragma once
+
+#include "platform/http.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <deque>
+#include <memory>
+
+namespace dl {
+class Download;
+}
+
+namespace launcher {
+
+// One catalogue download, driven on the GUI thread: it asks the server for the file's
+// name, hands the file to the download component, follows its progress and checks
+// the file's SHA-256 where one is configured.
+class DownloadJob : public QObject
+{
+    Q_OBJECT
+public:
+    enum class State { Preparing, Running, Verifying, Complete, Failed, Cancelled };
+
+    struct Settings
+    {
+        QString folder;           // where the file goes
+        HttpClient::Options http; // time-outs, CA file and proxy of the name query
+        int connections = 1;      // parallel ranges for the component
+    };
+
+    DownloadJob(const QString &key, const QString &address, const QString &sha256, const Settings &settings,
+                QObject *parent = nullptr);
+    ~DownloadJob() override;
+
+    QString key() const { return m_key; }
+    QString address() const { return m_address; }
+    State state() const { return m_state; }
+    bool isActive() const;
+
+    // Empty until the name is known.
+    QString fileName() const;
+    QString filePath() const { return m_finalPath; }
+    QString folder() const { return m_settings.folder; }
+
+    qint64 bytesDone() const { return m_done; }
+    qint64 totalSize() const { return m_total; } // -1 while unknown
+    double bytesPerSecond() const { return m_speed; }
+    // Seconds still needed at the present speed; -1 while unknown.
+    qint64 secondsLeft() const;
+    // The failure in words; empty unless Failed.
+    QString errorText() const { return m_error; }
+
+    // A fresh download: asks for the name again and never replaces an existing file.
+    void start();
+    // Continues a failed or cancelled download from what is on disk.
+    void retry();
+    // Stops it; what was received is removed.
+    void cancel();
+
+    // The failure reason of the download component in the user's words.
+    static QString describeFailure(const QString &reason);
+
+signals:
+    void changed();
+
+private:
+    void onProbed(const QByteArray &contentDisposition, const QString &finalAddress);
+    void launch();
+    void poll();
+    void onEvent(int attempt, int kind, int value);
+    void onEnded();
+    void onVerified(const QString &actual);
+    void fail(const QString &text);
+    void setState(State state);
+    QString transferFile() const;
+    void removePartialData();
+
+    QString m_key;
+    QString m_address;
+    QString m_sha256;
+    Settings m_settings;
+    State m_state = State::Preparing;
+    QString m_finalPath;
+    QString m_error;
+    qint64 m_done = 0;
+    qint64 m_total = -1;
+    double m_speed = 0;
+    int m_attempt = 0;
+    bool m_cancelling = false;
+    std::unique_ptr<dl::Download> m_download;
+    QTimer m_poll;
+    QElapsedTimer m_clock;
+    struct Sample
+    {
+        qint64 ms;
+        qint64 bytes;
+    };
+    std::deque<Sample> m_samples;
+};
+
+} // namespace launcher

@@ -1,0 +1,305 @@
+#include "catalogue/downloads.h"
+
+#include "platform/config.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace launcher {
+
+bool openLocalPath(const QString &path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+QString formatBytes(qint64 bytes)
+{
+    if (bytes < 0)
+        return QStringLiteral("未知");
+    if (bytes < 1024)
+        return QString::number(bytes) + QStringLiteral(" B");
+    static const char *const units[] = {"KB", "MB", "GB", "TB"};
+    double value = double(bytes);
+    int unit = -1;
+    while (value >= 1024.0 && unit < 3) {
+        value /= 1024.0;
+        ++unit;
+    }
+    return QString::number(value, 'f', value < 10 ? 2 : 1) + u' ' + QLatin1StringView(units[unit]);
+}
+
+QString formatDuration(qint64 seconds)
+{
+    if (seconds < 0)
+        return QStringLiteral("--:--");
+    const qint64 h = seconds / 3600;
+    const qint64 m = (seconds / 60) % 60;
+    const qint64 s = seconds % 60;
+    const auto two = [](qint64 v) { return QString::number(v).rightJustified(2, u'0'); };
+    if (h > 0)
+        return QString(QString::number(h) + u':' + two(m) + u':' + two(s));
+    return QString(two(m) + u':' + two(s));
+}
+
+DownloadRow::DownloadRow(DownloadJob *job, QWidget *parent) : QFrame(parent), m_job(job)
+{
+    setObjectName(job->key());
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(8, 6, 8, 6);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(3);
+
+    const auto label = [this](const QString &name) {
+        auto *l = new QLabel(this);
+        l->setObjectName(name);
+        return l;
+    };
+    m_name = label(QStringLiteral("文件名"));
+    QFont bold = m_name->font();
+    bold.setBold(true);
+    m_name->setFont(bold);
+    m_name->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_size = label(QStringLiteral("大小"));
+    m_speed = label(QStringLiteral("速度"));
+    m_left = label(QStringLiteral("剩余时间"));
+    m_status = label(QStringLiteral("状态"));
+    m_status->setWordWrap(true);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("进度"));
+    m_progress->setRange(0, 1000);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(10);
+
+    const auto button = [this](const QString &text) {
+        auto *b = new QPushButton(text, this);
+        b->setObjectName(text);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setAutoDefault(false);
+        return b;
+    };
+    m_cancel = button(QStringLiteral("取消"));
+    m_retry = button(QStringLiteral("重试"));
+    m_openFile = button(QStringLiteral("打开文件"));
+    m_openFolder = button(QStringLiteral("打开文件夹"));
+
+    grid->addWidget(m_name, 0, 0, 1, 3);
+    grid->addWidget(m_progress, 1, 0, 1, 3);
+    grid->addWidget(m_size, 2, 0);
+    grid->addWidget(m_speed, 2, 1);
+    grid->addWidget(m_left, 2, 2);
+    grid->addWidget(m_status, 3, 0, 1, 3);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    for (QPushButton *b : {m_cancel, m_retry, m_openFile, m_openFolder})
+        buttons->addWidget(b);
+    grid->addLayout(buttons, 4, 0, 1, 3);
+
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (m_job)
+            m_job->cancel();
+    });
+    connect(m_retry, &QPushButton::clicked, this, [this] {
+        if (m_job)
+            m_job->retry();
+    });
+    connect(m_openFile, &QPushButton::clicked, this, [this] {
+        if (m_job && m_job->state() == DownloadJob::State::Complete)
+            openLocalPath(m_job->filePath());
+    });
+    connect(m_openFolder, &QPushButton::clicked, this, [this] {
+        if (m_job)
+            openLocalPath(m_job->folder());
+    });
+    connect(job, &DownloadJob::changed, this, &DownloadRow::refresh);
+    refresh();
+}
+
+void DownloadRow::refresh()
+{
+    if (!m_job)
+        return;
+    using State = DownloadJob::State;
+    const State state = m_job->state();
+    const QString name = m_job->fileName();
+    m_name->setText(name.isEmpty() ? m_job->key() : name);
+    m_name->setToolTip(m_job->address());
+
+    const qint64 done = m_job->bytesDone();
+    const qint64 total = m_job->totalSize();
+    if (state == State::Preparing) {
+        m_size->setText(QString());
+    } else if (total >= 0) {
+        m_size->setText(formatBytes(done) + QStringLiteral(" / ") + formatBytes(total));
+    } else {
+        m_size->setText(formatBytes(done));
+    }
+    if (state == State::Complete) {
+        m_progress->setRange(0, 1000);
+        m_progress->setValue(1000);
+    } else if (total > 0) {
+        m_progress->setRange(0, 1000);
+        m_progress->setValue(int(qBound(qint64(0), done * 1000 / total, qint64(1000))));
+    } else if (state == State::Running || state == State::Preparing) {
+        m_progress->setRange(0, 0); // busy, size not known
+    } else {
+        m_progress->setRange(0, 1000);
+        m_progress->setValue(0);
+    }
+
+    const bool running = state == State::Running;
+    m_speed->setText(running ? formatBytes(qint64(m_job->bytesPerSecond())) + QStringLiteral("/s")
+                             : QString());
+    m_left->setText(running ? QStringLiteral("剩余 ") + formatDuration(m_job->secondsLeft()) : QString());
+
+    QString status;
+    QPalette palette = m_status->palette();
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::Active, QPalette::Text));
+    switch (state) {
+    case State::Preparing:
+        status = QStringLiteral("正在准备…");
+        break;
+    case State::Running:
+        status = QStringLiteral("正在下载");
+        break;
+    case State::Verifying:
+        status = QStringLiteral("正在校验…");
+        break;
+    case State::Complete:
+        status = QStringLiteral("已完成：") + QDir::toNativeSeparators(m_job->filePath());
+        break;
+    case State::Failed:
+        status = m_job->errorText();
+        palette.setColor(QPalette::WindowText, QColor(200, 40, 40));
+        break;
+    case State::Cancelled:
+        status = QStringLiteral("已取消");
+        break;
+    }
+    m_status->setText(status);
+    m_status->setPalette(palette);
+
+    m_cancel->setEnabled(m_job->isActive());
+    m_retry->setEnabled(state == State::Failed || state == State::Cancelled);
+    m_openFile->setEnabled(state == State::Complete);
+    m_openFolder->setEnabled(true);
+}
+
+void DownloadRow::highlight()
+{
+    QPalette marked = palette();
+    marked.setColor(QPalette::Window, QColor(255, 246, 200));
+    setPalette(marked);
+    QTimer::singleShot(1500, this, [this] { setPalette(QPalette()); });
+}
+
+DownloadsWindow::DownloadsWindow(QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("下载列表"));
+    setWindowTitle(QStringLiteral("下载列表"));
+    setModal(false);
+    resize(560, 360);
+    auto *outer = new QVBoxLayout(this);
+    m_folderLabel = new QLabel(this);
+    m_folderLabel->setObjectName(QStringLiteral("下载文件夹"));
+    outer->addWidget(m_folderLabel);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_list = new QWidget(m_scroll);
+    m_layout = new QVBoxLayout(m_list);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->addStretch(1);
+    m_scroll->setWidget(m_list);
+    outer->addWidget(m_scroll);
+}
+
+DownloadRow *DownloadsWindow::addRow(DownloadJob *job)
+{
+    auto *row = new DownloadRow(job, m_list);
+    m_layout->insertWidget(0, row);
+    m_folderLabel->setText(QStringLiteral("保存到：") + QDir::toNativeSeparators(job->folder()));
+    return row;
+}
+
+DownloadRow *DownloadsWindow::row(const QString &key) const
+{
+    return m_list->findChild<DownloadRow *>(key, Qt::FindDirectChildrenOnly);
+}
+
+QList<DownloadRow *> DownloadsWindow::rows() const
+{
+    QList<DownloadRow *> result;
+    for (int i = 0; i < m_layout->count(); ++i) {
+        if (auto *row = qobject_cast<DownloadRow *>(m_layout->itemAt(i)->widget()))
+            result.append(row);
+    }
+    return result;
+}
+
+void DownloadsWindow::bringForward(const QString &key)
+{
+    DownloadRow *r = row(key);
+    if (!r)
+        return;
+    m_layout->removeWidget(r);
+    m_layout->insertWidget(0, r);
+    showInFront();
+    m_scroll->ensureWidgetVisible(r);
+    r->highlight();
+}
+
+void DownloadsWindow::showInFront()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+CatalogueDownloads::CatalogueDownloads(const Config &config, QWidget *owner) : QObject(owner), m_owner(owner)
+{
+    m_settings.folder = downloadFolder(config);
+    m_settings.http = httpOptionsFromConfig(config);
+    m_settings.connections =
+        int(qBound(qint64(1), config.integer(u"catalogue.download_connections", 1), qint64(8)));
+}
+
+QString CatalogueDownloads::downloadFolder(const Config &config)
+{
+    QString folder = config.string(u"general.download_folder").trimmed();
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (folder.isEmpty())
+        folder = QDir::home().filePath(QStringLiteral("Downloads"));
+    return QDir::cleanPath(QDir::fromNativeSeparators(folder));
+}
+
+void CatalogueDownloads::request(const QString &key, const QString &address, const QString &sha256)
+{
+    if (!m_window)
+        m_window = new DownloadsWindow(m_owner);
+    DownloadJob *job = m_jobs.value(key);
+    if (job && job->isActive()) {
+        m_window->bringForward(key);
+        return;
+    }
+    if (!job) {
+        job = new DownloadJob(key, address, sha256, m_settings, this);
+        m_jobs.insert(key, job);
+        m_window->addRow(job);
+    }
+    job->start();
+    m_window->bringForward(key);
+}
+
+} // namespace launcher

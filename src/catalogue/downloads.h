@@ -1,0 +1,101 @@
+#pragma once
+
+#include "catalogue/downloadjob.h"
+
+#include <QDialog>
+#include <QFrame>
+#include <QHash>
+#include <QPointer>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace launcher {
+
+class Config;
+
+// Opens a local file or folder with the desktop's own handler (the file scheme's
+// URL handler, which tests replace).
+bool openLocalPath(const QString &path);
+
+// Sizes, speeds and durations as the list shows them.
+QString formatBytes(qint64 bytes);
+QString formatDuration(qint64 seconds);
+
+// One line of the downloads list: the file's name, size, progress, speed, time left,
+// its state or error in words, and the buttons that act on it.
+class DownloadRow : public QFrame
+{
+    Q_OBJECT
+public:
+    DownloadRow(DownloadJob *job, QWidget *parent = nullptr);
+    DownloadJob *job() const { return m_job; }
+    void refresh();
+    // Marks the row for a moment so the eye finds it.
+    void highlight();
+
+private:
+    QPointer<DownloadJob> m_job;
+    QLabel *m_name;
+    QLabel *m_size;
+    QProgressBar *m_progress;
+    QLabel *m_speed;
+    QLabel *m_left;
+    QLabel *m_status;
+    QPushButton *m_cancel;
+    QPushButton *m_retry;
+    QPushButton *m_openFile;
+    QPushButton *m_openFolder;
+};
+
+// The downloads list: one window, not modal, newest download first.
+class DownloadsWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit DownloadsWindow(QWidget *owner = nullptr);
+    DownloadRow *addRow(DownloadJob *job);
+    DownloadRow *row(const QString &key) const;
+    // Rows from top to bottom.
+    QList<DownloadRow *> rows() const;
+    // Moves the row to the top, scrolls to it and shows the window in front.
+    void bringForward(const QString &key);
+    void showInFront();
+
+private:
+    QScrollArea *m_scroll;
+    QWidget *m_list;
+    QVBoxLayout *m_layout;
+    QLabel *m_folderLabel;
+};
+
+// The catalogue's downloads: at most one per entry at a time, any number at once.
+class CatalogueDownloads : public QObject
+{
+    Q_OBJECT
+public:
+    CatalogueDownloads(const Config &config, QWidget *owner);
+
+    // The configured download folder, or the user's Downloads folder.
+    static QString downloadFolder(const Config &config);
+
+    // Starts the download of an entry, or brings its row forward when it is still
+    // under way. A finished or failed entry starts again.
+    void request(const QString &key, const QString &address, const QString &sha256);
+
+    DownloadJob *job(const QString &key) const { return m_jobs.value(key); }
+    // nullptr until the first download.
+    DownloadsWindow *window() const { return m_window; }
+    QString folder() const { return m_settings.folder; }
+
+private:
+    QPointer<QWidget> m_owner;
+    DownloadJob::Settings m_settings;
+    QHash<QString, QPointer<DownloadJob>> m_jobs;
+    QPointer<DownloadsWindow> m_window;
+};
+
+} // namespace launcher

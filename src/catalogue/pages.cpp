@@ -1,0 +1,197 @@
+#include "catalogue/pages.h"
+
+#include "app/app.h"
+#include "app/timednotice.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/downloads.h"
+#include "catalogue/tileicon.h"
+#include "platform/form.h"
+#include "platform/services.h"
+#include "platform/widgets.h"
+
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+
+namespace launcher {
+
+namespace {
+
+const QString NoticeTitle = QStringLiteral("温馨提醒");
+constexpr int InformationStyle = 64;
+
+// The soft backgrounds behind the Adobe and office pages.
+QImage pageBackground(QSize size, QColor top, QColor bottom)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 0, size.height());
+    gradient.setColorAt(0, top);
+    gradient.setColorAt(1, bottom);
+    painter.fillRect(image.rect(), gradient);
+    return image;
+}
+
+QWidget *addControl(Kind kind, QWidget *page, const QString &name, const QRect &rect)
+{
+    QWidget *w = createControl(kind, page);
+    w->setObjectName(name);
+    w->setGeometry(rect);
+    return w;
+}
+
+} // namespace
+
+QString catalogueCaptionLabelName(const CatalogueEntry &entry)
+{
+    return QStringLiteral("标签_") + QString::fromUtf16(entry.name);
+}
+
+void buildCataloguePages(Form *mainWindow)
+{
+    auto *tab = mainWindow ? mainWindow->control<Tab>(QStringLiteral("选择夹1")) : nullptr;
+    if (!tab)
+        return;
+
+    // Backgrounds first, so the buttons lie on them.
+    if (QWidget *page = tab->page(AdobePage)) {
+        auto *box = static_cast<PicBox *>(
+            addControl(Kind::PicBox, page, QStringLiteral("图片框3"), QRect(1, 4, 936, 536)));
+        box->setImage(pageBackground(box->size(), QColor(250, 251, 255), QColor(228, 234, 246)));
+    }
+    if (QWidget *page = tab->page(2)) {
+        auto *box = static_cast<PicBox *>(
+            addControl(Kind::PicBox, page, QStringLiteral("图片框5"), QRect(-3, 5, 936, 544)));
+        box->setImage(pageBackground(box->size(), QColor(250, 252, 255), QColor(230, 240, 250)));
+    }
+
+    QFont captionFont(QStringLiteral("微软雅黑"));
+    captionFont.setPixelSize(12);
+    for (const CatalogueEntry &entry : catalogueEntries()) {
+        QWidget *page = tab->page(entry.page);
+        if (!page)
+            continue;
+        const QRect rect = catalogueButtonRect(entry);
+        auto *button =
+            static_cast<SuperBtn *>(addControl(Kind::SuperBtn, page, QString::fromUtf16(entry.name), rect));
+        button->setCaption(QString());
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setIcon(tileIcon(catalogueTileLook(entry)));
+        const int margin = rect.width() / 16;
+        button->setIconSize(rect.size() - QSize(2 * margin, 2 * margin));
+        const QString accessible = catalogueAccessibleName(entry);
+        button->setAccessibleName(accessible);
+        if (entry.action != Action::Placeholder)
+            button->setToolTip(accessible);
+    }
+    // Labels after all buttons: each lies a little over the lower edge of its button.
+    for (const CatalogueEntry &entry : catalogueEntries()) {
+        QWidget *page = tab->page(entry.page);
+        if (!page || !entry.caption)
+            continue;
+        auto *label = static_cast<TransLabel *>(addControl(
+            Kind::TransLabel, page, catalogueCaptionLabelName(entry), catalogueCaptionRect(entry)));
+        label->setText(QString::fromUtf16(entry.caption));
+        label->setAlignment(Qt::AlignCenter);
+        label->setFont(captionFont);
+        // The label covers the lower edge of the button; presses go through to it.
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (entry.action == Action::Placeholder) {
+            QPalette faint = label->palette();
+            faint.setColor(QPalette::WindowText, QColor(160, 166, 163));
+            label->setPalette(faint);
+        }
+    }
+
+    // Kept in the layout as designed, beyond the page's right edge; downloads do not
+    // go through it.
+    if (QWidget *page = tab->page(AdobePage))
+        addControl(Kind::HtmlViewer, page, QStringLiteral("超文本浏览框1"), QRect(963, 300, 80, 72));
+
+    if (QWidget *page = tab->page(NotesPage)) {
+        for (const NotesButton &notes : notesButtons()) {
+            auto *button = static_cast<Button *>(
+                addControl(Kind::Button, page, QString::fromUtf16(notes.name), notes.rect));
+            button->setText(QString::fromUtf16(notes.caption));
+            button->setCursor(Qt::PointingHandCursor);
+            button->setAutoDefault(false);
+            QFont small = button->font();
+            small.setPixelSize(11);
+            button->setFont(small);
+            button->raise();
+        }
+    }
+}
+
+void runCatalogueEntry(App &app, CatalogueDownloads *downloads, const CatalogueEntry &entry)
+{
+    Services &services = app.services();
+    const QString address = catalogueAddress(app.config(), entry);
+    switch (entry.action) {
+    case Action::Download:
+        if (address.isEmpty()) {
+            qInfo("catalogue: no address configured for %s", qPrintable(QString::fromUtf16(entry.name)));
+            return;
+        }
+        if (downloads)
+            downloads->request(QString::fromUtf16(entry.name), address, catalogueSha256(app.config(), entry));
+        return;
+    case Action::WebPage:
+        if (!address.isEmpty())
+            services.openAddress(address);
+        return;
+    case Action::Tool:
+        // A tool whose window is not part of this build opens nothing.
+        app.openTool(QString::fromUtf16(entry.toolId));
+        return;
+    case Action::CopyAndOpen: {
+        services.setClipboardText(catalogueClipboardText(app.config()));
+        TimedNotice notice;
+        notice.text = QStringLiteral("密码复制成功");
+        notice.title = NoticeTitle;
+        notice.style = InformationStyle;
+        showTimedNotice(services, notice);
+        // Only once the notice has gone.
+        if (!address.isEmpty())
+            services.openAddress(address);
+        return;
+    }
+    case Action::Placeholder:
+        return;
+    }
+}
+
+void runNotesButton(App &app, const QString &buttonName)
+{
+    TimedNotice notice;
+    notice.text = notesBody(buttonName);
+    notice.title = NoticeTitle;
+    notice.style = 0;
+    notice.timeoutMs = NotesTimeoutMs;
+    showTimedNotice(app.services(), notice);
+}
+
+void connectCatalogueActions(App &app, Form *mainWindow, CatalogueDownloads *downloads)
+{
+    if (!mainWindow)
+        return;
+    const QPointer<CatalogueDownloads> guard(downloads);
+    for (const CatalogueEntry &entry : catalogueEntries()) {
+        if (entry.action == Action::Placeholder)
+            continue;
+        auto *button = mainWindow->control<SuperBtn>(QString::fromUtf16(entry.name));
+        if (!button)
+            continue;
+        QObject::connect(button, &QPushButton::clicked, mainWindow,
+                         [&app, guard, &entry] { runCatalogueEntry(app, guard.data(), entry); });
+    }
+    for (const NotesButton &notes : notesButtons()) {
+        const QString name = QString::fromUtf16(notes.name);
+        if (auto *button = mainWindow->control<Button>(name))
+            QObject::connect(button, &QPushButton::clicked, mainWindow,
+                             [&app, name] { runNotesButton(app, name); });
+    }
+}
+
+} // namespace launcher

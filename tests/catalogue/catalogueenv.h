@@ -1,0 +1,167 @@
+#pragma once
+
+// A real App with the catalogue installed, on the offscreen platform, with services
+// that record what would leave the machine (the browser) and the answers of the
+// timed message box; and a small HTTP server on 127.0.0.1 for the downloads.
+
+#include "app/app.h"
+#include "app/modules.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/downloads.h"
+#include "platform/config.h"
+#include "platform/form.h"
+#include "platform/posix/services_posix.h"
+#include "platform/widgets.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <httplib.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class CatalogueServices : public launcher::PosixServices
+{
+public:
+    using PosixServices::PosixServices;
+
+    struct Notice
+    {
+        launcher::WindowHandle owner;
+        QString text;
+        QString title;
+        int style;
+        int timeoutMs;
+    };
+
+    bool openAddress(const QString &url) override
+    {
+        events << QStringLiteral("open:") + url;
+        opened << url;
+        return true;
+    }
+
+    // Answers the box at once (as the user pressing OK) unless the real box is wanted.
+    int timedMessageBox(launcher::WindowHandle owner, const QString &text, const QString &title, int style,
+                        int timeoutMs) override
+    {
+        const QClipboard *clipboard = QGuiApplication::clipboard();
+        events << QStringLiteral("notice:") + text + QStringLiteral("|clipboard=") +
+                      (clipboard ? clipboard->text() : QString());
+        notices.append({owner, text, title, style, timeoutMs});
+        if (realBoxes)
+            return PosixServices::timedMessageBox(owner, text, title, style, timeoutMs);
+        return launcher::AnswerOk;
+    }
+
+    void setClipboardText(const QString &text) override
+    {
+        events << QStringLiteral("clipboard:") + text;
+        PosixServices::setClipboardText(text);
+    }
+
+    void endProgram(int code) override { ended << code; }
+
+    QStringList events;
+    QStringList opened;
+    QList<Notice> notices;
+    QList<int> ended;
+    bool realBoxes = false;
+};
+
+// Everything a catalogue test needs: configuration, services, the app with its main
+// window built and shown, and a download folder of its own.
+struct CatalogueEnv
+{
+    explicit CatalogueEnv(const QByteArray &extraToml = QByteArray(), bool show = true)
+    {
+        QStringList errors;
+        QByteArray toml =
+            "[general]\ndownload_folder = \"" + QFile::encodeName(folder.path()) + "\"\n" + extraToml;
+        config = launcher::Config::fromText(toml, QStringLiteral("test"), &errors);
+        if (!errors.isEmpty())
+            qWarning("%s", qPrintable(errors.join(u'\n')));
+        services = std::make_unique<CatalogueServices>(config);
+        app = std::make_unique<launcher::App>(*services, config);
+        launcher::installCatalogue(*app);
+        app->start(show);
+    }
+
+    ~CatalogueEnv()
+    {
+        app.reset();
+        services.reset();
+    }
+
+    launcher::Form *main() const { return app->mainWindow(); }
+
+    template <typename T> T *control(const QString &name) const { return main()->control<T>(name); }
+
+    launcher::CatalogueDownloads *downloads() const
+    {
+        return main()->findChild<launcher::CatalogueDownloads *>(QStringLiteral("catalogueDownloads"));
+    }
+
+    QTemporaryDir folder;
+    launcher::Config config;
+    std::unique_ptr<CatalogueServices> services;
+    std::unique_ptr<launcher::App> app;
+};
+
+// An HTTP server on 127.0.0.1 serving from its own thread until destroyed.
+class LocalServer
+{
+public:
+    LocalServer() = default;
+    ~LocalServer()
+    {
+        openGate();
+        if (m_thread.joinable()) {
+            m_server.stop();
+            m_thread.join();
+        }
+    }
+
+    httplib::Server &server() { return m_server; }
+
+    void start()
+    {
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    }
+
+    QByteArray url(const char *path) const { return "http://127.0.0.1:" + QByteArray::number(m_port) + path; }
+
+    // A gated answer sends its first part, then waits here until the test opens the
+    // gate (or a minute has passed, so a failing test cannot hang the server).
+    void waitAtGate()
+    {
+        std::unique_lock lock(m_mutex);
+        m_gateCv.wait_for(lock, std::chrono::seconds(60), [this] { return m_gateOpen; });
+    }
+    void openGate()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_gateOpen = true;
+        }
+        m_gateCv.notify_all();
+    }
+
+    std::atomic<int> gets{0};
+
+private:
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port = -1;
+    std::mutex m_mutex;
+    std::condition_variable m_gateCv;
+    bool m_gateOpen = false;
+};

@@ -1,0 +1,238 @@
+// The entries that do not download: web pages, tool windows, the copy-and-open entry
+// and the notes buttons; and the timed notice they use.
+
+#include "catalogueenv.h"
+
+#include "app/timednotice.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+using namespace launcher;
+using namespace Qt::StringLiterals;
+
+class TestCatalogueActions : public QObject
+{
+    Q_OBJECT
+private slots:
+    void webEntry_data();
+    void webEntry();
+    void toolEntryOpensModalOverMain();
+    void toolNotRegisteredShowsNothing();
+    void copyAndOpenOrder();
+    void notesButtons_data();
+    void notesButtons();
+    void placeholderDoesNothing();
+    void noticeDefaults();
+    void noticeTimesOutWithVisibleOwner();
+    void noticeWithoutVisibleWindow();
+};
+
+void TestCatalogueActions::webEntry_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("page");
+    QTest::newRow("designed web page") << u"3.9.x防撤"_s << NotesPage;
+    QTest::newRow("vendor page for a download") << u"搜狗输入法"_s << 0;
+    QTest::newRow("adobe product") << u"ps"_s << AdobePage;
+    QTest::newRow("licence tool entry") << u"破解工具"_s << 2;
+    QTest::newRow("system image") << u"Windows8"_s << 11;
+}
+
+void TestCatalogueActions::webEntry()
+{
+    QFETCH(QString, entry);
+    QFETCH(int, page);
+    CatalogueEnv env;
+    env.control<Tab>(u"选择夹1"_s)->setCurrentPage(page);
+    QTest::mouseClick(env.control<SuperBtn>(entry), Qt::LeftButton);
+    const QString expected = catalogueAddress(env.config, *findCatalogueEntry(entry));
+    QVERIFY(expected.startsWith(u"https://"));
+    QCOMPARE(env.services->opened, QStringList{expected});
+    QVERIFY(env.services->notices.isEmpty());
+    QVERIFY(!env.downloads()->window());
+}
+
+void TestCatalogueActions::toolEntryOpensModalOverMain()
+{
+    CatalogueEnv env;
+    // A stand-in tool window that closes itself once it is up.
+    QPointer<Form> seen;
+    bool mainBlocked = false;
+    env.app->registerTool(u"viewer:1"_s, [&](App &, QWidget *owner) {
+        FormSpec spec;
+        spec.name = u"原神图片"_s;
+        spec.size = QSize(200, 100);
+        auto *form = new Form(spec, owner);
+        QTimer::singleShot(0, form, [&, form] {
+            seen = qobject_cast<Form *>(QApplication::activeModalWidget());
+            mainBlocked = seen == form && form->isModal() && form->parentWidget() == env.main();
+            form->destroyWindow();
+        });
+        form->load(true);
+    });
+    env.control<Tab>(u"选择夹1"_s)->setCurrentPage(NotesPage);
+    QTest::mouseClick(env.control<SuperBtn>(u"原神图片"_s), Qt::LeftButton);
+    QVERIFY(mainBlocked);
+    QTRY_VERIFY_WITH_TIMEOUT(seen.isNull(), 10000);
+    QVERIFY(env.services->opened.isEmpty());
+}
+
+void TestCatalogueActions::toolNotRegisteredShowsNothing()
+{
+    CatalogueEnv env;
+    env.control<Tab>(u"选择夹1"_s)->setCurrentPage(NotesPage);
+    QVERIFY(!env.app->hasTool(u"cards"_s));
+    const QWidgetList before = QApplication::topLevelWidgets();
+    QTest::mouseClick(env.control<SuperBtn>(u"QQ个性卡"_s), Qt::LeftButton);
+    QCOMPARE(QApplication::topLevelWidgets().size(), before.size());
+    QVERIFY(env.services->opened.isEmpty() && env.services->notices.isEmpty());
+}
+
+void TestCatalogueActions::copyAndOpenOrder()
+{
+    CatalogueEnv env;
+    env.control<Tab>(u"选择夹1"_s)->setCurrentPage(AdobePage);
+    QGuiApplication::clipboard()->setText(u"before"_s);
+    QTest::mouseClick(env.control<SuperBtn>(u"me1"_s), Qt::LeftButton);
+    const QString address = catalogueAddress(env.config, *findCatalogueEntry(u"me1"));
+    QCOMPARE(address, u"https://www.baidu.com/"_s);
+    // Clipboard first, the notice while the clipboard already holds the text, the
+    // page only after the notice has closed.
+    QCOMPARE(env.services->events, (QStringList{u"clipboard:测试"_s, u"notice:密码复制成功|clipboard=测试"_s,
+                                                u"open:"_s + address}));
+    QCOMPARE(env.services->notices.size(), 1);
+    const auto &notice = env.services->notices.first();
+    QCOMPARE(notice.title, u"温馨提醒"_s);
+    QCOMPARE(notice.style, 64);
+    QCOMPARE(notice.timeoutMs, 5000);
+    QCOMPARE(notice.owner, reinterpret_cast<WindowHandle>(static_cast<QWidget *>(env.main())));
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"测试"_s);
+}
+
+void TestCatalogueActions::notesButtons_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("body");
+    QTest::newRow("首次说明") << u"按钮2"_s << u"说明:\r\n产品第一次开会自动关闭一次，再打开使用就可以了"_s;
+    QTest::newRow("功效用法") << u"按钮1"_s
+                              << u"功效:\r\n"
+                                 u"防撤回带提示, 且不影响自己撤回+编辑任意多开\r\n"
+                                 u"接收文件只读属性去除\r\n"
+                                 u"应该通用在3.9.x上, 未来应该可用, 除非wx做重大改变的升级\r\n"
+                                 u"用法:\r\n"
+                                 u"复制压缩包里的dll到WeChatWin.dll所在目录, 重开微信\r\n"
+                                 u"注意:\r\n"
+                                 u"只适用于原版没用过任何补丁/破解的x64的版\r\n"
+                                 u"原创, 全网独一的处理方式\r\n"
+                                 u"更新:\r\n"
+                                 u"2024.07.07 – 3.9.11.19\r\n"
+                                 u"2024.07.28 – 3.9.11.25\r\n"
+                                 u"2024.07.31 – 3.9.x universal\r\n"
+                                 u"2024.09.14 – 3.9.12.15 working\r\n"
+                                 u"2024.09.28 – 3.9.12.17 working"_s;
+}
+
+void TestCatalogueActions::notesButtons()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, body);
+    CatalogueEnv env;
+    env.control<Tab>(u"选择夹1"_s)->setCurrentPage(NotesPage);
+    QTest::mouseClick(env.control<Button>(button), Qt::LeftButton);
+    QCOMPARE(env.services->notices.size(), 1);
+    const auto &notice = env.services->notices.first();
+    QCOMPARE(notice.text, body);
+    QVERIFY(!notice.text.endsWith(u'\n'));
+    QCOMPARE(notice.title, u"温馨提醒"_s);
+    QCOMPARE(notice.style, 0);
+    QCOMPARE(notice.timeoutMs, 60000);
+    QCOMPARE(notice.owner, reinterpret_cast<WindowHandle>(static_cast<QWidget *>(env.main())));
+    QVERIFY(env.services->opened.isEmpty());
+}
+
+void TestCatalogueActions::placeholderDoesNothing()
+{
+    CatalogueEnv env;
+    const QWidgetList before = QApplication::topLevelWidgets();
+    for (const QString &name : {u"待添加_3_1_1"_s, u"ps2"_s, u"待添加_12_2_9"_s, u"待添加_2_1_10"_s}) {
+        const CatalogueEntry *e = findCatalogueEntry(name);
+        QVERIFY(e && e->action == Action::Placeholder);
+        env.control<Tab>(u"选择夹1"_s)->setCurrentPage(e->page);
+        QTest::mouseClick(env.control<SuperBtn>(name), Qt::LeftButton);
+    }
+    QVERIFY(env.services->events.isEmpty());
+    QVERIFY(!env.downloads()->window());
+    QCOMPARE(QApplication::topLevelWidgets().size(), before.size());
+}
+
+void TestCatalogueActions::noticeDefaults()
+{
+    CatalogueEnv env;
+    TimedNotice notice;
+    notice.text = u"只给了正文"_s;
+    QCOMPARE(showTimedNotice(*env.services, notice), AnswerOk - 1);
+    notice.owner = WindowHandle(0);
+    notice.title = u"标题"_s;
+    notice.style = 48;
+    notice.timeoutMs = 1234;
+    showTimedNotice(*env.services, notice);
+    QCOMPARE(env.services->notices.size(), 2);
+    const auto &defaults = env.services->notices[0];
+    QCOMPARE(defaults.title, u"友情提醒"_s);
+    QCOMPARE(defaults.style, 0);
+    QCOMPARE(defaults.timeoutMs, 5000);
+    QCOMPARE(defaults.owner, reinterpret_cast<WindowHandle>(static_cast<QWidget *>(env.main())));
+    const auto &given = env.services->notices[1];
+    QCOMPARE(given.owner, WindowHandle(0));
+    QCOMPARE(given.title, u"标题"_s);
+    QCOMPARE(given.style, 48);
+    QCOMPARE(given.timeoutMs, 1234);
+}
+
+void TestCatalogueActions::noticeTimesOutWithVisibleOwner()
+{
+    CatalogueEnv env;
+    env.services->realBoxes = true;
+    // Hidden windows of the program are never the owner.
+    QWidget hidden;
+    hidden.setWindowTitle(u"hidden"_s);
+    hidden.show();
+    hidden.hide();
+    env.app->loadMenuWindow();
+    QVERIFY(env.app->menuWindow() && !env.app->menuWindow()->isVisible());
+
+    QPointer<QMessageBox> box;
+    QTimer::singleShot(0, this,
+                       [&] { box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); });
+    TimedNotice notice;
+    notice.text = u"很快就关"_s;
+    notice.timeoutMs = 300;
+    QCOMPARE(showTimedNotice(*env.services, notice), 31999);
+    QCOMPARE(env.services->notices.size(), 1);
+    QCOMPARE(env.services->notices.first().owner,
+             reinterpret_cast<WindowHandle>(static_cast<QWidget *>(env.main())));
+    QVERIFY(box.isNull()); // closed by its time-out and gone
+}
+
+void TestCatalogueActions::noticeWithoutVisibleWindow()
+{
+    CatalogueEnv env(QByteArray(), false);
+    QVERIFY(!env.main()->isVisible());
+    QCOMPARE(findNoticeOwner(*env.services), WindowHandle(0));
+    TimedNotice notice;
+    notice.text = u"没有主人"_s;
+    showTimedNotice(*env.services, notice);
+    QCOMPARE(env.services->notices.first().owner, WindowHandle(0));
+}
+
+int main(int argc, char **argv)
+{
+    qputenv("LAUNCHER_NO_WEB", "1");
+    QApplication app(argc, argv);
+    TestCatalogueActions test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_catalogue_actions.moc"

@@ -1,0 +1,333 @@
+// Download entries through real clicks: a local server, a temporary download folder,
+// the real download component and the downloads list.
+
+#include "catalogueenv.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDesktopServices>
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+using namespace launcher;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Bytes that differ everywhere, so a misplaced range cannot go unnoticed.
+QByteArray makeBody(int size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 x = seed;
+    for (int i = 0; i < size; ++i) {
+        x = x * 1664525u + 1013904223u;
+        bytes[i] = char(x >> 24);
+    }
+    return bytes;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray entryToml(const char *key, const QByteArray &address)
+{
+    return QByteArray("\"") + key + "\" = \"" + address + "\"\n";
+}
+
+// Receives the desktop's file openings instead of the desktop.
+class FileOpenings : public QObject
+{
+    Q_OBJECT
+public:
+    FileOpenings() { QDesktopServices::setUrlHandler(u"file"_s, this, "open"); }
+    ~FileOpenings() override { QDesktopServices::unsetUrlHandler(u"file"_s); }
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+} // namespace
+
+class TestCatalogueDownloads : public QObject
+{
+    Q_OBJECT
+public:
+    TestCatalogueDownloads() : m_big(makeBody(1500 * 1024, 7)), m_small(makeBody(70 * 1024, 11)) {}
+
+private slots:
+    void init();
+    void cleanup();
+    void downloadWithProgress();
+    void missingFile();
+    void retryAfterFailure();
+    void checksum_data();
+    void checksum();
+    void secondPressAndSeveralAtOnce();
+    void cancel();
+    void existingFileKept();
+
+private:
+    // Serves /big.bin (gated after its first 256 KiB, named by Content-Disposition),
+    // /small.bin, /missing.bin (404) and /flaky.bin (404 once, then the file).
+    void serve();
+    DownloadRow *pressAndGetRow(CatalogueEnv &env, const QString &entry);
+
+    const QByteArray m_big;
+    const QByteArray m_small;
+    std::unique_ptr<LocalServer> m_server;
+    std::atomic<int> m_flakyFailures{1};
+};
+
+void TestCatalogueDownloads::init()
+{
+    m_server = std::make_unique<LocalServer>();
+    m_flakyFailures = 1;
+    serve();
+    m_server->start();
+}
+
+void TestCatalogueDownloads::cleanup()
+{
+    m_server.reset();
+}
+
+void TestCatalogueDownloads::serve()
+{
+    LocalServer *server = m_server.get();
+    server->server().Get("/big.bin", [this, server](const httplib::Request &req, httplib::Response &res) {
+        if (req.method == "GET")
+            ++server->gets;
+        res.set_header("Content-Disposition",
+                       "attachment; filename*=UTF-8''%E6%B5%8B%E8%AF%95%E6%96%87%E4%BB%B6.bin");
+        res.set_content_provider(size_t(m_big.size()), "application/octet-stream",
+                                 [this, server](size_t offset, size_t length, httplib::DataSink &sink) {
+                                     constexpr size_t gate = 256 * 1024;
+                                     if (offset >= gate)
+                                         server->waitAtGate();
+                                     const size_t end =
+                                         offset < gate ? qMin(offset + length, gate) : offset + length;
+                                     const size_t chunk = qMin<size_t>(end - offset, 64 * 1024);
+                                     return sink.write(m_big.constData() + offset, chunk);
+                                 });
+    });
+    server->server().Get("/small.bin", [this](const httplib::Request &, httplib::Response &res) {
+        res.set_content(m_small.constData(), size_t(m_small.size()), "application/octet-stream");
+    });
+    server->server().Get("/missing.bin", [](const httplib::Request &, httplib::Response &res) {
+        res.status = 404;
+        res.set_content("<html><body>not here</body></html>", "text/html");
+    });
+    server->server().Get("/flaky.bin", [this](const httplib::Request &req, httplib::Response &res) {
+        if (req.method == "GET" && m_flakyFailures > 0) {
+            --m_flakyFailures;
+            res.status = 404;
+            res.set_content("gone for now", "text/plain");
+            return;
+        }
+        if (req.method != "GET" && m_flakyFailures > 0) {
+            res.status = 404;
+            return;
+        }
+        res.set_content(m_small.constData(), size_t(m_small.size()), "application/octet-stream");
+    });
+}
+
+DownloadRow *TestCatalogueDownloads::pressAndGetRow(CatalogueEnv &env, const QString &entry)
+{
+    env.control<Tab>(u"选择夹1"_s)->setCurrentPage(0);
+    QTest::mouseClick(env.control<SuperBtn>(entry), Qt::LeftButton);
+    if (!env.downloads() || !env.downloads()->window())
+        return nullptr;
+    return env.downloads()->window()->row(entry);
+}
+
+void TestCatalogueDownloads::downloadWithProgress()
+{
+    CatalogueEnv env("[catalogue]\n" + entryToml("谷歌浏览器", m_server->url("/big.bin")));
+    QVERIFY(!env.downloads()->window()); // made on the first download only
+    DownloadRow *row = pressAndGetRow(env, u"谷歌浏览器"_s);
+    QVERIFY(row);
+    DownloadsWindow *window = env.downloads()->window();
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->isModal());
+    QCOMPARE(window->parentWidget(), static_cast<QWidget *>(env.main()));
+
+    auto *bar = row->findChild<QProgressBar *>(u"进度"_s);
+    auto *size = row->findChild<QLabel *>(u"大小"_s);
+    auto *speed = row->findChild<QLabel *>(u"速度"_s);
+    auto *left = row->findChild<QLabel *>(u"剩余时间"_s);
+    auto *name = row->findChild<QLabel *>(u"文件名"_s);
+    auto *status = row->findChild<QLabel *>(u"状态"_s);
+    // The server holds the rest back: progress stands part-way.
+    QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() == 1000 && bar->value() > 0 && bar->value() < 1000, 30000);
+    QCOMPARE(name->text(), u"测试文件.bin"_s);
+    QVERIFY2(size->text().endsWith(u" / 1.46 MB"), qPrintable(size->text()));
+    QVERIFY2(speed->text().endsWith(u"/s"), qPrintable(speed->text()));
+    QVERIFY2(left->text().startsWith(u"剩余 "), qPrintable(left->text()));
+    QCOMPARE(status->text(), u"正在下载"_s);
+    QVERIFY(row->findChild<QPushButton *>(u"取消"_s)->isEnabled());
+    QVERIFY(!row->findChild<QPushButton *>(u"打开文件"_s)->isEnabled());
+    const QString path = QDir(env.folder.path()).filePath(u"测试文件.bin"_s);
+    QVERIFY(!QFileInfo::exists(path)); // the final name only when complete
+
+    m_server->openGate();
+    DownloadJob *job = row->job();
+    QTRY_COMPARE_WITH_TIMEOUT(job->state(), DownloadJob::State::Complete, 60000);
+    QCOMPARE(bar->value(), 1000);
+    QCOMPARE(job->filePath(), path);
+    QVERIFY(readFile(path) == m_big);
+    QCOMPARE(QDir(env.folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"测试文件.bin"_s});
+    QVERIFY(status->text().startsWith(u"已完成"));
+    QVERIFY(!row->findChild<QPushButton *>(u"取消"_s)->isEnabled());
+
+    FileOpenings openings;
+    row->findChild<QPushButton *>(u"打开文件"_s)->click();
+    row->findChild<QPushButton *>(u"打开文件夹"_s)->click();
+    QCOMPARE(openings.urls, (QList<QUrl>{QUrl::fromLocalFile(path), QUrl::fromLocalFile(env.folder.path())}));
+}
+
+void TestCatalogueDownloads::missingFile()
+{
+    CatalogueEnv env("[catalogue]\n" + entryToml("腾讯QQ", m_server->url("/missing.bin")));
+    DownloadRow *row = pressAndGetRow(env, u"腾讯QQ"_s);
+    QVERIFY(row);
+    QTRY_COMPARE_WITH_TIMEOUT(row->job()->state(), DownloadJob::State::Failed, 30000);
+    const QString status = row->findChild<QLabel *>(u"状态"_s)->text();
+    QVERIFY2(status.contains(u"没有这个文件") && status.contains(u"404"), qPrintable(status));
+    QVERIFY(row->findChild<QPushButton *>(u"重试"_s)->isEnabled());
+    QVERIFY(!row->findChild<QPushButton *>(u"打开文件"_s)->isEnabled());
+    // No error page saved, nothing left behind.
+    QCOMPARE(QDir(env.folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestCatalogueDownloads::retryAfterFailure()
+{
+    CatalogueEnv env("[catalogue]\n" + entryToml("腾讯企点", m_server->url("/flaky.bin")));
+    DownloadRow *row = pressAndGetRow(env, u"腾讯企点"_s);
+    QVERIFY(row);
+    QTRY_COMPARE_WITH_TIMEOUT(row->job()->state(), DownloadJob::State::Failed, 30000);
+    row->findChild<QPushButton *>(u"重试"_s)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(row->job()->state(), DownloadJob::State::Complete, 30000);
+    QCOMPARE(row->job()->fileName(), u"flaky.bin"_s);
+    QVERIFY(readFile(row->job()->filePath()) == m_small);
+    QCOMPARE(QDir(env.folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"flaky.bin"_s});
+}
+
+void TestCatalogueDownloads::checksum_data()
+{
+    QTest::addColumn<bool>("matching");
+    QTest::newRow("matching") << true;
+    QTest::newRow("mismatch") << false;
+}
+
+void TestCatalogueDownloads::checksum()
+{
+    QFETCH(bool, matching);
+    const QByteArray hash = matching ? QCryptographicHash::hash(m_small, QCryptographicHash::Sha256).toHex()
+                                     : QByteArray(64, '0');
+    CatalogueEnv env("[catalogue]\n" + entryToml("微信", m_server->url("/small.bin")) +
+                     "[catalogue.sha256]\n" + entryToml("微信", hash));
+    DownloadRow *row = pressAndGetRow(env, u"微信"_s);
+    QVERIFY(row);
+    QTRY_VERIFY_WITH_TIMEOUT(!row->job()->isActive(), 30000);
+    const QStringList files = QDir(env.folder.path()).entryList(QDir::Files | QDir::Hidden);
+    if (matching) {
+        QCOMPARE(row->job()->state(), DownloadJob::State::Complete);
+        QCOMPARE(files, QStringList{u"small.bin"_s});
+        QVERIFY(readFile(row->job()->filePath()) == m_small);
+    } else {
+        QCOMPARE(row->job()->state(), DownloadJob::State::Failed);
+        const QString status = row->findChild<QLabel *>(u"状态"_s)->text();
+        QVERIFY2(status.contains(u"校验失败"), qPrintable(status));
+        QCOMPARE(files, QStringList());
+    }
+}
+
+void TestCatalogueDownloads::secondPressAndSeveralAtOnce()
+{
+    CatalogueEnv env("[catalogue]\n" + entryToml("谷歌浏览器", m_server->url("/big.bin")) +
+                     entryToml("Bandizip压缩", m_server->url("/small.bin")));
+    DownloadRow *first = pressAndGetRow(env, u"谷歌浏览器"_s);
+    QVERIFY(first);
+    DownloadJob *job = first->job();
+    QTRY_VERIFY_WITH_TIMEOUT(job->bytesDone() > 0, 30000);
+    DownloadsWindow *window = env.downloads()->window();
+
+    // A second press while it runs: the same download, the same single row.
+    QCOMPARE(pressAndGetRow(env, u"谷歌浏览器"_s), first);
+    QCOMPARE(env.downloads()->job(u"谷歌浏览器"_s), job);
+    QCOMPARE(int(window->rows().size()), 1);
+    QCOMPARE(job->state(), DownloadJob::State::Running);
+
+    // Another entry meanwhile runs beside it and finishes while the first still waits.
+    DownloadRow *second = pressAndGetRow(env, u"Bandizip压缩"_s);
+    QVERIFY(second && second != first);
+    QCOMPARE(window->rows().first(), second);
+    QTRY_COMPARE_WITH_TIMEOUT(second->job()->state(), DownloadJob::State::Complete, 30000);
+    QCOMPARE(job->state(), DownloadJob::State::Running);
+
+    // Pressing the running entry again brings its row to the top.
+    window->hide();
+    QCOMPARE(pressAndGetRow(env, u"谷歌浏览器"_s), first);
+    QCOMPARE(window->rows().first(), first);
+    QVERIFY(window->isVisible());
+
+    m_server->openGate();
+    QTRY_COMPARE_WITH_TIMEOUT(job->state(), DownloadJob::State::Complete, 60000);
+    QCOMPARE(m_server->gets.load() > 0, true);
+    QStringList files = QDir(env.folder.path()).entryList(QDir::Files | QDir::Hidden);
+    files.sort();
+    QCOMPARE(files, (QStringList{u"small.bin"_s, u"测试文件.bin"_s}));
+    QVERIFY(readFile(job->filePath()) == m_big);
+}
+
+void TestCatalogueDownloads::cancel()
+{
+    CatalogueEnv env("[catalogue]\n" + entryToml("谷歌浏览器", m_server->url("/big.bin")));
+    DownloadRow *row = pressAndGetRow(env, u"谷歌浏览器"_s);
+    QVERIFY(row);
+    QTRY_VERIFY_WITH_TIMEOUT(row->job()->bytesDone() > 0, 30000);
+    row->findChild<QPushButton *>(u"取消"_s)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(row->job()->state(), DownloadJob::State::Cancelled, 30000);
+    QCOMPARE(row->findChild<QLabel *>(u"状态"_s)->text(), u"已取消"_s);
+    QVERIFY(row->findChild<QPushButton *>(u"重试"_s)->isEnabled());
+    QCOMPARE(QDir(env.folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    // Pressing the entry again starts it afresh.
+    m_server->openGate();
+    QCOMPARE(pressAndGetRow(env, u"谷歌浏览器"_s), row);
+    QTRY_COMPARE_WITH_TIMEOUT(row->job()->state(), DownloadJob::State::Complete, 60000);
+    QVERIFY(readFile(row->job()->filePath()) == m_big);
+}
+
+void TestCatalogueDownloads::existingFileKept()
+{
+    CatalogueEnv env("[catalogue]\n" + entryToml("微信", m_server->url("/small.bin")));
+    const QString existing = QDir(env.folder.path()).filePath(u"small.bin"_s);
+    {
+        QFile file(existing);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("the user's own file");
+    }
+    DownloadRow *row = pressAndGetRow(env, u"微信"_s);
+    QVERIFY(row);
+    QTRY_COMPARE_WITH_TIMEOUT(row->job()->state(), DownloadJob::State::Complete, 30000);
+    QCOMPARE(row->job()->fileName(), u"small (1).bin"_s);
+    QCOMPARE(readFile(existing), QByteArray("the user's own file"));
+    QVERIFY(readFile(row->job()->filePath()) == m_small);
+}
+
+int main(int argc, char **argv)
+{
+    qputenv("LAUNCHER_NO_WEB", "1");
+    QApplication app(argc, argv);
+    TestCatalogueDownloads test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_catalogue_downloads.moc"

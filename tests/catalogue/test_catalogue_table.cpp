@@ -1,0 +1,489 @@
+// The catalogue as a table and as built widgets: counts per page and per action,
+// grid geometry, captions, cursors, accessible names, icons, and what a click on
+// each of the 328 buttons does.
+
+#include "catalogueenv.h"
+
+#include "catalogue/filename.h"
+#include "catalogue/pages.h"
+#include "catalogue/tileicon.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QSet>
+
+using namespace launcher;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Pages as the catalogue is designed: icon buttons and entries with an action.
+constexpr int buttonsPerPage[CataloguePageCount] = {18, 24, 26, 78, 13, 13, 13, 13, 13, 13, 13, 13, 78};
+constexpr int actionsPerPage[CataloguePageCount] = {18, 12, 16, 0, 0, 0, 0, 0, 0, 0, 0, 6, 21};
+
+// The designed action of an entry: a page opened instead of a file still counts as
+// the download it was designed to be.
+Action designedAction(const CatalogueEntry &e)
+{
+    return e.offered == FileOffered::PageInstead ? Action::Download : e.action;
+}
+
+QList<SuperBtn *> pageButtons(Form *main, int page)
+{
+    QWidget *w = main->control<Tab>(u"选择夹1"_s)->page(page);
+    return w->findChildren<SuperBtn *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+} // namespace
+
+class TestCatalogueTable : public QObject
+{
+    Q_OBJECT
+private slots:
+    void tableCounts();
+    void tableNamesAndTargets();
+    void tableGeometry_data();
+    void tableGeometry();
+    void toolTargets_data();
+    void toolTargets();
+    void fileNames_data();
+    void fileNames();
+    void builtWidgets();
+    void builtGeometryAndCaptions();
+    void icons();
+    void everyButtonClicked();
+};
+
+void TestCatalogueTable::tableCounts()
+{
+    const auto entries = catalogueEntries();
+    QCOMPARE(int(entries.size()), 328);
+    int buttons[CataloguePageCount] = {};
+    int actions[CataloguePageCount] = {};
+    QHash<Action, int> designed;
+    QHash<Action, int> effective;
+    for (const CatalogueEntry &e : entries) {
+        QVERIFY(e.page >= 0 && e.page < CataloguePageCount);
+        ++buttons[e.page];
+        if (e.action != Action::Placeholder)
+            ++actions[e.page];
+        ++designed[designedAction(e)];
+        ++effective[e.action];
+        // Only designed downloads may open a page instead.
+        if (e.offered == FileOffered::PageInstead)
+            QCOMPARE(e.action, Action::WebPage);
+    }
+    for (int p = 0; p < CataloguePageCount; ++p) {
+        QCOMPARE(buttons[p], buttonsPerPage[p]);
+        QCOMPARE(actions[p], actionsPerPage[p]);
+    }
+    QCOMPARE(designed.value(Action::Download), 51);
+    QCOMPARE(designed.value(Action::WebPage), 1);
+    QCOMPARE(designed.value(Action::Tool), 20);
+    QCOMPARE(designed.value(Action::CopyAndOpen), 1);
+    QCOMPARE(designed.value(Action::Placeholder), 255);
+    // What ships: five vendors publish a stable direct file.
+    QCOMPARE(effective.value(Action::Download), 5);
+    QCOMPARE(effective.value(Action::WebPage), 47);
+    QCOMPARE(notesButtons().size(), size_t(2));
+}
+
+void TestCatalogueTable::tableNamesAndTargets()
+{
+    QSet<QString> names;
+    QSet<QPair<int, QPair<int, int>>> cells;
+    const Config defaults;
+    for (const CatalogueEntry &e : catalogueEntries()) {
+        const QString name = QString::fromUtf16(e.name);
+        QVERIFY2(!names.contains(name), qPrintable(name));
+        names.insert(name);
+        QVERIFY2(!cells.contains({e.page, {e.row, e.column}}), qPrintable(name));
+        cells.insert({e.page, {e.row, e.column}});
+        if (e.page == AdobePage) {
+            QVERIFY2(!e.caption, qPrintable(name));
+        } else {
+            QVERIFY2(e.caption, qPrintable(name));
+            if (e.action == Action::Placeholder)
+                QCOMPARE(QString::fromUtf16(e.caption), u"待添加"_s);
+            else
+                QCOMPARE(QString::fromUtf16(e.caption), name);
+        }
+        switch (e.action) {
+        case Action::Download:
+        case Action::WebPage:
+        case Action::CopyAndOpen: {
+            // Every address is configured by default, and only https (or the vendor's
+            // plain http page) is used.
+            const QString address = catalogueAddress(defaults, e);
+            QVERIFY2(address.startsWith(u"https://") || address.startsWith(u"http://"), qPrintable(name));
+            QVERIFY2(!e.toolId, qPrintable(name));
+            break;
+        }
+        case Action::Tool:
+            QVERIFY2(e.toolId && !e.configKey, qPrintable(name));
+            break;
+        case Action::Placeholder:
+            QVERIFY2(!e.configKey && !e.toolId, qPrintable(name));
+            break;
+        }
+    }
+    // Download entries save files: their default addresses name one.
+    for (const CatalogueEntry &e : catalogueEntries()) {
+        if (e.action == Action::Download) {
+            const QString file = fileNameFromAddress(catalogueAddress(defaults, e));
+            QVERIFY2(file.endsWith(u".exe", Qt::CaseInsensitive), qPrintable(file));
+        }
+    }
+    QCOMPARE(catalogueClipboardText(defaults), u"测试"_s);
+    QVERIFY(catalogueSha256(defaults, *findCatalogueEntry(u"微信")).isEmpty());
+    // A configured checksum is taken, a malformed one ignored.
+    QStringList errors;
+    const QByteArray hash(64, 'A');
+    const Config withHash = Config::fromText(
+        "[catalogue.sha256]\n\"微信\" = \"" + hash + "\"\n\"腾讯QQ\" = \"abc\"\n", u"test"_s, &errors);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+    QCOMPARE(catalogueSha256(withHash, *findCatalogueEntry(u"微信")), QString::fromLatin1(hash).toLower());
+    QVERIFY(catalogueSha256(withHash, *findCatalogueEntry(u"腾讯QQ")).isEmpty());
+}
+
+void TestCatalogueTable::tableGeometry_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("button");
+    QTest::addColumn<QRect>("caption");
+    QTest::newRow("page 0 first") << u"谷歌浏览器"_s << QRect(8, 37, 128, 128) << QRect(34, 161, 76, 24);
+    QTest::newRow("page 0 short") << u"微信"_s << QRect(165, 37, 128, 128) << QRect(197, 161, 63, 24);
+    QTest::newRow("page 0 last") << u"360极速浏览器"_s << QRect(788, 365, 128, 128)
+                                 << QRect(808, 489, 88, 24);
+    QTest::newRow("adobe first") << u"ps"_s << QRect(41, 13, 120, 120) << QRect();
+    QTest::newRow("adobe me1") << u"me1"_s << QRect(780, 142, 120, 120) << QRect();
+    QTest::newRow("adobe last") << u"me3"_s << QRect(780, 400, 120, 120) << QRect();
+    QTest::newRow("office") << u"Office2010"_s << QRect(149, 91, 64, 64) << QRect(150, 151, 63, 24);
+    QTest::newRow("crack entry") << u"破解工具"_s << QRect(869, 91, 64, 64) << QRect(870, 151, 63, 24);
+    QTest::newRow("cad last") << u"待添加_3_6_13"_s << QRect(869, 423, 64, 64) << QRect(870, 483, 63, 24);
+    QTest::newRow("system") << u"WIN11 ltsc"_s << QRect(365, 8, 64, 64) << QRect(366, 68, 63, 24);
+    QTest::newRow("video parse") << u"解析视频"_s << QRect(5, 8, 64, 64) << QRect(6, 68, 63, 24);
+    QTest::newRow("last viewer") << u"随机头像"_s << QRect(869, 8, 64, 64) << QRect(870, 68, 63, 24);
+    QTest::newRow("video page") << u"未完成可下载"_s << QRect(509, 91, 64, 64) << QRect(510, 151, 63, 24);
+}
+
+void TestCatalogueTable::tableGeometry()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, button);
+    QFETCH(QRect, caption);
+    const CatalogueEntry *e = findCatalogueEntry(name);
+    QVERIFY(e);
+    QCOMPARE(catalogueButtonRect(*e), button);
+    QCOMPARE(catalogueCaptionRect(*e), caption);
+}
+
+void TestCatalogueTable::toolTargets_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("tool");
+    const std::pair<const char16_t *, const char16_t *> rows[] = {
+        {u"解析视频", u"videoparse"},  {u"澜茉汀图片", u"viewer:0"},    {u"原神图片", u"viewer:1"},
+        {u"JK图", u"viewer:2"},        {u"HS图", u"viewer:3"},          {u"PC二次元图", u"viewer:4"},
+        {u"适应二次元", u"viewer:5"},  {u"PE二次元图", u"viewer:6"},    {u"买家秀图片", u"viewer:7"},
+        {u"随机小姐姐", u"viewer:8"},  {u"mc酱动漫", u"viewer:9"},      {u"随机头像", u"viewer:10"},
+        {u"美女图片PC", u"viewer:11"}, {u"美女图片APP", u"viewer:12"},  {u"美女图片PE", u"viewer:13"},
+        {u"随机妹子", u"viewer:14"},   {u"举表情包", u"memes"},         {u"QQ个性卡", u"cards"},
+        {u"早晚安图", u"viewer:15"},   {u"未完成可下载", u"videopage"},
+    };
+    for (const auto &[caption, tool] : rows)
+        QTest::newRow(QString::fromUtf16(caption).toUtf8().constData())
+            << QString::fromUtf16(caption) << QString::fromUtf16(tool);
+}
+
+void TestCatalogueTable::toolTargets()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, tool);
+    const CatalogueEntry *e = findCatalogueEntry(caption);
+    QVERIFY(e);
+    QCOMPARE(e->page, NotesPage);
+    QCOMPARE(e->action, Action::Tool);
+    QCOMPARE(QString::fromUtf16(e->toolId), tool);
+}
+
+void TestCatalogueTable::fileNames_data()
+{
+    QTest::addColumn<QByteArray>("disposition");
+    QTest::addColumn<QString>("finalAddress");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("expected");
+    const QString plain = u"https://example.org/dl/setup.exe"_s;
+    QTest::newRow("quoted name") << QByteArray("attachment; filename=\"Tool Setup.exe\"") << plain << plain
+                                 << u"Tool Setup.exe"_s;
+    QTest::newRow("token name") << QByteArray("attachment; filename=tool.zip") << plain << plain
+                                << u"tool.zip"_s;
+    QTest::newRow("extended wins")
+        << QByteArray("attachment; filename=\"x.exe\"; filename*=UTF-8''%E5%BE%AE%E4%BF%A1.exe") << plain
+        << plain << u"微信.exe"_s;
+    QTest::newRow("gbk bytes") << QByteArray("attachment; filename=\"\xce\xa2\xd0\xc5.exe\"") << plain
+                               << plain << u"微信.exe"_s;
+    QTest::newRow("escaped quote") << QByteArray("attachment; filename=\"a\\\"b.txt\"") << plain << plain
+                                   << u"a_b.txt"_s;
+    QTest::newRow("path climbing") << QByteArray("attachment; filename=\"../../etc/passwd\"") << plain
+                                   << plain << u"passwd"_s;
+    QTest::newRow("windows path") << QByteArray("attachment; filename=\"C:\\\\Windows\\\\win.ini\"") << plain
+                                  << plain << u"win.ini"_s;
+    QTest::newRow("inline, no name") << QByteArray("inline") << plain << plain << u"setup.exe"_s;
+    QTest::newRow("final address") << QByteArray() << u"https://cdn.example.org/files/real-1.2.msi"_s << plain
+                                   << u"real-1.2.msi"_s;
+    QTest::newRow("filename key")
+        << QByteArray()
+        << u"https://files.example.org/202411291230/0123456789abcdef0123456789abcdef/x?filename=Pure_Windows11_X64_2024.11.esd&e=1"_s
+        << plain << u"Pure_Windows11_X64_2024.11.esd"_s;
+    QTest::newRow("encoded segment") << QByteArray() << u"https://example.org/a/%E6%B5%8B%E8%AF%95.zip"_s
+                                     << plain << u"测试.zip"_s;
+    QTest::newRow("folder address") << QByteArray() << u"https://example.org/a/"_s
+                                    << u"https://example.org/"_s << u"download"_s;
+    QTest::newRow("dots only") << QByteArray("attachment; filename=\"..\"") << u"https://example.org/.."_s
+                               << u"https://example.org/."_s << u"download"_s;
+    QTest::newRow("reserved device") << QByteArray("attachment; filename=\"CON.txt\"") << plain << plain
+                                     << u"_CON.txt"_s;
+    QTest::newRow("reserved port") << QByteArray("attachment; filename=com1") << plain << plain << u"_com1"_s;
+    QTest::newRow("not reserved") << QByteArray("attachment; filename=COM0.txt") << plain << plain
+                                  << u"COM0.txt"_s;
+    QTest::newRow("forbidden characters")
+        << QByteArray("attachment; filename=\"a<b>c:d|e?f*.exe\"") << plain << plain << u"a_b_c_d_e_f_.exe"_s;
+    QTest::newRow("control characters")
+        << QByteArray("attachment; filename=\"bad\x01\x1fname.exe\"") << plain << plain << u"badname.exe"_s;
+    QTest::newRow("trailing dots and blanks")
+        << QByteArray("attachment; filename=\"notes. . \"") << plain << plain << u"notes"_s;
+    QTest::newRow("leading dot") << QByteArray("attachment; filename=\".bashrc\"") << plain << plain
+                                 << u"bashrc"_s;
+}
+
+void TestCatalogueTable::fileNames()
+{
+    QFETCH(QByteArray, disposition);
+    QFETCH(QString, finalAddress);
+    QFETCH(QString, address);
+    QFETCH(QString, expected);
+    QCOMPARE(downloadFileName(disposition, finalAddress, address), expected);
+}
+
+void TestCatalogueTable::builtWidgets()
+{
+    CatalogueEnv env;
+    Form *main = env.main();
+    QVERIFY(main->isVisible());
+    int total = 0;
+    for (int p = 0; p < CataloguePageCount; ++p) {
+        const QList<SuperBtn *> buttons = pageButtons(main, p);
+        QCOMPARE(int(buttons.size()), buttonsPerPage[p]);
+        total += int(buttons.size());
+        for (SuperBtn *b : buttons) {
+            QVERIFY2(b->caption().trimmed().isEmpty(), qPrintable(b->objectName()));
+            QCOMPARE(b->cursor().shape(), Qt::PointingHandCursor);
+            QVERIFY2(!b->accessibleName().isEmpty(), qPrintable(b->objectName()));
+            QVERIFY2(!b->icon().isNull(), qPrintable(b->objectName()));
+            const CatalogueEntry *e = findCatalogueEntry(b->objectName());
+            QVERIFY2(e && e->page == p, qPrintable(b->objectName()));
+            QCOMPARE(b->accessibleName(), catalogueAccessibleName(*e));
+        }
+    }
+    QCOMPARE(total, 328);
+    QCOMPARE(env.control<SuperBtn>(u"ps"_s)->accessibleName(), u"Adobe Photoshop"_s);
+    QCOMPARE(env.control<SuperBtn>(u"ps2"_s)->accessibleName(), u"Adobe Photoshop（待添加）"_s);
+    QCOMPARE(env.control<SuperBtn>(u"谷歌浏览器"_s)->accessibleName(), u"谷歌浏览器"_s);
+    QCOMPARE(env.control<SuperBtn>(u"待添加_4_1_1"_s)->accessibleName(), u"待添加"_s);
+
+    // The notes buttons, on top of the first two icons of the last page.
+    main->control<Tab>(u"选择夹1"_s)->setCurrentPage(NotesPage);
+    QWidget *last = main->control<Tab>(u"选择夹1"_s)->page(NotesPage);
+    for (const auto &[name, caption, rect] : {std::tuple{u"按钮2"_s, u"首次说明"_s, QRect(8, 57, 64, 16)},
+                                              std::tuple{u"按钮1"_s, u"功效用法"_s, QRect(75, 57, 64, 16)}}) {
+        auto *b = main->control<Button>(name);
+        QVERIFY(b);
+        QCOMPARE(b->parentWidget(), last);
+        QCOMPARE(b->text(), caption);
+        QCOMPARE(b->geometry(), rect);
+        QCOMPARE(b->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(last->childAt(rect.center()), b);
+    }
+
+    // The page backgrounds lie behind the buttons; the hidden download browser stays
+    // in the layout, beyond the page's edge.
+    const Tab *tab = main->control<Tab>(u"选择夹1"_s);
+    auto *back3 = main->control<PicBox>(u"图片框3"_s);
+    auto *back5 = main->control<PicBox>(u"图片框5"_s);
+    QVERIFY(back3 && back5);
+    QCOMPARE(back3->parentWidget(), tab->page(1));
+    QCOMPARE(back3->geometry(), QRect(1, 4, 936, 536));
+    QCOMPARE(back5->parentWidget(), tab->page(2));
+    QCOMPARE(back5->geometry(), QRect(-3, 5, 936, 544));
+    QVERIFY(back3->hasImage() && back5->hasImage());
+    QCOMPARE(tab->page(1)->children().indexOf(back3), 0);
+    main->control<Tab>(u"选择夹1"_s)->setCurrentPage(AdobePage);
+    QCOMPARE(tab->page(1)->childAt(catalogueButtonRect(*findCatalogueEntry(u"ps")).center()),
+             env.control<SuperBtn>(u"ps"_s));
+    auto *browser = main->control<HtmlViewer>(u"超文本浏览框1"_s);
+    QVERIFY(browser);
+    QCOMPARE(browser->parentWidget(), tab->page(1));
+    QCOMPARE(browser->geometry(), QRect(963, 300, 80, 72));
+    QVERIFY(!browser->isSilent());
+}
+
+void TestCatalogueTable::builtGeometryAndCaptions()
+{
+    CatalogueEnv env;
+    Form *main = env.main();
+    const Tab *tab = main->control<Tab>(u"选择夹1"_s);
+    for (const CatalogueEntry &e : catalogueEntries()) {
+        const QString name = QString::fromUtf16(e.name);
+        auto *b = main->control<SuperBtn>(name);
+        QVERIFY2(b, qPrintable(name));
+        QCOMPARE(b->parentWidget(), tab->page(e.page));
+        QCOMPARE(b->geometry(), catalogueButtonRect(e));
+        auto *label = main->control<TransLabel>(catalogueCaptionLabelName(e));
+        if (!e.caption) {
+            QVERIFY2(!label, qPrintable(name));
+            continue;
+        }
+        QVERIFY2(label, qPrintable(name));
+        QCOMPARE(label->parentWidget(), tab->page(e.page));
+        QCOMPARE(label->text(), QString::fromUtf16(e.caption));
+        QCOMPARE(label->geometry(), catalogueCaptionRect(e));
+    }
+    // The Adobe page carries no captions at all, the empty pages only "待添加".
+    QVERIFY(tab->page(AdobePage)->findChildren<TransLabel *>().isEmpty());
+    for (int p = 3; p <= 10; ++p) {
+        const auto labels = tab->page(p)->findChildren<TransLabel *>();
+        QCOMPARE(int(labels.size()), buttonsPerPage[p]);
+        for (const TransLabel *l : labels)
+            QCOMPARE(l->text(), u"待添加"_s);
+    }
+}
+
+void TestCatalogueTable::icons()
+{
+    const CatalogueEntry *chrome = findCatalogueEntry(u"谷歌浏览器");
+    const CatalogueEntry *empty = findCatalogueEntry(u"待添加_5_1_3");
+    const CatalogueEntry *ps = findCatalogueEntry(u"ps");
+    const CatalogueEntry *an = findCatalogueEntry(u"AN");
+    const CatalogueEntry *ps3 = findCatalogueEntry(u"ps3");
+    QCOMPARE(catalogueTileText(*ps), u"Ps"_s);
+    QCOMPARE(catalogueTileText(*an), u"An"_s);
+    QCOMPARE(catalogueTileText(*findCatalogueEntry(u"LR")), u"Lr"_s);
+    QCOMPARE(catalogueTileText(*chrome), u"谷歌"_s);
+    QVERIFY(catalogueTileText(*empty).isEmpty());
+    QVERIFY(catalogueTileText(*ps3).isEmpty());
+
+    // Drawn for the pixel ratio asked for, not scaled up from a small picture.
+    for (qreal ratio : {1.0, 2.0, 3.0}) {
+        const QPixmap pixmap = tileIcon(catalogueTileLook(*chrome)).pixmap(QSize(56, 56), ratio);
+        QCOMPARE(pixmap.size(), QSize(56, 56) * ratio);
+        QCOMPARE(pixmap.devicePixelRatio(), ratio);
+    }
+    const QImage filled = tileIcon(catalogueTileLook(*chrome)).pixmap(QSize(100, 100), 2.0).toImage();
+    const QImage slot = tileIcon(catalogueTileLook(*empty)).pixmap(QSize(100, 100), 2.0).toImage();
+    // Near the left edge, inside the tile: the category's colour, or the slot's pale fill.
+    const QColor tile = filled.pixelColor(20, 100);
+    QCOMPARE(tile.alpha(), 255);
+    QVERIFY2(tile.green() > tile.red() && tile.red() < 120, qPrintable(tile.name()));
+    const QColor pale = slot.pixelColor(20, 100);
+    QVERIFY2(pale.red() > 230 && pale.green() > 230 && pale.blue() > 230, qPrintable(pale.name()));
+    // The tile has text in it; the slot is plain.
+    QSet<QRgb> tileColours;
+    QSet<QRgb> slotColours;
+    for (int x = 60; x < 140; ++x) {
+        tileColours.insert(filled.pixel(x, 100));
+        slotColours.insert(slot.pixel(x, 100));
+    }
+    QVERIFY(tileColours.size() > 2);
+    QCOMPARE(slotColours.size(), 1);
+}
+
+void TestCatalogueTable::everyButtonClicked()
+{
+    LocalServer server;
+    const QByteArray body(4096, 'x');
+    server.server().Get("/small.bin", [&](const httplib::Request &, httplib::Response &res) {
+        res.set_content(body.constData(), size_t(body.size()), "application/octet-stream");
+    });
+    server.start();
+    QByteArray toml = "[catalogue]\n";
+    for (const CatalogueEntry &e : catalogueEntries()) {
+        if (e.action == Action::Download)
+            toml += "\"" + QString::fromUtf16(e.configKey).toUtf8() + "\" = \"" + server.url("/small.bin") +
+                    "\"\n";
+    }
+    CatalogueEnv env(toml);
+    QStringList toolsOpened;
+    QList<QWidget *> owners;
+    for (const CatalogueEntry &e : catalogueEntries()) {
+        if (e.action == Action::Tool) {
+            env.app->registerTool(QString::fromUtf16(e.toolId), [&](App &, QWidget *owner) {
+                toolsOpened << QString::fromUtf16(e.toolId);
+                owners << owner;
+            });
+        }
+    }
+
+    QHash<Action, int> seen;
+    for (const CatalogueEntry &e : catalogueEntries()) {
+        const QString name = QString::fromUtf16(e.name);
+        auto *button = env.control<SuperBtn>(name);
+        env.control<Tab>(u"选择夹1"_s)->setCurrentPage(e.page);
+        const qsizetype opened = env.services->opened.size();
+        const qsizetype notices = env.services->notices.size();
+        const qsizetype tools = toolsOpened.size();
+        const bool hadJob = env.downloads()->job(name) != nullptr;
+        QTest::mouseClick(button, Qt::LeftButton);
+        const bool openedOne = env.services->opened.size() == opened + 1;
+        const bool noticed = env.services->notices.size() == notices + 1;
+        const bool tooled = toolsOpened.size() == tools + 1;
+        const bool downloaded = !hadJob && env.downloads()->job(name) != nullptr;
+        Action did = Action::Placeholder;
+        if (downloaded && !openedOne && !noticed && !tooled)
+            did = Action::Download;
+        else if (openedOne && !noticed && !tooled && !downloaded)
+            did = Action::WebPage;
+        else if (tooled && !openedOne && !noticed && !downloaded)
+            did = Action::Tool;
+        else if (openedOne && noticed && !tooled && !downloaded)
+            did = Action::CopyAndOpen;
+        else
+            QVERIFY2(!openedOne && !noticed && !tooled && !downloaded, qPrintable(name));
+        QVERIFY2(did == e.action, qPrintable(name));
+        if (did == Action::WebPage || did == Action::CopyAndOpen)
+            QCOMPARE(env.services->opened.last(), catalogueAddress(env.config, e));
+        if (did == Action::Tool)
+            QCOMPARE(toolsOpened.last(), QString::fromUtf16(e.toolId));
+        ++seen[did];
+    }
+    QCOMPARE(seen.value(Action::Download), 5);
+    QCOMPARE(seen.value(Action::WebPage), 47);
+    QCOMPARE(seen.value(Action::Tool), 20);
+    QCOMPARE(seen.value(Action::CopyAndOpen), 1);
+    QCOMPARE(seen.value(Action::Placeholder), 255);
+    QCOMPARE(QSet<QString>(toolsOpened.cbegin(), toolsOpened.cend()).size(), 20);
+    for (QWidget *owner : std::as_const(owners))
+        QCOMPARE(owner, static_cast<QWidget *>(env.main()));
+
+    // The five downloads run side by side and all arrive.
+    for (const CatalogueEntry &e : catalogueEntries()) {
+        if (e.action != Action::Download)
+            continue;
+        DownloadJob *job = env.downloads()->job(QString::fromUtf16(e.name));
+        QTRY_VERIFY_WITH_TIMEOUT(job->state() == DownloadJob::State::Complete, 60000);
+        QFile file(job->filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), body);
+    }
+    QCOMPARE(int(env.downloads()->window()->rows().size()), 5);
+}
+
+int main(int argc, char **argv)
+{
+    qputenv("LAUNCHER_NO_WEB", "1");
+    QApplication app(argc, argv);
+    TestCatalogueTable test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_catalogue_table.moc"
