@@ -43,8 +43,8 @@ public:
             res.set_content("<html><body>song</body></html>", "text/html");
         });
         port = m_server.bind_to_any_port("127.0.0.1");
+        // The socket already listens; connections wait in its queue until accepted.
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        m_server.wait_until_ready();
     }
     ~SongServer()
     {
