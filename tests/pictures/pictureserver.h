@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -49,6 +50,7 @@ public:
 
     ~PictureServer()
     {
+        release();
         m_server.stop();
         if (m_thread.joinable())
             m_thread.join();
@@ -65,6 +67,22 @@ public:
         std::lock_guard lock(m_mutex);
         m_answers.insert(path, bodies);
         m_served.insert(path, 0);
+    }
+
+    // While held, answers to path wait (the request is logged at once).
+    void hold(const QByteArray &path)
+    {
+        std::lock_guard lock(m_mutex);
+        m_held = path;
+    }
+
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_held.clear();
+        }
+        m_releasedCondition.notify_all();
     }
 
     QList<LoggedRequest> requests() const
@@ -104,8 +122,10 @@ private:
         }
         QByteArray body;
         {
-            std::lock_guard lock(m_mutex);
+            std::unique_lock lock(m_mutex);
             m_log.append(logged);
+            m_releasedCondition.wait_for(lock, std::chrono::seconds(60),
+                                         [&] { return m_held != logged.path; });
             const auto it = m_answers.constFind(logged.path);
             if (it != m_answers.cend() && !it->isEmpty()) {
                 qsizetype &served = m_served[logged.path];
@@ -125,5 +145,7 @@ private:
     mutable std::mutex m_mutex;
     QHash<QByteArray, QList<QByteArray>> m_answers;
     QHash<QByteArray, qsizetype> m_served;
+    QByteArray m_held;
+    std::condition_variable m_releasedCondition;
     QList<LoggedRequest> m_log;
 };

@@ -167,6 +167,7 @@ private slots:
     void answersAreKeptAndSavedByteForByte_data();
     void answersAreKeptAndSavedByteForByte();
     void unreachableServiceLeavesBoxEmpty();
+    void closedWhileWaitingForAnswer();
     void saveNamesAndPlaces();
     void saveOverwritesAndTruncates();
     void cardLayout();
@@ -451,6 +452,37 @@ void TestPictures::unreachableServiceLeavesBoxEmpty()
     form->control<ButtonEx>(u"按钮EX1"_s)->click();
     QVERIFY(box->picture().isEmpty());
     QVERIFY(m_server->requests().isEmpty());
+}
+
+// The window paints and takes system events while the answer is on its way; closed
+// through its frame meanwhile, it goes, and the late answer lands nowhere.
+void TestPictures::closedWhileWaitingForAnswer()
+{
+    Env env(baseToml());
+    m_server->setAnswers("/api/pcmv.php", {::picture("PNG", Qt::gray)});
+    QPointer<Form> form = track(createViewerWindow(env.app, 11, nullptr));
+    form->load(false);
+    QCOMPARE(m_server->requests().size(), 1);
+
+    m_server->hold("/api/pcmv.php");
+    bool closed = false;
+    QTimer closer;
+    closer.setInterval(5);
+    connect(&closer, &QTimer::timeout, this, [&] {
+        if (closed || m_server->requests().size() < 2)
+            return;
+        closed = true;
+        form->close(); // the frame's close button
+        flushDeletes();
+        m_server->release();
+    });
+    closer.start();
+    form->control<ButtonEx>(u"按钮EX1"_s)->click();
+    closer.stop();
+    m_server->release();
+    QVERIFY(closed);
+    flushDeletes();
+    QVERIFY(form.isNull());
 }
 
 void TestPictures::saveNamesAndPlaces()
