@@ -776,11 +776,11 @@ QString catalogueTileText(const CatalogueEntry &entry)
         return QString();
     if (entry.tileText)
         return text(entry.tileText);
+    if (entry.action == Action::CopyAndOpen)
+        return QStringLiteral("搜");
     if (entry.page == AdobePage) {
         const AdobeProduct product = adobeProduct(entry.name);
-        if (product.shortName)
-            return text(product.shortName);
-        return entry.action == Action::CopyAndOpen ? QStringLiteral("搜") : QString();
+        return product.shortName ? text(product.shortName) : QString();
     }
     return text(entry.caption).left(2);
 }

@@ -9,6 +9,7 @@
 #include "platform/services.h"
 #include "platform/widgets.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -92,9 +93,14 @@ void buildCataloguePages(Form *mainWindow)
             continue;
         auto *label = static_cast<TransLabel *>(addControl(
             Kind::TransLabel, page, catalogueCaptionLabelName(entry), catalogueCaptionRect(entry)));
-        label->setText(QString::fromUtf16(entry.caption));
+        const QString caption = QString::fromUtf16(entry.caption);
+        label->setText(caption);
         label->setAlignment(Qt::AlignCenter);
-        label->setFont(captionFont);
+        // Long captions take a smaller size rather than lose their ends.
+        QFont font = captionFont;
+        while (font.pixelSize() > 9 && QFontMetrics(font).horizontalAdvance(caption) > label->width())
+            font.setPixelSize(font.pixelSize() - 1);
+        label->setFont(font);
         // The label covers the lower edge of the button; presses go through to it.
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         if (entry.action == Action::Placeholder) {

@@ -221,6 +221,12 @@ void TestCatalogueActions::noticeWithoutVisibleWindow()
     CatalogueEnv env(QByteArray(), false);
     QVERIFY(!env.main()->isVisible());
     QCOMPARE(findNoticeOwner(*env.services), WindowHandle(0));
+    // With no visible window the search ends with the enumeration, also when its
+    // limit is "a year" (a negative limit).
+    WindowSearch search;
+    search.processId = env.services->currentProcessId();
+    search.timeLimitMs = -1;
+    QCOMPARE(env.services->findProcessWindow(search), WindowHandle(0));
     TimedNotice notice;
     notice.text = u"没有主人"_s;
     showTimedNotice(*env.services, notice);

@@ -370,6 +370,8 @@ void TestCatalogueTable::icons()
     QCOMPARE(catalogueTileText(*an), u"An"_s);
     QCOMPARE(catalogueTileText(*findCatalogueEntry(u"LR")), u"Lr"_s);
     QCOMPARE(catalogueTileText(*chrome), u"谷歌"_s);
+    QCOMPARE(catalogueTileText(*findCatalogueEntry(u"me")), u"Me"_s);
+    QCOMPARE(catalogueTileText(*findCatalogueEntry(u"me1")), u"搜"_s);
     QVERIFY(catalogueTileText(*empty).isEmpty());
     QVERIFY(catalogueTileText(*ps3).isEmpty());
 
