@@ -235,14 +235,15 @@ void DownloadJob::onEnded()
     m_done = m_download->bytesDone64();
     m_total = m_download->totalSize();
     m_speed = 0;
-    if (m_cancelling || outcome == dl::Download::Outcome::Stopped) {
-        if (outcome == dl::Download::Outcome::Complete)
-            QFile::remove(transferFile());
+    // A download that completed just as it was cancelled is kept: it is all there.
+    if (outcome == dl::Download::Outcome::Stopped ||
+        (m_cancelling && outcome != dl::Download::Outcome::Complete)) {
         removePartialData();
         m_cancelling = false;
         setState(State::Cancelled);
         return;
     }
+    m_cancelling = false;
     if (outcome == dl::Download::Outcome::Failed) {
         fail(describeFailure(QString::fromStdString(m_download->failureReason())));
         return;

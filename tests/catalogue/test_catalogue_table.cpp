@@ -48,6 +48,9 @@ private slots:
     void toolTargets();
     void fileNames_data();
     void fileNames();
+    void failureWords_data();
+    void failureWords();
+    void listFigures();
     void builtWidgets();
     void builtGeometryAndCaptions();
     void icons();
@@ -264,6 +267,46 @@ void TestCatalogueTable::fileNames()
     QFETCH(QString, address);
     QFETCH(QString, expected);
     QCOMPARE(downloadFileName(disposition, finalAddress, address), expected);
+}
+
+void TestCatalogueTable::failureWords_data()
+{
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("not found") << u"HTTP 404"_s << u"服务器上没有这个文件（HTTP 404）"_s;
+    QTest::newRow("gone") << u"HTTP 410"_s << u"服务器上没有这个文件（HTTP 410）"_s;
+    QTest::newRow("forbidden") << u"HTTP 403"_s << u"服务器拒绝了下载（HTTP 403）"_s;
+    QTest::newRow("server error") << u"HTTP 503"_s << u"服务器出错，请稍后重试（HTTP 503）"_s;
+    QTest::newRow("other status") << u"HTTP 416"_s << u"服务器回答了错误（HTTP 416）"_s;
+    QTest::newRow("receive time-out") << u"receive time-out"_s << u"网络超时，请检查网络后重试"_s;
+    QTest::newRow("connect time-out") << u"connect time-out"_s << u"网络超时，请检查网络后重试"_s;
+    QTest::newRow("disk full") << u"disk full: /x"_s << u"磁盘空间不足"_s;
+    QTest::newRow("no such host") << u"Couldn't resolve host name: x"_s
+                                  << u"找不到服务器，请检查网络或地址"_s;
+    QTest::newRow("refused") << u"Couldn't connect to server"_s << u"无法连接服务器"_s;
+    QTest::newRow("anything else") << u"the server ended the answer before its end"_s
+                                   << u"下载失败：the server ended the answer before its end"_s;
+}
+
+void TestCatalogueTable::failureWords()
+{
+    QFETCH(QString, reason);
+    QFETCH(QString, words);
+    QCOMPARE(DownloadJob::describeFailure(reason), words);
+}
+
+void TestCatalogueTable::listFigures()
+{
+    QCOMPARE(formatBytes(-1), u"未知"_s);
+    QCOMPARE(formatBytes(0), u"0 B"_s);
+    QCOMPARE(formatBytes(1023), u"1023 B"_s);
+    QCOMPARE(formatBytes(1024), u"1.00 KB"_s);
+    QCOMPARE(formatBytes(1536 * 1024), u"1.50 MB"_s);
+    QCOMPARE(formatBytes(qint64(25) * 1024 * 1024 * 1024), u"25.0 GB"_s);
+    QCOMPARE(formatDuration(-1), u"--:--"_s);
+    QCOMPARE(formatDuration(0), u"00:00"_s);
+    QCOMPARE(formatDuration(83), u"01:23"_s);
+    QCOMPARE(formatDuration(3600 + 62), u"1:01:02"_s);
 }
 
 void TestCatalogueTable::builtWidgets()
