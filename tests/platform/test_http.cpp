@@ -77,6 +77,7 @@ private slots:
     void connectionIsReused();
     void https();
     void nonAsciiAddressReachesServer();
+    void proxyIsUsed();
     void optionsFromConfig();
 };
 
@@ -287,6 +288,26 @@ void TestHttp::nonAsciiAddressReachesServer()
     std::lock_guard lock(mutex);
     QCOMPARE(qs(target), u"/图片/get"_s);
     QCOMPARE(qs(query), u"原神 #1"_s);
+}
+
+void TestHttp::proxyIsUsed()
+{
+    // A proxy is asked for the whole address; the host itself is never resolved.
+    TestServer proxy;
+    std::mutex mutex;
+    std::string asked;
+    proxy.server().Get(".*", [&](const httplib::Request &request, httplib::Response &r) {
+        std::lock_guard lock(mutex);
+        asked = request.target.empty() ? request.path : request.target;
+        r.set_content("via proxy", "text/plain");
+    });
+    proxy.start();
+    HttpClient::Options options = quickOptions();
+    options.proxy = qs(proxy.url(""));
+    HttpClient client(options);
+    QCOMPARE(client.get(u"http://picture.invalid/api?x=1"_s), QByteArray("via proxy"));
+    std::lock_guard lock(mutex);
+    QVERIFY2(QByteArray::fromStdString(asked).contains("picture.invalid"), asked.c_str());
 }
 
 void TestHttp::optionsFromConfig()
