@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -85,8 +86,13 @@ public:
             else
                 res.set_content(m_signature.toStdString(), "text/plain");
         });
-        m_server.Get("/app.bin",
-                     [this](const httplib::Request &, httplib::Response &res) { serveFile(res); });
+        m_server.Get("/app.bin", [this](const httplib::Request &req, httplib::Response &res) {
+            // The whole file, without ranges: this server version mishandles a range that
+            // reaches past the end of a streamed answer (it promises the range's length).
+            const_cast<httplib::Request &>(req).ranges.clear();
+            res.status = 200;
+            serveFile(res);
+        });
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
     }
@@ -161,7 +167,9 @@ private:
             data = m_file;
             sized = m_sized;
         }
-        const auto piece = [this](size_t offset, size_t length) {
+        // The provider is asked for up to its buffer's size, which may be more than is left.
+        const auto piece = [this, total = data.size()](size_t offset, size_t length) {
+            length = std::min(length, total - offset);
             std::lock_guard lock(m_mutex);
             if (offset < m_holdAfter && !m_released)
                 return std::min(length, m_holdAfter - offset);
