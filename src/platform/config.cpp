@@ -51,20 +51,27 @@ const toml::table &defaults()
     return table;
 }
 
-// The key a syntax error stands on: the text before '=' on that line, or the
-// table header of that line.
+// The key a syntax error stands on: the text before '=' on that line, under the
+// table header above it; or the table header on that line.
 QString keyOnLine(const QByteArray &text, qsizetype line)
 {
     const QList<QByteArray> lines = text.split('\n');
     if (line < 1 || line > lines.size())
         return QString();
+    auto header = [](const QByteArray &l) {
+        return QString::fromUtf8(l).remove(u'[').remove(u']').remove(u'"').trimmed();
+    };
     const QByteArray l = lines.at(line - 1).trimmed();
     if (l.startsWith('['))
-        return QString::fromUtf8(l).remove(u'[').remove(u']').trimmed();
+        return header(l);
     const qsizetype eq = l.indexOf('=');
-    if (eq < 0)
-        return QString::fromUtf8(l);
-    return QString::fromUtf8(l.left(eq)).trimmed();
+    const QString key = QString::fromUtf8(eq < 0 ? l : l.left(eq)).remove(u'"').trimmed();
+    for (qsizetype i = line - 2; i >= 0; --i) {
+        const QByteArray above = lines.at(i).trimmed();
+        if (above.startsWith('['))
+            return header(above) + u'.' + key;
+    }
+    return key;
 }
 
 QString describe(const QString &file, qint64 line, const QString &key, const QString &what)

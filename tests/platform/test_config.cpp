@@ -143,13 +143,16 @@ void TestConfig::badFile_data()
     QTest::addColumn<QString>("key");
 
     QTest::newRow("unterminated string")
-        << QByteArray("[api]\nhost_a = \"a.example\"\nhost_b = \"b.example\n") << 3 << u"host_b"_s;
-    QTest::newRow("missing value") << QByteArray("[http]\n\nproxy =\n") << 3 << u"proxy"_s;
+        << QByteArray("[api]\nhost_a = \"a.example\"\nhost_b = \"b.example\n") << 3 << u"api.host_b"_s;
+    QTest::newRow("missing value") << QByteArray("[http]\n\nproxy =\n") << 3 << u"http.proxy"_s;
     QTest::newRow("duplicate key") << QByteArray("[api]\nhost_a = \"x\"\nhost_a = \"y\"\n") << 3
-                                   << u"host_a"_s;
+                                   << u"api.host_a"_s;
     QTest::newRow("wrong type") << QByteArray(
                                        "[api]\nhost_a = \"x\"\n[http]\nconnect_timeout_ms = \"fast\"\n")
                                 << 4 << u"http.connect_timeout_ms"_s;
+    QTest::newRow("top-level key") << QByteArray("title = \n") << 1 << u"title"_s;
+    QTest::newRow("bad table header")
+        << QByteArray("[general]\nproduct_title = \"x\"\n[api\n") << 3 << u"api"_s;
     QTest::newRow("table where a value was")
         << QByteArray("[general]\nproduct_title = 5\n") << 2 << u"general.product_title"_s;
 }
