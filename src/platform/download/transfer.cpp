@@ -20,6 +20,14 @@ constexpr int64_t kMinSegment = 256 * 1024; // smaller ranges are not worth a co
 // With several connections the first request asks for the file's head only: its answer gives the
 // size, and the connection is free for a range of its own instead of being cut off mid-stream.
 constexpr int64_t kFirstRange = 512 * 1024;
+// Received data is written in large blocks: far fewer system calls than one per receive.
+constexpr size_t kWriteBuffer = 1024 * 1024;
+// Connections sharing a file ask for it piece by piece, so an idle connection can take over part
+// of a slow one's range without cutting it off. A piece lasts about kPieceTime at the connection's
+// last speed, which keeps the cost of the extra request small.
+constexpr int64_t kMinPiece = 4 * 1024 * 1024;
+constexpr int64_t kMaxPiece = 64 * 1024 * 1024;
+constexpr double kPieceTime = 2.0;
 constexpr int kMaxConnections = 16; // keeps a mistyped count from flooding the server
 constexpr long kMaxBlock = 20480;   // never read more than this at once
 constexpr long kMinBlock = 1024;    // the smallest receive buffer libcurl accepts
@@ -109,7 +117,7 @@ Transfer::Transfer(TaskState &state) : m_state(state), m_param(state.param) {}
 
 Transfer::~Transfer()
 {
-    closeAll();
+    closeAll(false);
     m_state.setWaker({});
     if (m_multi)
         curl_multi_cleanup(m_multi);
@@ -143,6 +151,7 @@ void Transfer::run()
             schedule();
             if (!m_failure.empty())
                 break;
+            const int64_t before = m_state.bytes.load(std::memory_order_relaxed);
             int running = 0;
             curl_multi_perform(m_multi, &running);
             int left = 0;
@@ -159,6 +168,9 @@ void Transfer::run()
             checkpoint(false);
             if (!m_failure.empty() || m_state.stopRequested.load())
                 continue;
+            // While data flows, libcurl's own readiness check is enough; wait only when it stops.
+            if (running > 0 && m_state.bytes.load(std::memory_order_relaxed) != before)
+                continue;
             auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kLongestWait);
             for (const auto &s : m_segments) {
                 if (!s.busy && !s.done() && s.retryAt > now)
@@ -170,7 +182,7 @@ void Transfer::run()
     }
 
     // Failed or stopped: keep what is valid on disk for the next attempt, or nothing at all.
-    closeAll();
+    closeAll(true);
     m_state.connectionsEnded.store(true);
     if (m_file.isOpen()) {
         if (bytesOnDisk() == 0) {
@@ -388,10 +400,14 @@ void Transfer::startConnection(size_t index, bool probe)
         if (!m_referer.empty())
             curl_easy_setopt(easy, CURLOPT_REFERER, m_referer.c_str());
         if (m_ranges != Ranges::No) {
-            if (seg.end >= 0)
+            if (seg.end >= 0 && m_param.connections > 1 && m_ranges == Ranges::Yes) {
+                c->requestEnd = std::min(seg.end, seg.pos + std::max(seg.piece, kMinPiece));
+                c->started = Clock::now();
+            } else if (seg.end >= 0) {
                 c->requestEnd = seg.end;
-            else if (m_param.connections > 1 && !m_totalConfirmed)
+            } else if (m_param.connections > 1 && !m_totalConfirmed) {
                 c->requestEnd = seg.pos + kFirstRange;
+            }
             std::string range = std::to_string(seg.pos) + "-";
             if (c->requestEnd >= 0)
                 range += std::to_string(c->requestEnd - 1);
@@ -459,11 +475,18 @@ size_t Transfer::write(Connection &c, const char *data, size_t length)
         }
         take = static_cast<size_t>(std::min<int64_t>(room, static_cast<int64_t>(length)));
     }
-    if (auto error = m_file.writeAt(seg.pos, data, take); !error.empty()) {
-        c.fatal = error;
-        return 0;
+    if (c.buffer.empty()) {
+        c.buffer.reserve(kWriteBuffer);
+        c.bufferAt = seg.pos;
     }
+    c.buffer.insert(c.buffer.end(), data, data + take);
     seg.pos += static_cast<int64_t>(take);
+    if (c.buffer.size() >= kWriteBuffer) {
+        if (auto error = flush(c); !error.empty()) {
+            c.fatal = error;
+            return 0;
+        }
+    }
     m_state.bytes.fetch_add(static_cast<int64_t>(take), std::memory_order_relaxed);
     m_stateDirty = true;
     if (take < length) {
@@ -586,11 +609,14 @@ void Transfer::finishConnection(CURLMsg *msg)
         if (!checkResponse(*c))
             ok = c->reachedEnd;
     }
+    if (auto error = flush(*c); !error.empty() && c->fatal.empty())
+        c->fatal = error;
     const std::string fatal = c->fatal;
     const bool restart = c->restart;
     const bool refused = c->rangesRefused;
     const int64_t startPos = c->startPos;
     const int64_t requestEnd = c->requestEnd;
+    const auto started = c->started;
     std::string reason = ok ? std::string() : reasonFor(code, *c);
     curl_off_t probedLength = -1;
     if (c->probe && ok)
@@ -645,6 +671,12 @@ void Transfer::finishConnection(CURLMsg *msg)
         }
     } else if (requestEnd >= 0 && seg.pos >= requestEnd && (seg.end < 0 || seg.pos < seg.end)) {
         // The range asked for has arrived; the segment goes on with a request of its own.
+        // Only a full piece tells the connection's speed; the short first request does not.
+        const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+        if (seconds > 0 && seg.pos - startPos >= kMinPiece) {
+            const double next = static_cast<double>(seg.pos - startPos) / seconds * kPieceTime;
+            seg.piece = std::clamp(static_cast<int64_t>(next), kMinPiece, kMaxPiece);
+        }
         seg.retryAt = Clock::now();
     } else if (seg.end < 0) {
         // A size announced by nobody: the answer's end is the file's end.
@@ -734,15 +766,47 @@ void Transfer::watchdog()
     }
 }
 
-void Transfer::closeAll()
+void Transfer::closeAll(bool keepData)
 {
     for (auto &c : m_connections) {
+        if (keepData) {
+            if (auto error = flush(*c); !error.empty()) {
+                // What did not reach the disk must not count as there.
+                m_segments[c->segment].pos = c->bufferAt;
+                fail(error);
+            }
+        }
         curl_multi_remove_handle(m_multi, c->easy);
         curl_easy_cleanup(c->easy);
     }
     m_connections.clear();
     for (auto &s : m_segments)
         s.busy = false;
+    m_state.bytes.store(bytesOnDisk());
+}
+
+std::string Transfer::flush(Connection &c)
+{
+    if (c.buffer.empty())
+        return {};
+    auto error = m_file.writeAt(c.bufferAt, c.buffer.data(), c.buffer.size());
+    if (error.empty()) {
+        c.bufferAt += static_cast<int64_t>(c.buffer.size());
+        c.buffer.clear();
+    }
+    return error;
+}
+
+bool Transfer::flushAll()
+{
+    for (auto &c : m_connections) {
+        if (auto error = flush(*c); !error.empty()) {
+            c->fatal = error;
+            fail(error);
+            return false;
+        }
+    }
+    return true;
 }
 
 void Transfer::restartFromZero(Ranges ranges)
@@ -751,7 +815,7 @@ void Transfer::restartFromZero(Ranges ranges)
         fail("the server keeps answering with another file");
         return;
     }
-    closeAll();
+    closeAll(false);
     if (auto error = m_file.truncate(0); !error.empty()) {
         fail(error);
         return;
@@ -775,6 +839,9 @@ void Transfer::checkpoint(bool force)
     const auto now = Clock::now();
     if (!force && (!m_stateDirty || now - m_lastCheckpoint < kCheckpointEvery))
         return;
+    // The state may only name bytes that are on disk.
+    if (!flushAll())
+        return;
     ResumeState state;
     state.fingerprint = m_fingerprint;
     state.total = m_total;
@@ -795,7 +862,9 @@ void Transfer::checkpoint(bool force)
 
 void Transfer::finishComplete()
 {
-    closeAll();
+    closeAll(true);
+    if (!m_failure.empty())
+        return;
     if (auto error = m_file.truncate(m_total); !error.empty()) {
         fail(error);
         return;

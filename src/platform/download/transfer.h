@@ -39,6 +39,7 @@ private:
         int64_t end = -1; // -1 while the size is unknown
         bool busy = false;
         int noProgress = 0; // failures in a row that brought no data
+        int64_t piece = 0;  // bytes asked for per request when the file is shared by connections
         Clock::time_point retryAt{};
         bool done() const { return end >= 0 && pos >= end; }
         int64_t remaining() const { return end < 0 ? 0 : end - pos; }
@@ -63,6 +64,8 @@ private:
         Clock::time_point requestSent{};
         bool sawRequestSent = false;
         bool sawData = false;
+        std::vector<char> buffer; // received, not yet written; belongs at bufferAt in the file
+        int64_t bufferAt = 0;
         char error[CURL_ERROR_SIZE] = {};
     };
 
@@ -80,7 +83,9 @@ private:
     void finishConnection(CURLMsg *msg);
     void failConnection(Connection &c, const std::string &reason, bool retryable);
     void watchdog();
-    void closeAll();
+    void closeAll(bool keepData);
+    std::string flush(Connection &c);
+    bool flushAll();
     void restartFromZero(Ranges ranges);
     void checkpoint(bool force);
     void finishComplete();
