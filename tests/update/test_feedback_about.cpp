@@ -1,0 +1,279 @@
+#include "updatetestkit.h"
+
+#include "app/app.h"
+#include "app/modules.h"
+#include "platform/form.h"
+#include "platform/widgets.h"
+#include "update/windows.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace launcher;
+
+namespace {
+
+QString s(const char16_t *text)
+{
+    return QString::fromUtf16(text);
+}
+
+const QString kPlaceholder = QStringLiteral("描述你遇到的问题");
+
+Config aboutConfig(bool withAddresses)
+{
+    QByteArray text = "[about]\nauthor_name = \"测试作者名\"\ncopyright = \"测试版权行\"\n";
+    if (withAddresses)
+        text += "software_site = \"https://software.example.org/\"\n"
+                "author_chat = \"https://chat.example.org/?uin=10001\"\n"
+                "designers_site = \"https://designers.example.org/\"\n";
+    else
+        text += "software_site = \"\"\nauthor_chat = \"\"\ndesigners_site = \"\"\n";
+    QStringList errors;
+    Config config = Config::fromText(text, QStringLiteral("test"), &errors);
+    if (!errors.isEmpty())
+        qFatal("bad test settings: %s", qPrintable(errors.join(u'\n')));
+    return config;
+}
+
+// A program with its main window, the way the menu finds it.
+struct Program
+{
+    explicit Program(bool withAddresses)
+        : config(aboutConfig(withAddresses)), services(config), app(services, config)
+    {
+        installUpdate(app);
+        app.start(false);
+        app.mainWindow()->show();
+    }
+    Config config;
+    TestServices services;
+    App app;
+};
+
+// The menu window opens its windows without owner; find the one just opened.
+Form *shownWindow(const QString &name)
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        auto *form = qobject_cast<Form *>(top);
+        if (form && form->objectName() == name && form->isVisible() && !form->isDestroying())
+            return form;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestFeedbackAbout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void feedbackLayout();
+    void placeholder_data();
+    void placeholder();
+    void placeholderWithRealFocus();
+    void submitDoesNothing();
+    void feedbackCloses();
+    void aboutLayout();
+    void aboutLinks();
+    void aboutEmptyAddresses();
+    void aboutCloses();
+};
+
+void TestFeedbackAbout::feedbackLayout()
+{
+    Program p(true);
+    std::unique_ptr<Form> w(createFeedbackWindow(p.app, nullptr));
+    QCOMPARE(w->size(), QSize(500, 250));
+    QCOMPARE(w->control<TransLabel>(s(u"标签"))->text(), s(u"意见反馈"));
+    QCOMPARE(w->control<TransLabel>(s(u"标签1"))->text(), s(u"意见反馈分类"));
+    QCOMPARE(w->control<TransLabel>(s(u"标签2"))->text(), s(u"(举例反馈分类)"));
+    QCOMPARE(w->control<SuperBtn>(s(u"提交"))->text(), s(u"提交反馈"));
+    auto *edit = w->control<EditBox>(s(u"编辑框1"));
+    QCOMPARE(edit->text(), kPlaceholder);
+    QCOMPARE(edit->parentWidget()->objectName(), s(u"外形框1"));
+    QCOMPARE(edit->geometry(), QRect(5, 1, 444, 138));
+    QCOMPARE(w->control<ShapeBox>(s(u"外形框1"))->geometry(), QRect(25, 65, 450, 140));
+    QCOMPARE(w->control<TransLabel>(s(u"标签3"))->geometry(), QRect(476, 5, 20, 20));
+}
+
+void TestFeedbackAbout::placeholder_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("gotFocus"); // else lost focus
+    QTest::addColumn<QString>("after");
+    QTest::newRow("placeholder: focus empties") << kPlaceholder << true << QString();
+    QTest::newRow("typed text: focus keeps") << QStringLiteral("打不开") << true << QStringLiteral("打不开");
+    QTest::newRow("begins with placeholder: kept")
+        << kPlaceholder + QStringLiteral("，然后") << true << kPlaceholder + QStringLiteral("，然后");
+    QTest::newRow("placeholder and a blank: kept") << kPlaceholder + u' ' << true << kPlaceholder + u' ';
+    QTest::newRow("empty: focus keeps empty") << QString() << true << QString();
+    QTest::newRow("empty: leaving restores") << QString() << false << kPlaceholder;
+    QTest::newRow("blanks: leaving keeps") << QStringLiteral("  ") << false << QStringLiteral("  ");
+    QTest::newRow("typed text: leaving keeps") << QStringLiteral("abc") << false << QStringLiteral("abc");
+    QTest::newRow("placeholder: leaving keeps") << kPlaceholder << false << kPlaceholder;
+}
+
+void TestFeedbackAbout::placeholder()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, gotFocus);
+    QFETCH(QString, after);
+    Program p(true);
+    std::unique_ptr<Form> w(createFeedbackWindow(p.app, nullptr));
+    w->load(false);
+    auto *edit = w->control<EditBox>(s(u"编辑框1"));
+    edit->setText(before);
+    if (gotFocus)
+        emit edit->gotFocus();
+    else
+        emit edit->lostFocus();
+    QCOMPARE(edit->text(), after);
+}
+
+void TestFeedbackAbout::placeholderWithRealFocus()
+{
+    Program p(true);
+    std::unique_ptr<Form> w(createFeedbackWindow(p.app, nullptr));
+    w->load(false);
+    QApplication::setActiveWindow(w.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    auto *edit = w->control<EditBox>(s(u"编辑框1"));
+    auto *submit = w->control<SuperBtn>(s(u"提交"));
+    submit->setFocusPolicy(Qt::StrongFocus);
+
+    // Into the box and out again without typing: the placeholder comes back.
+    edit->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(edit->hasFocus());
+    QCOMPARE(edit->text(), QString());
+    submit->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(!edit->hasFocus());
+    QCOMPARE(edit->text(), kPlaceholder);
+
+    // What the user types stays, in and out.
+    edit->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(edit->hasFocus());
+    QTest::keyClicks(edit, QStringLiteral("crash"));
+    QCOMPARE(edit->text(), QStringLiteral("crash"));
+    submit->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(!edit->hasFocus());
+    edit->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(edit->hasFocus());
+    QCOMPARE(edit->text(), QStringLiteral("crash"));
+}
+
+void TestFeedbackAbout::submitDoesNothing()
+{
+    Program p(true);
+    QPointer<Form> w = createFeedbackWindow(p.app, nullptr);
+    w->load(false);
+    auto *edit = w->control<EditBox>(s(u"编辑框1"));
+    edit->setText(QStringLiteral("程序启动很慢"));
+    w->control<SuperBtn>(s(u"提交"))->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(w && w->isVisible() && !w->isDestroying());
+    QCOMPARE(edit->text(), QStringLiteral("程序启动很慢"));
+    QVERIFY(p.services.opened().isEmpty());
+    delete w.data();
+}
+
+void TestFeedbackAbout::feedbackCloses()
+{
+    Program p(true);
+    Form *main = p.app.mainWindow();
+    p.app.runMenuEntry(MenuEntry::Feedback);
+    QVERIFY(!main->isVisible());
+    QPointer<Form> w = shownWindow(s(u"反馈窗口"));
+    QVERIFY(w);
+    QTest::mouseClick(w->control<TransLabel>(s(u"标签3")), Qt::LeftButton);
+    QVERIFY(main->isVisible());
+    QTRY_VERIFY(!w);
+}
+
+void TestFeedbackAbout::aboutLayout()
+{
+    Program p(true);
+    std::unique_ptr<Form> w(createAboutWindow(p.app, nullptr));
+    QCOMPARE(w->size(), QSize(460, 280));
+    QCOMPARE(w->control<TransLabel>(s(u"标签"))->text(), s(u"关务"));
+    QCOMPARE(w->control<TransLabel>(s(u"标签1"))->text(), s(u"测试作者名"));
+    QCOMPARE(w->control<TransLabel>(s(u"标签2"))->text(), s(u"版本：1.0.1"));
+    QCOMPARE(w->control<TransLabel>(s(u"标签3"))->text(), s(u"测试版权行"));
+    QCOMPARE(w->control<HyperLinker>(s(u"超级链接框1"))->text(), s(u"软件官网"));
+    QCOMPARE(w->control<HyperLinker>(s(u"超级链接框2"))->text(), s(u"联系作者"));
+    QCOMPARE(w->control<HyperLinker>(s(u"超级链接框3"))->text(), s(u"设计师网"));
+    QCOMPARE(w->control<HtmlViewer>(s(u"超文本浏览框1"))->geometry(), QRect(408, 40, 32, 32));
+    QCOMPARE(w->control<SuperBtn>(s(u"关闭"))->geometry(), QRect(430, 4, 26, 26));
+
+    // The built-in settings name no person and open nothing of their own.
+    const Config defaults;
+    QVERIFY(!defaults.string(u"about.author_name").isEmpty());
+    QVERIFY(!defaults.string(u"about.copyright").isEmpty());
+}
+
+void TestFeedbackAbout::aboutLinks()
+{
+    Program p(true);
+    QPointer<Form> w = createAboutWindow(p.app, nullptr);
+    w->load(false);
+    auto *viewer = w->control<HtmlViewer>(s(u"超文本浏览框1"));
+    QSignalSpy loads(viewer, &HtmlViewer::navigated);
+
+    QTest::mouseClick(w->control<HyperLinker>(s(u"超级链接框1")), Qt::LeftButton);
+    QTest::mouseClick(w->control<HyperLinker>(s(u"超级链接框1")), Qt::LeftButton);
+    QTest::mouseClick(w->control<HyperLinker>(s(u"超级链接框2")), Qt::LeftButton);
+    QCOMPARE(p.services.opened(), QStringList({QStringLiteral("https://software.example.org/"),
+                                               QStringLiteral("https://software.example.org/"),
+                                               QStringLiteral("https://chat.example.org/?uin=10001")}));
+
+    // The designers' site loads in the window's own box, again on every press.
+    QTest::mouseClick(w->control<HyperLinker>(s(u"超级链接框3")), Qt::LeftButton);
+    QTest::mouseClick(w->control<HyperLinker>(s(u"超级链接框3")), Qt::LeftButton);
+    QCOMPARE(viewer->url(), QStringLiteral("https://designers.example.org/"));
+    QCOMPARE(loads.size(), 2);
+    QCOMPARE(p.services.opened().size(), 3);
+    QVERIFY(w && w->isVisible() && !w->isDestroying());
+    delete w.data();
+}
+
+void TestFeedbackAbout::aboutEmptyAddresses()
+{
+    Program p(false);
+    std::unique_ptr<Form> w(createAboutWindow(p.app, nullptr));
+    w->load(false);
+    auto *viewer = w->control<HtmlViewer>(s(u"超文本浏览框1"));
+    QSignalSpy loads(viewer, &HtmlViewer::navigated);
+    for (const char16_t *link : {u"超级链接框1", u"超级链接框2", u"超级链接框3"})
+        QTest::mouseClick(w->control<HyperLinker>(s(link)), Qt::LeftButton);
+    QVERIFY(p.services.opened().isEmpty());
+    QCOMPARE(loads.size(), 0);
+    QVERIFY(viewer->url().isEmpty());
+}
+
+void TestFeedbackAbout::aboutCloses()
+{
+    Program p(true);
+    Form *main = p.app.mainWindow();
+    p.app.runMenuEntry(MenuEntry::About);
+    QVERIFY(!main->isVisible());
+    QPointer<Form> w = shownWindow(s(u"关于窗口"));
+    QVERIFY(w);
+    w->control<SuperBtn>(s(u"关闭"))->click();
+    QVERIFY(main->isVisible());
+    QTRY_VERIFY(!w);
+}
+
+int main(int argc, char **argv)
+{
+    qputenv("LAUNCHER_NO_WEB", "1");
+    QApplication app(argc, argv);
+    TestFeedbackAbout test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_feedback_about.moc"
