@@ -13,9 +13,12 @@ class Services;
 // The two hosts of the picture, card, meme and video services.
 enum class ApiHost { A, B };
 
-// "https://" + the host's name + pathAndQuery, put together as written (the query
-// values are not escaped here; the HTTP layer puts them on the wire). Empty when
-// the host is not configured.
+// "https://" + the host's name + pathAndQuery, put together as written. Texts the
+// user typed into a query are not escaped here: the HTTP layer escapes only what
+// HTTP cannot carry (non-ASCII as UTF-8, blanks, control characters, '#', a '%'
+// that starts no escape). A typed '&', '=' or '+' therefore keeps its meaning in
+// the query, as it always has with these services; "%41" typed by hand reaches
+// them as the escape it is. Empty when the host is not configured.
 QString apiAddress(const Config &config, ApiHost host, const QString &pathAndQuery);
 
 // Puts texts into an address pattern in one pass: "{1}" ... "{9}" stand for

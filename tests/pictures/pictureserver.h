@@ -35,6 +35,9 @@ public:
     {
         m_server.set_keep_alive_max_count(100000);
         m_server.set_keep_alive_timeout(60);
+        // As web servers do: without it the body waits for the client's delayed
+        // acknowledgement of the headers (40 ms on Linux) on every answer.
+        m_server.set_tcp_nodelay(true);
         m_server.Get(".*", [this](const httplib::Request &req, httplib::Response &res) { answer(req, res); });
         if (!m_server.is_valid())
             return;
