@@ -503,7 +503,10 @@ void TestDownloadHttp::throughProxy()
     QCOMPARE(download.outcome(), Download::Outcome::Complete);
     QCOMPARE(readFile(local), toBytes(origin.content));
     std::lock_guard lock(targetsMutex);
-    QVERIFY(!targets.empty());
+    QVERIFY2(!targets.empty(), qPrintable(QStringLiteral("proxy port %1, origin port %2, origin requests %3")
+                                              .arg(proxy.port())
+                                              .arg(origin.http.port())
+                                              .arg(origin.requests.load())));
     QCOMPARE(targets.front(), origin.http.url("/file"));
     QCOMPARE(static_cast<int>(targets.size()), origin.requests.load());
 }

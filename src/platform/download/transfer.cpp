@@ -21,7 +21,7 @@ constexpr int64_t kMinSegment = 256 * 1024; // smaller ranges are not worth a co
 // size, and the connection is free for a range of its own instead of being cut off mid-stream.
 constexpr int64_t kFirstRange = 512 * 1024;
 // Received data is written in large blocks: far fewer system calls than one per receive.
-constexpr size_t kWriteBuffer = 1024 * 1024;
+constexpr size_t kWriteBuffer = 128 * 1024;
 // Connections sharing a file ask for it piece by piece, so an idle connection can take over part
 // of a slow one's range without cutting it off. A piece lasts about kPieceTime at the connection's
 // last speed, which keeps the cost of the extra request small.
