@@ -386,6 +386,9 @@ void Transfer::startConnection(size_t index, bool probe)
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp");
     // An empty proxy also keeps proxy variables of the environment out: absent means direct.
     curl_easy_setopt(easy, CURLOPT_PROXY, m_proxy.c_str());
+    // Likewise a given proxy is used for every host, whatever NO_PROXY says.
+    if (!m_proxy.empty())
+        curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "launcher-download/1.0");
     if (m_param.speedLimit > 0)
         curl_easy_setopt(easy, CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(m_param.speedLimit));
