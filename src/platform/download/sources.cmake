@@ -11,7 +11,7 @@ target_sources(launcher_download PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/transfer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/transfer.h)
 if(WIN32)
-    message(FATAL_ERROR "the download component has no Windows file layer yet")
+    target_sources(launcher_download PRIVATE ${CMAKE_CURRENT_LIST_DIR}/partfile_win.cpp)
 else()
     target_sources(launcher_download PRIVATE ${CMAKE_CURRENT_LIST_DIR}/partfile_posix.cpp)
 endif()
