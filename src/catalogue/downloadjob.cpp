@@ -236,10 +236,14 @@ void DownloadJob::onEnded()
     m_total = m_download->totalSize();
     m_speed = 0;
     // A download that completed just as it was cancelled is kept: it is all there.
-    if (outcome == dl::Download::Outcome::Stopped ||
-        (m_cancelling && outcome != dl::Download::Outcome::Complete)) {
+    if (m_cancelling && outcome != dl::Download::Outcome::Complete) {
         removePartialData();
         m_cancelling = false;
+        setState(State::Cancelled);
+        return;
+    }
+    if (outcome == dl::Download::Outcome::Stopped) {
+        // Stopped from outside (the program ending): what came stays for a retry.
         setState(State::Cancelled);
         return;
     }
@@ -297,6 +301,12 @@ void DownloadJob::onVerified(const QString &actual)
         return;
     }
     setState(State::Complete);
+}
+
+void DownloadJob::stop()
+{
+    if (m_download && m_state == State::Running)
+        m_download->destroy();
 }
 
 void DownloadJob::cancel()

@@ -60,6 +60,8 @@ public:
     void retry();
     // Stops it; what was received is removed.
     void cancel();
+    // Stops a running transfer and keeps what was received, so a retry resumes.
+    void stop();
 
     // The failure reason of the download component in the user's words.
     static QString describeFailure(const QString &reason);

@@ -1,6 +1,7 @@
 #include "catalogue/downloads.h"
 
 #include "platform/config.h"
+#include "platform/exitroutines.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -270,6 +271,12 @@ CatalogueDownloads::CatalogueDownloads(const Config &config, QWidget *owner) : Q
 {
     m_settings.folder = downloadFolder(config);
     m_settings.http = httpOptionsFromConfig(config);
+    // When the program ends, running transfers stop cleanly; their data stays.
+    const QPointer<CatalogueDownloads> guard(this);
+    registerExitRoutine([guard] {
+        if (guard)
+            guard->stopAll();
+    });
     m_settings.connections =
         int(qBound(qint64(1), config.integer(u"catalogue.download_connections", 1), qint64(8)));
 }
@@ -282,6 +289,14 @@ QString CatalogueDownloads::downloadFolder(const Config &config)
     if (folder.isEmpty())
         folder = QDir::home().filePath(QStringLiteral("Downloads"));
     return QDir::cleanPath(QDir::fromNativeSeparators(folder));
+}
+
+void CatalogueDownloads::stopAll()
+{
+    for (const QPointer<DownloadJob> &job : std::as_const(m_jobs)) {
+        if (job)
+            job->stop();
+    }
 }
 
 void CatalogueDownloads::request(const QString &key, const QString &address, const QString &sha256)

@@ -86,6 +86,9 @@ public:
     // under way. A finished or failed entry starts again.
     void request(const QString &key, const QString &address, const QString &sha256);
 
+    // Stops every running transfer, keeping what was received (the program ends).
+    void stopAll();
+
     DownloadJob *job(const QString &key) const { return m_jobs.value(key); }
     // nullptr until the first download.
     DownloadsWindow *window() const { return m_window; }

@@ -3,6 +3,8 @@
 
 #include "catalogueenv.h"
 
+#include "platform/exitroutines.h"
+
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDesktopServices>
@@ -70,6 +72,7 @@ private slots:
     void secondPressAndSeveralAtOnce();
     void cancel();
     void existingFileKept();
+    void programEndKeepsDataForRetry();
 
 private:
     // Serves /big.bin (gated after its first 256 KiB, named by Content-Disposition),
@@ -320,6 +323,26 @@ void TestCatalogueDownloads::existingFileKept()
     QCOMPARE(row->job()->fileName(), u"small (1).bin"_s);
     QCOMPARE(readFile(existing), QByteArray("the user's own file"));
     QVERIFY(readFile(row->job()->filePath()) == m_small);
+}
+
+void TestCatalogueDownloads::programEndKeepsDataForRetry()
+{
+    CatalogueEnv env("[catalogue]\n" + entryToml("谷歌浏览器", m_server->url("/big.bin")));
+    DownloadRow *row = pressAndGetRow(env, u"谷歌浏览器"_s);
+    QVERIFY(row);
+    QTRY_VERIFY_WITH_TIMEOUT(row->job()->bytesDone() > 0, 30000);
+    // What the program's end runs first: the transfer stops, the data stays.
+    QVERIFY(runExitRoutines() >= 1);
+    QTRY_COMPARE_WITH_TIMEOUT(row->job()->state(), DownloadJob::State::Cancelled, 30000);
+    const QString path = QDir(env.folder.path()).filePath(u"测试文件.bin"_s);
+    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(QFileInfo(path + u".part"_s).size() > 0);
+
+    m_server->openGate();
+    row->findChild<QPushButton *>(u"重试"_s)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(row->job()->state(), DownloadJob::State::Complete, 60000);
+    QCOMPARE(row->job()->filePath(), path);
+    QVERIFY(readFile(path) == m_big);
 }
 
 int main(int argc, char **argv)
