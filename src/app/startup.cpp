@@ -93,8 +93,8 @@ private:
 
 int runLauncher(int argc, char **argv)
 {
-    // The web module may be loaded later; it needs shared contexts from the start.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No shared OpenGL context here: the web module makes one when it is first loaded,
+    // so a session without web pages never loads a GL driver.
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("launcher"));
     QCoreApplication::setOrganizationName(QStringLiteral("launcher"));
