@@ -121,6 +121,7 @@ Form *createUpdateWindow(App &app, QWidget *owner)
 
     QObject::connect(form, &Form::created, form, [timer, text, status] {
         timer->setPeriod(1000);
+        statusLines().removeAll(QPointer<TransLabel>());
         statusLines().append(QPointer<TransLabel>(status));
         UpdateSink sink;
         sink.setText = [edit = QPointer<EditBox>(text)](const QString &t) { writeFromWorker(edit, t); };
