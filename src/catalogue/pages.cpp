@@ -48,19 +48,19 @@ QString catalogueCaptionLabelName(const CatalogueEntry &entry)
     return QStringLiteral("标签_") + QString::fromUtf16(entry.name);
 }
 
-void buildCataloguePages(Form *mainWindow)
+void buildCataloguePage(Form *mainWindow, int pageIndex)
 {
     auto *tab = mainWindow ? mainWindow->control<Tab>(QStringLiteral("选择夹1")) : nullptr;
-    if (!tab)
+    if (!tab || !tab->page(pageIndex))
         return;
 
     // Backgrounds first, so the buttons lie on them.
-    if (QWidget *page = tab->page(AdobePage)) {
+    if (QWidget *page = tab->page(AdobePage); page && pageIndex == AdobePage) {
         auto *box = static_cast<PicBox *>(
             addControl(Kind::PicBox, page, QStringLiteral("图片框3"), QRect(1, 4, 936, 536)));
         box->setImage(pageBackground(box->size(), QColor(250, 251, 255), QColor(228, 234, 246)));
     }
-    if (QWidget *page = tab->page(2)) {
+    if (QWidget *page = tab->page(2); page && pageIndex == 2) {
         auto *box = static_cast<PicBox *>(
             addControl(Kind::PicBox, page, QStringLiteral("图片框5"), QRect(-3, 5, 936, 544)));
         box->setImage(pageBackground(box->size(), QColor(250, 252, 255), QColor(230, 240, 250)));
@@ -70,7 +70,7 @@ void buildCataloguePages(Form *mainWindow)
     captionFont.setPixelSize(12);
     for (const CatalogueEntry &entry : catalogueEntries()) {
         QWidget *page = tab->page(entry.page);
-        if (!page)
+        if (!page || entry.page != pageIndex)
             continue;
         const QRect rect = catalogueButtonRect(entry);
         auto *button =
@@ -89,7 +89,7 @@ void buildCataloguePages(Form *mainWindow)
     // Labels after all buttons: each lies a little over the lower edge of its button.
     for (const CatalogueEntry &entry : catalogueEntries()) {
         QWidget *page = tab->page(entry.page);
-        if (!page || !entry.caption)
+        if (!page || entry.page != pageIndex || !entry.caption)
             continue;
         auto *label = static_cast<TransLabel *>(addControl(
             Kind::TransLabel, page, catalogueCaptionLabelName(entry), catalogueCaptionRect(entry)));
@@ -112,10 +112,10 @@ void buildCataloguePages(Form *mainWindow)
 
     // Kept in the layout as designed, beyond the page's right edge; downloads do not
     // go through it.
-    if (QWidget *page = tab->page(AdobePage))
+    if (QWidget *page = tab->page(AdobePage); page && pageIndex == AdobePage)
         addControl(Kind::HtmlViewer, page, QStringLiteral("超文本浏览框1"), QRect(963, 300, 80, 72));
 
-    if (QWidget *page = tab->page(NotesPage)) {
+    if (QWidget *page = tab->page(NotesPage); page && pageIndex == NotesPage) {
         for (const NotesButton &notes : notesButtons()) {
             auto *button = static_cast<Button *>(
                 addControl(Kind::Button, page, QString::fromUtf16(notes.name), notes.rect));
@@ -178,13 +178,13 @@ void runNotesButton(App &app, const QString &buttonName)
     showTimedNotice(app.services(), notice);
 }
 
-void connectCatalogueActions(App &app, Form *mainWindow, CatalogueDownloads *downloads)
+void connectCatalogueActions(App &app, Form *mainWindow, CatalogueDownloads *downloads, int pageIndex)
 {
     if (!mainWindow)
         return;
     const QPointer<CatalogueDownloads> guard(downloads);
     for (const CatalogueEntry &entry : catalogueEntries()) {
-        if (entry.action == Action::Placeholder)
+        if (entry.action == Action::Placeholder || entry.page != pageIndex)
             continue;
         auto *button = mainWindow->control<SuperBtn>(QString::fromUtf16(entry.name));
         if (!button)
@@ -193,6 +193,8 @@ void connectCatalogueActions(App &app, Form *mainWindow, CatalogueDownloads *dow
                          [&app, guard, &entry] { runCatalogueEntry(app, guard.data(), entry); });
     }
     for (const NotesButton &notes : notesButtons()) {
+        if (pageIndex != NotesPage)
+            break;
         const QString name = QString::fromUtf16(notes.name);
         if (auto *button = mainWindow->control<Button>(name))
             QObject::connect(button, &QPushButton::clicked, mainWindow,

@@ -8,6 +8,7 @@
 #include "app/modules.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/downloads.h"
+#include "catalogue/pages.h"
 #include "platform/config.h"
 #include "platform/form.h"
 #include "platform/posix/services_posix.h"
@@ -80,7 +81,7 @@ public:
 // window built and shown, and a download folder of its own.
 struct CatalogueEnv
 {
-    explicit CatalogueEnv(const QByteArray &extraToml = QByteArray(), bool show = true)
+    explicit CatalogueEnv(const QByteArray &extraToml = QByteArray(), bool show = true, bool allPages = true)
     {
         QStringList errors;
         QByteArray toml =
@@ -92,6 +93,9 @@ struct CatalogueEnv
         app = std::make_unique<launcher::App>(*services, config);
         launcher::installCatalogue(*app);
         app->start(show);
+        // Pages are built when first shown; most tests look at all of them at once.
+        if (allPages)
+            app->mainWindow()->findChild<launcher::CataloguePages *>()->ensureAll();
     }
 
     ~CatalogueEnv()

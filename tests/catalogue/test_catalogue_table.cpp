@@ -40,6 +40,7 @@ class TestCatalogueTable : public QObject
 {
     Q_OBJECT
 private slots:
+    void pagesAreBuiltWhenFirstShown();
     void tableCounts();
     void tableNamesAndTargets();
     void tableGeometry_data();
@@ -521,6 +522,25 @@ void TestCatalogueTable::everyButtonClicked()
         QCOMPARE(file.readAll(), body);
     }
     QCOMPARE(int(env.downloads()->window()->rows().size()), 5);
+}
+
+void TestCatalogueTable::pagesAreBuiltWhenFirstShown()
+{
+    CatalogueEnv env(QByteArray(), true, false);
+    Form *main = env.app->mainWindow();
+    auto *tab = main->control<Tab>(QStringLiteral("选择夹1"));
+    const auto buttonsOn = [&](int page) { return tab->page(page)->findChildren<SuperBtn *>().size(); };
+    QCOMPARE(buttonsOn(0), 18);
+    QCOMPARE(buttonsOn(5), 0);
+    QVERIFY(!main->control<Button>(QStringLiteral("按钮2")));
+    // Pressing the entry shows the page, which builds it with its handlers.
+    QTest::mousePress(main->control<HyperLinker>(QStringLiteral("岚杉软件")), Qt::LeftButton);
+    QCOMPARE(tab->currentPage(), 12);
+    QCOMPARE(buttonsOn(12), 78);
+    QVERIFY(main->control<Button>(QStringLiteral("按钮2")));
+    QTest::mousePress(main->control<HyperLinker>(QStringLiteral("常用软件")), Qt::LeftButton);
+    QTest::mousePress(main->control<HyperLinker>(QStringLiteral("岚杉软件")), Qt::LeftButton);
+    QCOMPARE(buttonsOn(12), 78); // built once
 }
 
 int main(int argc, char **argv)
