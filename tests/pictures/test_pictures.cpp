@@ -405,8 +405,9 @@ void TestPictures::answersAreKeptAndSavedByteForByte_data()
     QTest::newRow("png") << ::picture("PNG", Qt::darkCyan) << true;
     QTest::newRow("jpeg") << ::picture("JPG", Qt::yellow, 32) << true;
     QTest::newRow("gif") << gifBytes << true;
-    QTest::newRow("error page") << QByteArray("<html><body>502 Bad Gateway</body></html>\r\n\0\x01", 47)
-                                << false;
+    // An error page with a zero byte and a control byte in it.
+    static const char errorPage[] = "<html><body>502 Bad Gateway</body></html>\r\n\0\x01";
+    QTest::newRow("error page") << QByteArray(errorPage, sizeof errorPage - 1) << false;
     QTest::newRow("empty") << QByteArray() << false;
 }
 
