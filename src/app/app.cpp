@@ -30,7 +30,7 @@ void App::start(bool show)
 
 void App::buildMainWindow()
 {
-    m_main = new Form(mainWindowSpec(m_config.string(u"general.product_title")));
+    m_main = new Form(mainWindowDesign(m_config.string(u"general.product_title")));
     Form *main = m_main;
     main->setStyleSheet(
         QStringLiteral("QDialog#启动窗口 { background: white; }"
@@ -105,7 +105,7 @@ void App::loadMenuWindow()
     if (m_menuLoadedOnce)
         return;
     m_menuLoadedOnce = true;
-    m_menu = new Form(menuWindowSpec());
+    m_menu = new Form(menuWindowDesign());
     Form *menu = m_menu;
     menu->setStyleSheet(QStringLiteral(
         "QDialog { background: white; }"
@@ -152,7 +152,7 @@ void App::runMenuEntry(MenuEntry entry)
 
 void App::openCloseConfirmation()
 {
-    auto *confirm = new Form(closeConfirmationSpec());
+    auto *confirm = new Form(closeConfirmationDesign());
     m_confirm = confirm;
     confirm->setStyleSheet(
         QStringLiteral("QDialog { background: white; }"

@@ -11,9 +11,9 @@ QString s(const char16_t *text)
 }
 } // namespace
 
-FormSpec mainWindowSpec(const QString &productTitle)
+FormDesign mainWindowDesign(const QString &productTitle)
 {
-    FormSpec f;
+    FormDesign f;
     f.name = QStringLiteral("启动窗口");
     f.size = QSize(950, 650);
     f.flags = Borderless | DragAnywhere | Centered;
@@ -55,9 +55,9 @@ FormSpec mainWindowSpec(const QString &productTitle)
     return f;
 }
 
-FormSpec menuWindowSpec()
+FormDesign menuWindowDesign()
 {
-    FormSpec f;
+    FormDesign f;
     f.name = QStringLiteral("菜单窗口");
     f.size = QSize(140, 134);
     f.flags = Borderless | NoTaskbar | EscCloses | Centered;
@@ -98,9 +98,9 @@ FormSpec menuWindowSpec()
     return f;
 }
 
-FormSpec closeConfirmationSpec()
+FormDesign closeConfirmationDesign()
 {
-    FormSpec f;
+    FormDesign f;
     f.name = QStringLiteral("关闭窗口");
     f.size = QSize(300, 150);
     f.flags = Borderless | NoTaskbar | AlwaysOnTop | DragAnywhere | EscCloses | Centered;

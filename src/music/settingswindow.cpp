@@ -19,7 +19,7 @@ QString s(const char16_t *text)
 }
 
 // A button of the two rows or the bottom, over a frame two pixels wider and taller.
-void framedButton(std::vector<ControlSpec> &c, const char16_t *name, const char16_t *caption, QRect rect)
+void framedButton(std::vector<ControlDesign> &c, const char16_t *name, const char16_t *caption, QRect rect)
 {
     c.push_back({s(u"框") + s(name), Kind::Label, {}, rect.adjusted(-1, -1, 1, 1), {}, 0, {}});
     c.push_back({s(name), Kind::SuperBtn, {}, rect, s(caption), HandCursor, {}});
@@ -33,9 +33,9 @@ const QByteArray &clickSound()
 
 } // namespace
 
-FormSpec settingsWindowSpec()
+FormDesign settingsWindowDesign()
 {
-    FormSpec f;
+    FormDesign f;
     f.name = QStringLiteral("设置窗口");
     f.size = QSize(400, 400);
     f.flags = Borderless | DragAnywhere | Centered;
@@ -63,7 +63,7 @@ FormSpec settingsWindowSpec()
 
 Form *createSettingsWindow(App &app)
 {
-    auto *form = new Form(settingsWindowSpec());
+    auto *form = new Form(settingsWindowDesign());
     form->control<Label>(s(u"背景"))
         ->setStyleSheet(QStringLiteral("background: #ffffff; border: 1px solid #26aa47;"));
     form->control<Label>(s(u"标签"))->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: bold;"));

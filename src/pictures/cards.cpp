@@ -49,14 +49,14 @@ const std::array<CardStyle, CardStyleCount> &cardStyles()
     return styles;
 }
 
-FormSpec cardFormSpec(const QString &defaultQq, const QString &defaultName)
+FormDesign cardFormDesign(const QString &defaultQq, const QString &defaultName)
 {
-    FormSpec spec;
-    spec.name = u"QQ名片"_s;
-    spec.size = QSize(600, 656);
-    spec.title = u"图片"_s;
+    FormDesign design;
+    design.name = u"QQ名片"_s;
+    design.size = QSize(600, 656);
+    design.title = u"图片"_s;
     const QString picture = u"图片框1"_s;
-    spec.controls = {
+    design.controls = {
         {u"举表情包"_s, Kind::WindowEx, {}, QRect(0, 0, 0, 0), u"图片"_s, Hidden, {}},
         {picture, Kind::PicBox, {}, pictureRect, {}, 0, {}},
         {u"透明标签1"_s,
@@ -81,14 +81,14 @@ FormSpec cardFormSpec(const QString &defaultQq, const QString &defaultName)
         {u"按钮EX9"_s, Kind::ButtonEx, {}, QRect(395, 629, 50, 27), u"载入⑧号"_s, 0, {}},
         {u"按钮EX10"_s, Kind::ButtonEx, {}, QRect(444, 629, 50, 27), u"载入⑨号"_s, 0, {}},
     };
-    return spec;
+    return design;
 }
 
 Form *createCardWindow(App &app, QWidget *owner)
 {
     const Config &config = app.config();
     auto *form = new Form(
-        cardFormSpec(config.string(u"cards.default_qq"), config.string(u"cards.default_name")), owner);
+        cardFormDesign(config.string(u"cards.default_qq"), config.string(u"cards.default_name")), owner);
     auto *box = form->control<PicBox>(u"图片框1"_s);
     Services &services = app.services();
     const Config *cfg = &config;

@@ -23,7 +23,7 @@ struct CardStyle
 inline constexpr int CardStyleCount = 9;
 const std::array<CardStyle, CardStyleCount> &cardStyles();
 
-FormSpec cardFormSpec(const QString &defaultQq, const QString &defaultName);
+FormDesign cardFormDesign(const QString &defaultQq, const QString &defaultName);
 
 // The QQ card window with its handlers, not yet loaded. Opening loads style ①.
 Form *createCardWindow(App &app, QWidget *owner);

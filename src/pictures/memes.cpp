@@ -28,14 +28,14 @@ QString memeStylePattern(int style)
     return style == 0 ? u"/api/ju_1.php?qq={1}"_s : u"/api/ju.php?qq={1}"_s;
 }
 
-FormSpec memeFormSpec()
+FormDesign memeFormDesign()
 {
-    FormSpec spec;
-    spec.name = u"表情包"_s;
-    spec.size = QSize(600, 656);
-    spec.title = u"图片"_s;
+    FormDesign design;
+    design.name = u"表情包"_s;
+    design.size = QSize(600, 656);
+    design.title = u"图片"_s;
     const QString picture = u"图片框1"_s;
-    spec.controls = {
+    design.controls = {
         {u"举表情包"_s, Kind::WindowEx, {}, QRect(0, 0, 0, 0), u"图片"_s, Hidden, {}},
         {picture, Kind::PicBox, {}, pictureRect, {}, 0, {}},
         // Placed in window pixels like the rest, relative to the picture it sits on.
@@ -51,12 +51,12 @@ FormSpec memeFormSpec()
         {u"按钮EX1"_s, Kind::ButtonEx, {}, QRect(245, 629, 125, 27), u"载入①号"_s, 0, {}},
         {u"按钮EX3"_s, Kind::ButtonEx, {}, QRect(370, 629, 125, 27), u"载入②号"_s, 0, {}},
     };
-    return spec;
+    return design;
 }
 
 Form *createMemeWindow(App &app, QWidget *owner)
 {
-    auto *form = new Form(memeFormSpec(), owner);
+    auto *form = new Form(memeFormDesign(), owner);
     auto *box = form->control<PicBox>(u"图片框1"_s);
     auto *edit = form->control<EditBox>(u"编辑框1"_s);
     Services &services = app.services();

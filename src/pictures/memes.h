@@ -14,7 +14,7 @@ class App;
 QString memeOpeningPath(const QString &defaultQq);
 QString memeStylePattern(int style); // 0: ①, 1: ②
 
-FormSpec memeFormSpec();
+FormDesign memeFormDesign();
 
 // The meme window with its handlers, not yet loaded. Opening asks for the meme of
 // the configured default number, whatever the (empty) edit box says.

@@ -58,27 +58,27 @@ void writeBrowserFeatures(Services &services, int selector)
                                 gpuRenderingKey() + u'\\' + services.programFileName(), 1);
 }
 
-FormSpec videoPageFormSpec()
+FormDesign videoPageFormDesign()
 {
-    FormSpec spec;
-    spec.name = frameName;
-    spec.size = QSize(400, 800);
-    spec.title = u"图片"_s;
+    FormDesign design;
+    design.name = frameName;
+    design.size = QSize(400, 800);
+    design.title = u"图片"_s;
     // The close button shares the row under the page with the other two, all
     // inside the 400-pixel window: 150 + 150 + 100.
-    spec.controls = {
+    design.controls = {
         {frameName, Kind::WindowEx, {}, QRect(0, 0, 0, 0), u"图片"_s, Hidden, {}},
         {u"超文本浏览框1"_s, Kind::HtmlViewer, {}, QRect(0, 32, 400, 744), {}, 0, {}},
         {u"按钮EX1"_s, Kind::ButtonEx, {}, QRect(0, 775, 150, 27), u"刷新图片"_s, 0, {}},
         {u"按钮EX2"_s, Kind::ButtonEx, {}, QRect(150, 775, 150, 27), u"下载视频"_s, 0, {}},
         {u"按钮EX3"_s, Kind::ButtonEx, {}, QRect(300, 775, 100, 27), u"关闭"_s, 0, {}},
     };
-    return spec;
+    return design;
 }
 
 Form *createVideoPageWindow(App &app, QWidget *owner)
 {
-    auto *form = new Form(videoPageFormSpec(), owner);
+    auto *form = new Form(videoPageFormDesign(), owner);
     auto *page = form->control<HtmlViewer>(u"超文本浏览框1"_s);
     Services &services = app.services();
     const QString address = apiAddress(app.config(), ApiHost::B, u"/API/xjj/xjj.php"_s);

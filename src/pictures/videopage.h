@@ -23,7 +23,7 @@ QString gpuRenderingKey();
 // GPU rendering 1 under the current user. Failed writes are ignored.
 void writeBrowserFeatures(Services &services, int selector);
 
-FormSpec videoPageFormSpec();
+FormDesign videoPageFormDesign();
 
 // The video page window with its handlers, not yet loaded. Every opening writes the
 // feature values again, then shows the page.

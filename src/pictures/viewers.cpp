@@ -64,22 +64,22 @@ QString viewerToolId(int index)
     return u"viewer:"_s + QString::number(index);
 }
 
-FormSpec viewerFormSpec(const ViewerDefinition &viewer)
+FormDesign viewerFormDesign(const ViewerDefinition &viewer)
 {
     const QString frameName = QString::fromUtf16(viewer.frameName);
     const QString title = viewer.frameTitled ? u"图片"_s : QString();
-    FormSpec spec;
-    spec.name = frameName;
-    spec.size = viewer.window;
-    spec.title = title;
-    spec.controls = {
+    FormDesign design;
+    design.name = frameName;
+    design.size = viewer.window;
+    design.title = title;
+    design.controls = {
         {frameName, Kind::WindowEx, {}, QRect(0, 0, 0, 0), title, Hidden, {}},
         {u"图片框1"_s, Kind::PicBox, {}, viewer.picture, {}, 0, {}},
         {u"按钮EX1"_s, Kind::ButtonEx, {}, viewer.refresh, u"刷新图片"_s, 0, {}},
         {u"按钮EX2"_s, Kind::ButtonEx, {}, viewer.save, u"下载图片"_s, 0, {}},
         {u"按钮EX3"_s, Kind::ButtonEx, {}, viewer.close, u"关闭"_s, 0, {}},
     };
-    return spec;
+    return design;
 }
 
 void closeToolWindow(Form *window, const QString &frameName, CloseStep step)
@@ -98,7 +98,7 @@ void closeToolWindow(Form *window, const QString &frameName, CloseStep step)
 Form *createViewerWindow(App &app, int index, QWidget *owner)
 {
     const ViewerDefinition &viewer = viewers.at(std::size_t(index));
-    auto *form = new Form(viewerFormSpec(viewer), owner);
+    auto *form = new Form(viewerFormDesign(viewer), owner);
     auto *box = form->control<PicBox>(u"图片框1"_s);
     Services &services = app.services();
     const QString address = apiAddress(app.config(), viewer.host, QString::fromUtf16(viewer.path));

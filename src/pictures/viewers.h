@@ -43,7 +43,7 @@ inline constexpr int ViewerCount = 16;
 const std::array<ViewerDefinition, ViewerCount> &viewerTable();
 QString viewerToolId(int index);
 
-FormSpec viewerFormSpec(const ViewerDefinition &viewer);
+FormDesign viewerFormDesign(const ViewerDefinition &viewer);
 
 // The viewer window with its handlers, not yet loaded; every opening makes a new one.
 Form *createViewerWindow(App &app, int index, QWidget *owner);

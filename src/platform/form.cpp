@@ -141,22 +141,22 @@ Qt::WindowFlags windowFlagsFor(unsigned flags)
 
 } // namespace
 
-Form::Form(const FormSpec &spec, QWidget *owner)
-    : QDialog(owner, windowFlagsFor(spec.flags)), m_flags(spec.flags)
+Form::Form(const FormDesign &design, QWidget *owner)
+    : QDialog(owner, windowFlagsFor(design.flags)), m_flags(design.flags)
 {
-    setObjectName(spec.name);
-    setWindowTitle(spec.title);
-    setFixedSize(spec.size);
+    setObjectName(design.name);
+    setWindowTitle(design.title);
+    setFixedSize(design.size);
     setSizeGripEnabled(false);
-    build(spec);
+    build(design);
 }
 
 Form::~Form() = default;
 
-void Form::build(const FormSpec &spec)
+void Form::build(const FormDesign &design)
 {
     QHash<QString, QWidget *> byName;
-    for (const ControlSpec &c : spec.controls) {
+    for (const ControlDesign &c : design.controls) {
         QWidget *parent = this;
         if (!c.parent.isEmpty()) {
             const qsizetype hash = c.parent.indexOf(u'#');

@@ -45,7 +45,7 @@ enum ControlFlag : unsigned {
 
 // One row of a window's layout table. parent names another control of the table
 // (empty: the window); for a page of a Tab, parent is "<tab name>#<page index>".
-struct ControlSpec
+struct ControlDesign
 {
     QString name;
     Kind kind;
@@ -66,13 +66,13 @@ enum FormFlag : unsigned {
     Centered = 1u << 5,
 };
 
-struct FormSpec
+struct FormDesign
 {
     QString name;
     QSize size;
     unsigned flags = Centered;
     QString title;
-    std::vector<ControlSpec> controls;
+    std::vector<ControlDesign> controls;
 };
 
 // A window built from a layout table. It raises its events in the order the
@@ -82,7 +82,7 @@ class Form : public QDialog
 {
     Q_OBJECT
 public:
-    explicit Form(const FormSpec &spec, QWidget *owner = nullptr);
+    explicit Form(const FormDesign &design, QWidget *owner = nullptr);
     ~Form() override;
 
     // Looks a control up by its name; nullptr when there is none of that kind.
@@ -126,7 +126,7 @@ protected:
     void reject() override;
 
 private:
-    void build(const FormSpec &spec);
+    void build(const FormDesign &design);
     unsigned m_flags = 0;
     bool m_loaded = false;
     bool m_activatedOnce = false;

@@ -16,9 +16,9 @@ QString s(const char16_t *text)
 
 } // namespace
 
-FormSpec aboutWindowSpec(const QString &authorName, const QString &copyrightLine)
+FormDesign aboutWindowDesign(const QString &authorName, const QString &copyrightLine)
 {
-    FormSpec f;
+    FormDesign f;
     f.name = QStringLiteral("关于窗口");
     f.size = QSize(460, 280);
     f.flags = Borderless | Centered;
@@ -48,7 +48,7 @@ Form *createAboutWindow(App &app, QWidget *owner)
 {
     const Config &config = app.config();
     auto *form = new Form(
-        aboutWindowSpec(config.string(u"about.author_name"), config.string(u"about.copyright")), owner);
+        aboutWindowDesign(config.string(u"about.author_name"), config.string(u"about.copyright")), owner);
     const auto openInBrowser = [&app](const QString &key) {
         const QString address = app.config().string(key);
         if (!address.isEmpty())

@@ -16,9 +16,9 @@ const char16_t kPlaceholder[] = u"描述你遇到的问题";
 
 } // namespace
 
-FormSpec feedbackWindowSpec()
+FormDesign feedbackWindowDesign()
 {
-    FormSpec f;
+    FormDesign f;
     f.name = QStringLiteral("反馈窗口");
     f.size = QSize(500, 250);
     f.flags = Borderless | Centered;
@@ -42,7 +42,7 @@ FormSpec feedbackWindowSpec()
 
 Form *createFeedbackWindow(App &app, QWidget *owner)
 {
-    auto *form = new Form(feedbackWindowSpec(), owner);
+    auto *form = new Form(feedbackWindowDesign(), owner);
     auto *edit = form->control<EditBox>(s(u"编辑框1"));
     // Only the placeholder itself goes, and only a truly empty box gets it back:
     // whatever the user typed stays, blanks included.

@@ -47,9 +47,9 @@ void openDownloadAddress(App &app)
 
 } // namespace
 
-FormSpec updateWindowSpec()
+FormDesign updateWindowDesign()
 {
-    FormSpec f;
+    FormDesign f;
     f.name = QStringLiteral("更新窗口");
     f.size = QSize(500, 250);
     f.flags = Borderless | Centered;
@@ -109,7 +109,7 @@ void reportToUpdateWindows(const QString &text)
 
 Form *createUpdateWindow(App &app, QWidget *owner)
 {
-    auto *form = new Form(updateWindowSpec(), owner);
+    auto *form = new Form(updateWindowDesign(), owner);
     auto *timer = form->control<Timer>(s(u"时钟"));
     auto *bar = form->control<ProcessBar>(s(u"进度条1"));
     auto *progress = form->control<TransLabel>(s(u"透明标签1"));

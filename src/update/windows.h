@@ -11,9 +11,9 @@ namespace launcher {
 
 class App;
 
-FormSpec updateWindowSpec();
-FormSpec feedbackWindowSpec();
-FormSpec aboutWindowSpec(const QString &authorName, const QString &copyrightLine);
+FormDesign updateWindowDesign();
+FormDesign feedbackWindowDesign();
+FormDesign aboutWindowDesign(const QString &authorName, const QString &copyrightLine);
 
 Form *createUpdateWindow(App &app, QWidget *owner);
 Form *createFeedbackWindow(App &app, QWidget *owner);

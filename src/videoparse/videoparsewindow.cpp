@@ -26,9 +26,9 @@ QString parseAddress(const QString &base, const QString &link)
     return base + link;
 }
 
-FormSpec videoParseWindowSpec()
+FormDesign videoParseWindowDesign()
 {
-    FormSpec f;
+    FormDesign f;
     f.name = QStringLiteral("视频解析窗口");
     f.size = QSize(413, 340);
     f.flags = Centered;
@@ -73,7 +73,7 @@ FormSpec videoParseWindowSpec()
 
 Form *createVideoParseWindow(App &app, QWidget *owner)
 {
-    auto *form = new Form(videoParseWindowSpec(), owner);
+    auto *form = new Form(videoParseWindowDesign(), owner);
 
     // A hint rather than content: it disappears on typing, and pressing "进入"
     // without typing never sends the hint to the service as if it were a link.

@@ -12,7 +12,7 @@ class App;
 
 // The video-parse window: hands a video page's address to the parse service in the
 // default browser, and opens the home pages of eight video sites.
-FormSpec videoParseWindowSpec();
+FormDesign videoParseWindowDesign();
 
 inline constexpr int ParseNodeCount = 5;
 inline constexpr int VideoSiteCount = 8;

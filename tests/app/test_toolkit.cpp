@@ -16,9 +16,9 @@ using namespace launcher;
 
 namespace {
 
-FormSpec sampleSpec()
+FormDesign sampleDesign()
 {
-    FormSpec f;
+    FormDesign f;
     f.name = QStringLiteral("样例");
     f.size = QSize(300, 200);
     f.flags = Borderless | DragAnywhere | EscCloses | Centered;
@@ -67,7 +67,7 @@ class ToolkitTest : public QObject
 private slots:
     void builderFollowsTheTable()
     {
-        Form form(sampleSpec());
+        Form form(sampleDesign());
         QCOMPARE(form.objectName(), QStringLiteral("样例"));
         QCOMPARE(form.size(), QSize(300, 200));
         auto *edit = form.control<EditBox>(QStringLiteral("编辑框1"));
@@ -88,7 +88,7 @@ private slots:
 
     void creationEventsComeBeforeShowing()
     {
-        auto *form = new Form(sampleSpec());
+        auto *form = new Form(sampleDesign());
         QStringList order;
         auto record = [&](const char *what) {
             order << QString::fromLatin1(what) + (form->isVisible() ? u"+shown" : u"");
@@ -111,7 +111,7 @@ private slots:
 
     void destroyRaisesNoCloseQuery()
     {
-        QPointer<Form> form = new Form(sampleSpec());
+        QPointer<Form> form = new Form(sampleDesign());
         int asked = 0, destroyed = 0;
         form->canBeClosed = [&] {
             ++asked;
@@ -128,7 +128,7 @@ private slots:
 
     void systemCloseAsksCanBeClosed()
     {
-        QPointer<Form> form = new Form(sampleSpec());
+        QPointer<Form> form = new Form(sampleDesign());
         int asked = 0, destroyed = 0;
         bool allow = false;
         form->canBeClosed = [&] {
@@ -151,9 +151,9 @@ private slots:
 
     void escapeClosesOnlyWhereSet()
     {
-        FormSpec spec = sampleSpec();
-        spec.flags &= ~EscCloses;
-        QPointer<Form> keeps = new Form(spec);
+        FormDesign design = sampleDesign();
+        design.flags &= ~EscCloses;
+        QPointer<Form> keeps = new Form(design);
         keeps->load(false);
         QTest::keyClick(keeps, Qt::Key_Escape);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -161,7 +161,7 @@ private slots:
         QVERIFY(keeps->isVisible());
         delete keeps.data();
 
-        QPointer<Form> closes = new Form(sampleSpec());
+        QPointer<Form> closes = new Form(sampleDesign());
         closes->load(false);
         QTest::keyClick(closes, Qt::Key_Escape);
         QTRY_VERIFY(!closes);
@@ -171,7 +171,7 @@ private slots:
     {
         QWidget owner;
         owner.show();
-        QPointer<Form> form = new Form(sampleSpec(), &owner);
+        QPointer<Form> form = new Form(sampleDesign(), &owner);
         bool ownerBlocked = false;
         QTimer::singleShot(50, [&] {
             ownerBlocked = QApplication::activeModalWidget() == form.data();
@@ -184,7 +184,7 @@ private slots:
 
     void writesFromWorkerRunOnGuiThread()
     {
-        Form form(sampleSpec());
+        Form form(sampleDesign());
         auto *edit = form.control<EditBox>(QStringLiteral("编辑框1"));
         QThread *guiThread = QThread::currentThread();
         QThread *ranOn = nullptr;
@@ -201,7 +201,7 @@ private slots:
 
     void writeToClosedWindowIsSkipped()
     {
-        auto *form = new Form(sampleSpec());
+        auto *form = new Form(sampleDesign());
         auto *edit = form->control<EditBox>(QStringLiteral("编辑框1"));
         bool ran = false;
         std::thread worker([&] { writeOnGui(edit, [&](EditBox *) { ran = true; }); });
@@ -254,7 +254,7 @@ private slots:
 
     void dragAnywhereMovesTheWindow()
     {
-        Form form(sampleSpec());
+        Form form(sampleDesign());
         form.load(false);
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         const QPoint before = form.pos();

@@ -61,10 +61,10 @@ void TestCatalogueActions::toolEntryOpensModalOverMain()
     QPointer<Form> seen;
     bool mainBlocked = false;
     env.app->registerTool(u"viewer:1"_s, [&](App &, QWidget *owner) {
-        FormSpec spec;
-        spec.name = u"原神图片"_s;
-        spec.size = QSize(200, 100);
-        auto *form = new Form(spec, owner);
+        FormDesign design;
+        design.name = u"原神图片"_s;
+        design.size = QSize(200, 100);
+        auto *form = new Form(design, owner);
         QTimer::singleShot(0, form, [&, form] {
             seen = qobject_cast<Form *>(QApplication::activeModalWidget());
             mainBlocked = seen == form && form->isModal() && form->parentWidget() == env.main();

@@ -540,8 +540,8 @@ void TestMusic::closingEnablesMainWindow()
 
 void TestMusic::settingsLayout()
 {
-    const FormSpec spec = settingsWindowSpec();
-    QCOMPARE(spec.size, QSize(400, 400));
+    const FormDesign design = settingsWindowDesign();
+    QCOMPARE(design.size, QSize(400, 400));
     struct Row
     {
         const char16_t *name;
