@@ -26,19 +26,19 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
-struct Parts
+struct AddressPieces
 {
     std::string_view scheme;    // without "://"
     std::string_view authority; // user:password@host:port
     std::string_view rest;      // path, query and fragment, from the first '/', '?' or '#'
 };
 
-std::optional<Parts> split(std::string_view address)
+std::optional<AddressPieces> split(std::string_view address)
 {
     const auto sep = address.find("://");
     if (sep == std::string_view::npos || sep == 0)
         return std::nullopt;
-    Parts p;
+    AddressPieces p;
     p.scheme = address.substr(0, sep);
     const auto afterScheme = address.substr(sep + 3);
     const auto end = afterScheme.find_first_of("/?#");

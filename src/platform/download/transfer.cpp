@@ -24,8 +24,9 @@ constexpr int64_t kFirstRange = 512 * 1024;
 constexpr size_t kWriteBuffer = 128 * 1024;
 // Connections sharing a file ask for it piece by piece, so an idle connection can take over part
 // of a slow one's range without cutting it off. A piece lasts about kPieceTime at the connection's
-// last speed, which keeps the cost of the extra request small.
-constexpr int64_t kMinPiece = 4 * 1024 * 1024;
+// last speed, which keeps the cost of the extra request small; until a speed is known, pieces
+// are 1 MiB so that the connections share the file evenly from the start.
+constexpr int64_t kMinPiece = 1024 * 1024;
 constexpr int64_t kMaxPiece = 64 * 1024 * 1024;
 constexpr double kPieceTime = 2.0;
 constexpr int kMaxConnections = 16; // keeps a mistyped count from flooding the server
