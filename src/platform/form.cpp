@@ -246,11 +246,6 @@ void Form::closeEvent(QCloseEvent *event)
     destroyWindow();
 }
 
-void Form::keyPressEvent(QKeyEvent *event)
-{
-    QDialog::keyPressEvent(event);
-}
-
 void Form::moveEvent(QMoveEvent *event)
 {
     QDialog::moveEvent(event);
