@@ -37,7 +37,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString certDir = QStringLiteral(LAUNCHER_TEST_FIXTURES "/pictures");
+const QString certDir = QStringLiteral(LAUNCHER_TEST_FIXTURES "/tls");
 
 // The real services; only what would leave the machine or end the process is
 // replaced, plus the desktop and program name, which the tests point elsewhere.
