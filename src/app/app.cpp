@@ -26,6 +26,8 @@ void App::start(bool show)
     for (const auto &hook : m_builtHooks)
         hook(m_main);
     m_main->load(false, show);
+    if (show)
+        m_main->activateWindow();
 }
 
 void App::buildMainWindow()

@@ -136,6 +136,9 @@ int runLauncher(int argc, char **argv)
     else if (qEnvironmentVariableIsSet("LAUNCHER_EXIT_ON_FIRST_PAINT"))
         watcher = std::make_unique<FirstPaintReporter>(app.mainWindow());
     app.mainWindow()->show();
+    // Take the focus at start, also where no window manager hands it out; the first
+    // activation is what loads the menu window.
+    app.mainWindow()->activateWindow();
 
     const int code = QApplication::exec();
     runExitRoutines();

@@ -107,6 +107,13 @@ private slots:
         QCOMPARE(main()->control<ShapeBox>(name(u"外形框2"))->mapTo(main(), QPoint(0, 0)), QPoint(1, 1));
     }
 
+    void firstActivationLoadsMenuHidden()
+    {
+        // The main window takes the focus at start; that first activation loads the menu.
+        QTRY_VERIFY(m_app->menuWindow());
+        QVERIFY(!m_app->menuWindow()->isVisible());
+    }
+
     void sloganOpensConfiguredAddress()
     {
         main()->control<SuperBtn>(name(u"确定"))->click();
