@@ -109,7 +109,7 @@ private slots:
 
     void firstActivationLoadsMenuHidden()
     {
-        // The main window takes the focus at start; that first activation loads the menu.
+        // The main window's first activation after start loads the menu window, hidden.
         QTRY_VERIFY(m_app->menuWindow());
         QVERIFY(!m_app->menuWindow()->isVisible());
     }
