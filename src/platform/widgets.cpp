@@ -196,7 +196,7 @@ void HtmlViewer::setUrl(const QString &url)
         if (WebEngineFactory *factory = webEngine()) {
             WebViewOptions options;
             options.silent = m_silent;
-            options.invisible = !isVisibleTo(parentWidget() ? parentWidget() : this) || isHidden();
+            options.invisible = isHidden();
             m_backend = factory->create(this, options);
             if (QWidget *view = m_backend ? m_backend->widget() : nullptr) {
                 view->setGeometry(rect());

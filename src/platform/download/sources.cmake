@@ -5,6 +5,7 @@ target_sources(launcher_download PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/download.cpp
     ${CMAKE_CURRENT_LIST_DIR}/download.h
     ${CMAKE_CURRENT_LIST_DIR}/partfile.h
+    ${CMAKE_CURRENT_LIST_DIR}/partfile.cpp
     ${CMAKE_CURRENT_LIST_DIR}/resumestate.cpp
     ${CMAKE_CURRENT_LIST_DIR}/resumestate.h
     ${CMAKE_CURRENT_LIST_DIR}/taskstate.h
