@@ -5,5 +5,5 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 scripts/setup.sh
 cmake --preset release >/dev/null
-cmake --build --preset release --target launcher bench_minimal_window launcher_web -j "$(nproc)"
+cmake --build --preset release --target launcher bench_minimal_window launcher_web launcher_sound -j "$(nproc)"
 exec python3 bench/startup/measure.py build/release/bin/launcher build/release/bin/bench_minimal_window "${RUNS:-15}"

@@ -38,7 +38,7 @@ void App::buildMainWindow()
         QStringLiteral("QDialog#启动窗口 { background: white; }"
                        "QFrame#外形框1 { background: white; border: 1px solid rgb(214, 224, 218); }"
                        "QFrame#外形框2 { background: rgb(246, 250, 247); border: none; }"
-                       "QLabel#标签 { color: rgb(40, 60, 48); font-size: 14px; font-weight: bold; }"
+                       "QLabel#标签 { color: rgb(40, 60, 48); font-size: 14px; }"
                        "QPushButton#菜单, QPushButton#最小化, QPushButton#关闭1, QPushButton#关闭 {"
                        "  border: none; background: transparent; color: rgb(60, 70, 64); font-size: 14px; }"
                        "QPushButton#菜单:hover, QPushButton#最小化:hover, QPushButton#关闭1:hover {"

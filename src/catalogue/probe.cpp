@@ -26,6 +26,7 @@ size_t onHeader(char *data, size_t size, size_t count, void *user)
 AddressProbe probeAddress(const QString &address, const HttpClient::Options &options)
 {
     AddressProbe probe;
+    initialiseHttpLibrary();
     CURL *curl = curl_easy_init();
     if (!curl)
         return probe;

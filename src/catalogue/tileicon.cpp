@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QtMath>
 
 namespace launcher {
 
@@ -76,17 +77,20 @@ private:
         const qreal inset = side * 0.04;
         painter->drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), radius, radius);
 
-        // The largest font that lets the text fit into three quarters of the tile.
-        QFont font(QStringLiteral("Microsoft YaHei"));
+        // The largest font that lets the text fit into three quarters of the tile. Text
+        // width grows in proportion to the pixel size, so one measurement at a reference
+        // size is enough (each further size would load another font engine). Regular
+        // weight: the face is already loaded for the window's captions.
+        QFont font(QStringLiteral("微软雅黑"));
         font.setStyleHint(QFont::SansSerif);
-        font.setBold(true);
+        constexpr int referencePixels = 100;
+        font.setPixelSize(referencePixels);
+        const qreal referenceWidth = QFontMetricsF(font).horizontalAdvance(m_look.text);
         const qreal room = side * 0.74;
         qreal pixelSize = side * 0.42;
-        for (; pixelSize > 6; pixelSize -= side * 0.02) {
-            font.setPixelSize(qMax(1, qRound(pixelSize)));
-            if (QFontMetricsF(font).horizontalAdvance(m_look.text) <= room)
-                break;
-        }
+        if (referenceWidth > 0)
+            pixelSize = qMin(pixelSize, room * referencePixels / referenceWidth);
+        font.setPixelSize(qMax(6, qFloor(pixelSize)));
         painter->setFont(font);
         painter->setPen(m_look.foreground);
         painter->drawText(rect, Qt::AlignCenter, m_look.text);

@@ -112,21 +112,17 @@ struct HttpClient::Private
     }
 };
 
-namespace {
-void initialiseCurl()
+void initialiseHttpLibrary()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
-} // namespace
 
 HttpClient::HttpClient() : HttpClient(Options()) {}
 
 HttpClient::HttpClient(const Options &options) : d(std::make_unique<Private>())
 {
-    initialiseCurl();
     d->options = options;
-    d->curl = curl_easy_init();
 }
 
 HttpClient::~HttpClient()
@@ -143,6 +139,12 @@ const HttpClient::Options &HttpClient::options() const
 QByteArray HttpClient::get(const QString &url)
 {
     std::lock_guard lock(d->mutex);
+    // The handle (and the TLS library behind it) comes with the first request, so a
+    // session that never asks for anything does not pay for it at start.
+    if (!d->curl) {
+        initialiseHttpLibrary();
+        d->curl = curl_easy_init();
+    }
     if (!d->curl)
         return QByteArray();
     CURL *curl = d->curl;

@@ -1,9 +1,9 @@
 #include "platform/webengine.h"
 
+#include "platform/plugin.h"
+
 #include <QCoreApplication>
-#include <QDir>
 #include <QOpenGLContext>
-#include <QPluginLoader>
 #include <QtGlobal>
 
 // Qt keeps the context that every OpenGL user shares behind this exported call; the
@@ -25,9 +25,6 @@ WebEngineFactory *webEngine()
     g_tried = true;
     if (qEnvironmentVariableIntValue("LAUNCHER_NO_WEB") == 1)
         return nullptr;
-    QString path = qEnvironmentVariable("LAUNCHER_WEB_PLUGIN");
-    if (path.isEmpty())
-        path = QCoreApplication::applicationDirPath() + QStringLiteral("/launcher_web");
     if (!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts) &&
         !QOpenGLContext::globalShareContext()) {
         auto *context = new QOpenGLContext(QCoreApplication::instance());
@@ -36,13 +33,8 @@ WebEngineFactory *webEngine()
         qt_gl_set_global_share_context(context);
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     }
-    QPluginLoader loader(path);
-    QObject *instance = loader.instance();
-    if (!instance) {
-        qWarning("web module not loaded: %s", qPrintable(loader.errorString()));
-        return nullptr;
-    }
-    g_factory = qobject_cast<WebEngineFactory *>(instance);
+    g_factory = qobject_cast<WebEngineFactory *>(
+        loadProgramModule(QStringLiteral("launcher_web"), "LAUNCHER_WEB_PLUGIN"));
     return g_factory;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/config.h"
 #include "platform/exitroutines.h"
 #include "platform/posix/services_posix.h"
+#include "platform/sound.h"
 
 #include "testserver.h"
 
@@ -442,7 +443,10 @@ void TestServices::playSound()
     {
         PosixServices services(m_config);
         services.playSound(QByteArray()); // nothing to play: nothing happens
+        // The multimedia library is loaded with the first real sound, not before.
+        QVERIFY(!soundModuleLoaded());
         services.playSound(wav);
+        QVERIFY(soundModuleLoaded());
         services.delay(50);
         during = QDir(temp).entryList(QDir::Files);
         // The sound file holds exactly the bytes given, whether or not there is a device.

@@ -32,10 +32,7 @@ void initialiseCurlOnce()
 
 } // namespace
 
-Download::Download() : m_shared(std::make_shared<Shared>())
-{
-    initialiseCurlOnce();
-}
+Download::Download() : m_shared(std::make_shared<Shared>()) {}
 
 Download::~Download()
 {
@@ -46,6 +43,8 @@ bool Download::add(const TaskParam &param)
 {
     if (param.source.empty() || param.localFile.empty())
         return false;
+    // The TLS library starts with the first task, not with the program.
+    initialiseCurlOnce();
     std::unique_lock lock(m_shared->mutex);
     if (m_shared->active)
         return false;

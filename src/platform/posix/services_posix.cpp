@@ -2,6 +2,7 @@
 
 #include "platform/exitroutines.h"
 #include "platform/ini.h"
+#include "platform/sound.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,7 +15,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
-#include <QSoundEffect>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QThread>
@@ -68,10 +68,7 @@ PosixServices::PosixServices(const Config &config)
     seedRandom();
 }
 
-PosixServices::~PosixServices()
-{
-    qDeleteAll(m_sounds);
-}
+PosixServices::~PosixServices() = default;
 
 QByteArray PosixServices::httpRead(const QString &url)
 {
@@ -106,24 +103,13 @@ void PosixServices::playSound(const QByteArray &wav)
 {
     if (wav.isEmpty())
         return;
-    // Sounds that have finished give back their file and effect.
-    for (qsizetype i = m_sounds.size() - 1; i >= 0; --i) {
-        if (!m_sounds[i]->isPlaying() && m_sounds[i]->status() != QSoundEffect::Loading) {
-            delete m_sounds[i];
-            m_sounds.removeAt(i);
-        }
+    // The sound module (and the multimedia library behind it) comes with the first sound.
+    if (!m_soundPlayer) {
+        if (SoundModule *module = soundModule())
+            m_soundPlayer.reset(module->createPlayer());
     }
-    auto *effect = new QSoundEffect();
-    // The effect reads from a file; the file lives as long as the effect.
-    auto *file = new QTemporaryFile(QDir::tempPath() + u"/launcher-sound-XXXXXX.wav", effect);
-    if (!file->open() || file->write(wav) != wav.size() || !file->flush()) {
-        delete effect;
-        return;
-    }
-    effect->setSource(QUrl::fromLocalFile(file->fileName()));
-    effect->setLoopCount(1);
-    effect->play();
-    m_sounds.append(effect);
+    if (m_soundPlayer)
+        m_soundPlayer->play(wav);
 }
 
 QString PosixServices::readIni(const QString &path, const QString &section, const QString &key)

@@ -13,9 +13,10 @@
 #include <random>
 
 class QTemporaryFile;
-class QSoundEffect;
 
 namespace launcher {
+
+class SoundPlayer;
 
 // The services on Linux (and any system Qt runs on without a Win32 half).
 //
@@ -95,8 +96,8 @@ private:
     std::mutex m_randomMutex;
     std::mt19937 m_random;
     unsigned m_seedCounter = 0;
-    // Sounds still playing keep their file and effect alive until they finish.
-    QList<QSoundEffect *> m_sounds;
+    // Made on the first sound; keeps the sounds still playing alive.
+    std::unique_ptr<SoundPlayer> m_soundPlayer;
 };
 
 } // namespace launcher
