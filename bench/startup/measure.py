@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Alternates runs of the launcher and a minimal Qt window under one Xvfb server and
-prints median wall time to the first paint and median peak memory, with ratios."""
+"""Alternates runs of the launcher, a minimal Qt window and the minimal window with the
+launcher's captions under one Xvfb server and prints median wall time to the first
+paint and median peak memory, with ratios."""
 import os
 import statistics
 import subprocess
@@ -25,7 +26,7 @@ def run_once(binary, env):
 
 
 def main():
-    launcher, minimal, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+    launcher, minimal, text, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
     home = tempfile.mkdtemp(prefix="launcher-bench-")
     # Music stays off: no switch file beside the program, no user settings.
     switch = os.path.join(os.path.dirname(os.path.abspath(launcher)), "Music configuration.ini")
@@ -36,13 +37,14 @@ def main():
     time.sleep(1.0)
     env = dict(os.environ, DISPLAY=":77", HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
                LAUNCHER_EXIT_ON_FIRST_PAINT="1", QT_QPA_PLATFORM="xcb")
-    results = {"launcher": [], "minimal": []}
+    programs = (("launcher", launcher), ("minimal", minimal), ("text", text))
+    results = {name: [] for name, _ in programs}
     web_loaded = False
     try:
-        for binary in (launcher, minimal):  # warm the page cache once
+        for _, binary in programs:  # warm the page cache once
             run_once(binary, env)
         for _ in range(runs):
-            for name, binary in (("launcher", launcher), ("minimal", minimal)):
+            for name, binary in programs:
                 seconds, mib, out = run_once(binary, env)
                 results[name].append((seconds, mib))
                 if name == "launcher" and "web-engine-loaded=1" in out:
@@ -53,10 +55,14 @@ def main():
     med = {n: (statistics.median(t for t, _ in r), statistics.median(m for _, m in r)) for n, r in results.items()}
     lt, lm = med["launcher"]
     mt, mm = med["minimal"]
+    tt, tm = med["text"]
     print(f"runs: {runs} each, alternated")
-    print(f"minimal Qt window : {mt * 1000:7.1f} ms to first paint, {mm:6.1f} MiB peak RSS")
-    print(f"launcher          : {lt * 1000:7.1f} ms to first paint, {lm:6.1f} MiB peak RSS")
-    print(f"ratio             : time {lt / mt:.3f}x (target <= 1.15), memory {lm / mm:.3f}x (target <= 1.30)")
+    print(f"minimal Qt window     : {mt * 1000:7.1f} ms to first paint, {mm:6.1f} MiB peak RSS")
+    print(f"minimal + captions    : {tt * 1000:7.1f} ms to first paint, {tm:6.1f} MiB peak RSS")
+    print(f"launcher              : {lt * 1000:7.1f} ms to first paint, {lm:6.1f} MiB peak RSS")
+    print(f"ratio                 : time {lt / mt:.3f}x (target <= 1.15), memory {lm / mm:.3f}x (target <= 1.30)")
+    print(f"captions alone        : time {tt / mt:.3f}x, memory {tm / mm:.3f}x of the minimal window")
+    print(f"launcher vs captions  : time {lt / tt:.3f}x, memory {lm / tm:.3f}x")
     print(f"web engine loaded with music off: {'yes' if web_loaded else 'no'}")
 
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Start-up benchmark: time from exec to the first painted main window and peak
-# memory, against a minimal Qt widgets window, alternated runs under one Xvfb.
+# memory, against a minimal Qt widgets window (and, for scale, the same window
+# showing only the launcher's captions), alternated runs under one Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 scripts/setup.sh
 cmake --preset release >/dev/null
-cmake --build --preset release --target launcher bench_minimal_window launcher_web launcher_sound -j "$(nproc)"
-exec python3 bench/startup/measure.py build/release/bin/launcher build/release/bin/bench_minimal_window "${RUNS:-15}"
+cmake --build --preset release --target launcher bench_minimal_window bench_text_window launcher_web launcher_sound -j "$(nproc)"
+exec python3 bench/startup/measure.py build/release/bin/launcher build/release/bin/bench_minimal_window \
+    build/release/bin/bench_text_window "${RUNS:-15}"
