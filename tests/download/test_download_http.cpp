@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstdio>
 
 using dl::Download;
 using dl::TaskParam;
@@ -171,6 +172,7 @@ class TestDownloadHttp : public QObject
 private slots:
     void completesByteIdentical_data();
     void completesByteIdentical();
+    void pieceGrowthIsBounded();
     void survivesDroppedConnections_data();
     void survivesDroppedConnections();
     void errorStatusFails_data();
@@ -231,6 +233,54 @@ void TestDownloadHttp::completesByteIdentical()
     QVERIFY2(requests >= minRequests && requests <= maxRequests, qPrintable(QString::number(requests)));
     if (connections == 1)
         QCOMPARE(server.bytesSent.load(), int64_t(size)); // one answer, nothing twice
+}
+
+// On a fast link the first piece arrives in milliseconds; its speed must not turn the next
+// request into the whole rest of the range (a server's start-up allowance or a buffer on the
+// way would otherwise decide the piece size). Each request asks for at most four times what
+// the one before it on the same range asked for, and pieces do grow.
+void TestDownloadHttp::pieceGrowthIsBounded()
+{
+    constexpr int64_t mib = 1024 * 1024;
+    FileServer server(dltest::patternBytes(static_cast<size_t>(24 * mib)));
+    QVERIFY(server.http.start());
+    QTemporaryDir dir;
+    const QString local = dir.filePath("out.bin");
+    EventLog log;
+    TaskParam p = taskFor(server.http.url("/file"), local, log);
+    p.connections = 2;
+    Download download;
+    QVERIFY(download.add(p));
+    QVERIFY(download.waitForEnd(60000));
+    QCOMPARE(download.outcome(), Download::Outcome::Complete);
+    QCOMPARE(readFile(local), toBytes(server.content));
+
+    struct Asked
+    {
+        int64_t first, last;
+    };
+    std::vector<Asked> asked;
+    for (const std::string &range : server.seenRanges()) {
+        int64_t first = 0, last = 0;
+        QVERIFY2(std::sscanf(range.c_str(), "bytes=%lld-%lld", reinterpret_cast<long long *>(&first),
+                             reinterpret_cast<long long *>(&last)) == 2,
+                 range.c_str());
+        asked.push_back({first, last});
+    }
+    int64_t largest = 0;
+    for (const Asked &a : asked) {
+        const int64_t length = a.last - a.first + 1;
+        largest = std::max(largest, length);
+        const auto before =
+            std::find_if(asked.begin(), asked.end(), [&a](const Asked &b) { return b.last + 1 == a.first; });
+        if (before == asked.end()) {
+            QVERIFY2(length <= mib, qPrintable(QString::number(length))); // a range's first piece
+            continue;
+        }
+        QVERIFY2(length <= 4 * (before->last - before->first + 1),
+                 qPrintable(QStringLiteral("%1 after %2").arg(length).arg(before->last - before->first + 1)));
+    }
+    QVERIFY2(largest > mib, "pieces never grew");
 }
 
 void TestDownloadHttp::survivesDroppedConnections_data()

@@ -25,10 +25,12 @@ constexpr size_t kWriteBuffer = 128 * 1024;
 // Connections sharing a file ask for it piece by piece, so an idle connection can take over part
 // of a slow one's range without cutting it off. A piece lasts about kPieceTime at the connection's
 // last speed, which keeps the cost of the extra request small; until a speed is known, pieces
-// are 1 MiB so that the connections share the file evenly from the start.
+// are 1 MiB so that the connections share the file evenly from the start, and a piece is never
+// more than kMaxPieceGrowth times the one before it.
 constexpr int64_t kMinPiece = 1024 * 1024;
 constexpr int64_t kMaxPiece = 64 * 1024 * 1024;
 constexpr double kPieceTime = 2.0;
+constexpr double kMaxPieceGrowth = 4.0;
 constexpr int kMaxConnections = 16; // keeps a mistyped count from flooding the server
 constexpr long kMaxBlock = 20480;   // never read more than this at once
 constexpr long kMinBlock = 1024;    // the smallest receive buffer libcurl accepts
@@ -678,7 +680,12 @@ void Transfer::finishConnection(CURLMsg *msg)
         // Only a full piece tells the connection's speed; the short first request does not.
         const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
         if (seconds > 0 && seg.pos - startPos >= kMinPiece) {
-            const double next = static_cast<double>(seg.pos - startPos) / seconds * kPieceTime;
+            const int64_t received = seg.pos - startPos;
+            // A piece that arrived in a fraction of the piece time tells more about buffers on the
+            // way and a server's start-up allowance than about the connection's lasting speed, so
+            // the next piece grows from this one by a bounded factor rather than by that speed.
+            const double bySpeed = static_cast<double>(received) / seconds * kPieceTime;
+            const double next = std::min(bySpeed, static_cast<double>(received) * kMaxPieceGrowth);
             seg.piece = std::clamp(static_cast<int64_t>(next), kMinPiece, kMaxPiece);
         }
         seg.retryAt = Clock::now();
