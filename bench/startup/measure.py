@@ -40,6 +40,7 @@ def main():
     programs = (("launcher", launcher), ("minimal", minimal), ("text", text))
     results = {name: [] for name, _ in programs}
     web_loaded = False
+    modules_loaded = set()
     try:
         for _, binary in programs:  # warm the page cache once
             run_once(binary, env)
@@ -49,6 +50,8 @@ def main():
                 results[name].append((seconds, mib))
                 if name == "launcher" and "web-engine-loaded=1" in out:
                     web_loaded = True
+                if name == "launcher":
+                    modules_loaded.update(m for m in ("net", "sound") if f"{m}-loaded=1" in out)
     finally:
         xvfb.terminate()
         xvfb.wait()
@@ -64,6 +67,7 @@ def main():
     print(f"captions alone        : time {tt / mt:.3f}x, memory {tm / mm:.3f}x of the minimal window")
     print(f"launcher vs captions  : time {lt / tt:.3f}x, memory {lm / tm:.3f}x")
     print(f"web engine loaded with music off: {'yes' if web_loaded else 'no'}")
+    print(f"network or sound module loaded at start: {', '.join(sorted(modules_loaded)) or 'no'}")
 
 
 if __name__ == "__main__":

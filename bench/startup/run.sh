@@ -6,6 +6,6 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 scripts/setup.sh
 cmake --preset release >/dev/null
-cmake --build --preset release --target launcher bench_minimal_window bench_text_window launcher_web launcher_sound -j "$(nproc)"
+cmake --build --preset release --target launcher bench_minimal_window bench_text_window launcher_web launcher_sound launcher_net -j "$(nproc)"
 exec python3 bench/startup/measure.py build/release/bin/launcher build/release/bin/bench_minimal_window \
     build/release/bin/bench_text_window "${RUNS:-15}"

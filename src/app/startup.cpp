@@ -5,6 +5,8 @@
 #include "platform/config.h"
 #include "platform/exitroutines.h"
 #include "platform/form.h"
+#include "platform/netmodule.h"
+#include "platform/sound.h"
 #include "platform/systemservices.h"
 #include "platform/webengine.h"
 
@@ -76,7 +78,9 @@ protected:
         if (watched == m_window && event->type() == QEvent::Paint && !m_done) {
             m_done = true;
             QTimer::singleShot(0, this, [] {
-                std::printf("painted web-engine-loaded=%d\n", webEngineLoaded() ? 1 : 0);
+                std::printf("painted web-engine-loaded=%d net-loaded=%d sound-loaded=%d\n",
+                            webEngineLoaded() ? 1 : 0, netModuleLoaded() ? 1 : 0,
+                            soundModuleLoaded() ? 1 : 0);
                 std::fflush(stdout);
                 QCoreApplication::exit(0);
             });

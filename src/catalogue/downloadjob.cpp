@@ -3,6 +3,7 @@
 #include "catalogue/filename.h"
 #include "catalogue/probe.h"
 #include "platform/download/download.h"
+#include "platform/netmodule.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -169,7 +170,12 @@ void DownloadJob::retry()
 
 void DownloadJob::launch()
 {
-    m_download = std::make_unique<dl::Download>();
+    NetModule *module = netModule();
+    m_download.reset(module ? module->createDownloadManager() : nullptr);
+    if (!m_download) {
+        fail(QStringLiteral("无法开始下载"));
+        return;
+    }
     dl::TaskParam param;
     param.source = wireUrl(m_address).toStdString();
     param.localFile = localName(transferFile()).toStdString();
@@ -231,28 +237,28 @@ void DownloadJob::onEnded()
 {
     m_poll.stop();
     m_download->waitForEnd(5000);
-    const dl::Download::Outcome outcome = m_download->outcome();
+    const dl::Manager::Outcome outcome = m_download->outcome();
     m_done = m_download->bytesDone64();
     m_total = m_download->totalSize();
     m_speed = 0;
     // A download that completed just as it was cancelled is kept: it is all there.
-    if (m_cancelling && outcome != dl::Download::Outcome::Complete) {
+    if (m_cancelling && outcome != dl::Manager::Outcome::Complete) {
         removePartialData();
         m_cancelling = false;
         setState(State::Cancelled);
         return;
     }
-    if (outcome == dl::Download::Outcome::Stopped) {
+    if (outcome == dl::Manager::Outcome::Stopped) {
         // Stopped from outside (the program ending): what came stays for a retry.
         setState(State::Cancelled);
         return;
     }
     m_cancelling = false;
-    if (outcome == dl::Download::Outcome::Failed) {
+    if (outcome == dl::Manager::Outcome::Failed) {
         fail(describeFailure(QString::fromStdString(m_download->failureReason())));
         return;
     }
-    if (outcome != dl::Download::Outcome::Complete) {
+    if (outcome != dl::Manager::Outcome::Complete) {
         fail(QStringLiteral("下载意外中止"));
         return;
     }

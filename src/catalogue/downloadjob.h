@@ -11,7 +11,7 @@
 #include <memory>
 
 namespace dl {
-class Download;
+class Manager;
 }
 
 namespace launcher {
@@ -93,7 +93,7 @@ private:
     double m_speed = 0;
     int m_attempt = 0;
     bool m_cancelling = false;
-    std::unique_ptr<dl::Download> m_download;
+    std::unique_ptr<dl::Manager> m_download;
     QTimer m_poll;
     QElapsedTimer m_clock;
     struct Sample

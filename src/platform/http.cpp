@@ -1,10 +1,9 @@
 #include "platform/http.h"
 
 #include "platform/config.h"
+#include "platform/netmodule.h"
 
 #include <QUrl>
-
-#include <curl/curl.h>
 
 #include <mutex>
 
@@ -93,30 +92,10 @@ struct HttpClient::Private
 {
     Options options;
     std::mutex mutex;
-    CURL *curl = nullptr;
-    QByteArray body;
-    bool capped = false;
-
-    static size_t write(char *data, size_t size, size_t count, void *user)
-    {
-        auto *self = static_cast<Private *>(user);
-        const qint64 length = qint64(size * count);
-        const qint64 room = self->options.maxBytes - self->body.size();
-        if (length > room) {
-            self->body.append(data, qsizetype(qMax<qint64>(room, 0)));
-            self->capped = true;
-            return 0; // stops the transfer
-        }
-        self->body.append(data, qsizetype(length));
-        return size * count;
-    }
+    // Made with the first request: the network module (and libcurl, TLS behind it) is
+    // loaded then, so a session that never asks for anything does not pay for it.
+    std::unique_ptr<HttpTransport> transport;
 };
-
-void initialiseHttpLibrary()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 HttpClient::HttpClient() : HttpClient(Options()) {}
 
@@ -125,11 +104,7 @@ HttpClient::HttpClient(const Options &options) : d(std::make_unique<Private>())
     d->options = options;
 }
 
-HttpClient::~HttpClient()
-{
-    if (d->curl)
-        curl_easy_cleanup(d->curl);
-}
+HttpClient::~HttpClient() = default;
 
 const HttpClient::Options &HttpClient::options() const
 {
@@ -139,45 +114,13 @@ const HttpClient::Options &HttpClient::options() const
 QByteArray HttpClient::get(const QString &url)
 {
     std::lock_guard lock(d->mutex);
-    // The handle (and the TLS library behind it) comes with the first request, so a
-    // session that never asks for anything does not pay for it at start.
-    if (!d->curl) {
-        initialiseHttpLibrary();
-        d->curl = curl_easy_init();
+    if (!d->transport) {
+        if (NetModule *module = netModule())
+            d->transport.reset(module->createHttpTransport());
     }
-    if (!d->curl)
+    if (!d->transport)
         return QByteArray();
-    CURL *curl = d->curl;
-    // Options go back to their defaults, the open connection stays.
-    curl_easy_reset(curl);
-
-    const QByteArray wire = wireUrl(url);
-    const QByteArray caFile = d->options.caFile.toLocal8Bit();
-    const QByteArray proxy = d->options.proxy.toUtf8();
-    curl_easy_setopt(curl, CURLOPT_URL, wire.constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(qMax(d->options.connectTimeoutMs, 1)));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(qMax(d->options.totalTimeoutMs, 1)));
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Mozilla/5.0 (compatible; launcher)");
-    if (!caFile.isEmpty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
-    if (!proxy.isEmpty())
-        curl_easy_setopt(curl, CURLOPT_PROXY, proxy.constData());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Private::write);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, d.get());
-
-    d->body.clear();
-    d->capped = false;
-    const CURLcode result = curl_easy_perform(curl);
-    QByteArray body;
-    body.swap(d->body);
-    if (result == CURLE_OK || (result == CURLE_WRITE_ERROR && d->capped))
-        return body;
-    return QByteArray();
+    return d->transport->get(wireUrl(url), d->options);
 }
 
 HttpClient::Options httpOptionsFromConfig(const Config &config)

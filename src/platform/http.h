@@ -15,12 +15,9 @@ class Config;
 // address built by plain concatenation reaches the server as its author meant.
 QByteArray wireUrl(const QString &url);
 
-// Starts libcurl (and the TLS library behind it) once for the whole program; safe to
-// call from any thread. Every user of libcurl calls it before its first handle.
-void initialiseHttpLibrary();
-
-// A GET of a whole resource over libcurl. One connection is kept between calls
-// (same host: no new TCP or TLS handshake). Thread-safe: calls are serialised.
+// A GET of a whole resource over libcurl (in the network module, loaded with the first
+// request). One connection is kept between calls (same host: no new TCP or TLS
+// handshake). Thread-safe: calls are serialised.
 class HttpClient
 {
 public:

@@ -4,8 +4,6 @@ target_sources(launcher_ui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/form.cpp
     ${CMAKE_CURRENT_LIST_DIR}/guithread.h
     ${CMAKE_CURRENT_LIST_DIR}/guithread.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/plugin.h
-    ${CMAKE_CURRENT_LIST_DIR}/plugin.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sound.h
     ${CMAKE_CURRENT_LIST_DIR}/sound.cpp
     ${CMAKE_CURRENT_LIST_DIR}/services.h

@@ -1,12 +1,12 @@
 #include "update/manifest.h"
 
+#include "platform/netmodule.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-
-#include <sodium.h>
 
 namespace launcher {
 
@@ -54,11 +54,11 @@ QByteArray decodePublicKey(const QString &text)
 {
     const QByteArray t = text.trimmed().toLatin1();
     QByteArray key;
-    if (t.size() == 2 * crypto_sign_PUBLICKEYBYTES && isHexText(t))
+    if (t.size() == 2 * Ed25519PublicKeyBytes && isHexText(t))
         key = QByteArray::fromHex(t);
     else
         key = strictBase64(t);
-    if (key.size() != crypto_sign_PUBLICKEYBYTES)
+    if (key.size() != Ed25519PublicKeyBytes)
         return {};
     return key;
 }
@@ -67,19 +67,18 @@ ManifestCheck checkManifest(const QByteArray &manifest, const QByteArray &signat
                             const QByteArray &publicKey)
 {
     ManifestCheck result;
-    if (publicKey.size() != crypto_sign_PUBLICKEYBYTES || sodium_init() < 0) {
+    if (publicKey.size() != Ed25519PublicKeyBytes) {
         result.error = ManifestError::NoKey;
         return result;
     }
     const QByteArray signature = strictBase64(signatureText.trimmed());
-    if (signature.size() != crypto_sign_BYTES) {
+    if (signature.size() != Ed25519SignatureBytes) {
         result.error = ManifestError::Unsigned;
         return result;
     }
-    if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(signature.constData()),
-                                    reinterpret_cast<const unsigned char *>(manifest.constData()),
-                                    static_cast<unsigned long long>(manifest.size()),
-                                    reinterpret_cast<const unsigned char *>(publicKey.constData())) != 0) {
+    // Without the module nothing can be verified, so nothing passes.
+    NetModule *module = netModule();
+    if (!module || !module->verifySignature(manifest, signature, publicKey)) {
         result.error = ManifestError::BadSignature;
         return result;
     }

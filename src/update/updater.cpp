@@ -2,6 +2,7 @@
 
 #include "platform/exitroutines.h"
 #include "platform/http.h"
+#include "platform/netmodule.h"
 #include "platform/services.h"
 #include "update/replacescript.h"
 #include "update/selfreplace.h"
@@ -28,6 +29,17 @@ QString tempFileName()
 }
 
 } // namespace
+
+int32_t Updater::bytesDone() const
+{
+    const dl::Manager *download = m_download.load();
+    return download ? download->bytesDone() : 0;
+}
+
+dl::Manager *Updater::download() const
+{
+    return m_download.load();
+}
 
 Updater &Updater::instance()
 {
@@ -60,6 +72,11 @@ void Updater::startWorker(UpdateSink sink)
         std::lock_guard lock(m_runMutex);
         if (m_closing || !m_services)
             return;
+        // The manager comes from the network module, loaded here rather than at start.
+        if (!m_download.load()) {
+            if (NetModule *module = netModule())
+                m_download.store(module->createDownloadManager());
+        }
         manifestUrl = m_config.string(u"update.manifest_url");
         publicKey = m_config.string(u"update.public_key");
         directory = m_services->currentDirectory();
@@ -127,6 +144,7 @@ void Updater::runSetUp(const UpdateSink &sink, const QString &manifestUrl, const
     }
 
     const QString localFile = directory + u'/' + tempFileName();
+    dl::Manager *download = nullptr;
     {
         // Two workers overlap when the window is closed and opened again quickly.
         std::lock_guard lock(m_paramMutex);
@@ -141,8 +159,13 @@ void Updater::runSetUp(const UpdateSink &sink, const QString &manifestUrl, const
         };
         m_address = check.manifest.url;
         // While a task runs this adds nothing.
-        if (m_download.add(m_param))
+        download = m_download.load();
+        if (download && download->add(m_param))
             ++m_addsAccepted;
+    }
+    if (!download) {
+        refuse(QStringLiteral("无法开始下载"));
+        return;
     }
     whileRunning([&] { sink.setText(check.manifest.text); });
 }
@@ -158,11 +181,12 @@ int Updater::onEvent(int32_t kind, int32_t value, const UpdateManifest &expected
 
 void Updater::complete(int32_t outcome, const UpdateManifest &expected, const QString &localFile)
 {
-    using Outcome = dl::Download::Outcome;
+    using Outcome = dl::Manager::Outcome;
+    dl::Manager *download = m_download.load();
     if (m_closing || outcome == static_cast<int32_t>(Outcome::Stopped))
         return;
     if (outcome != static_cast<int32_t>(Outcome::Complete)) {
-        const std::string reason = m_download.failureReason();
+        const std::string reason = download->failureReason();
         report(reason.empty() ? QStringLiteral("更新下载失败，程序未更新")
                               : QStringLiteral("更新下载失败（") + QString::fromStdString(reason) +
                                     QStringLiteral("），程序未更新"));
@@ -170,7 +194,7 @@ void Updater::complete(int32_t outcome, const UpdateManifest &expected, const QS
     }
     // Downloaded code runs only when it is exactly the file the signed manifest names.
     const FileCheck check =
-        checkDownloadedFile(localFile, expected.size, m_download.totalSize(), expected.sha256);
+        checkDownloadedFile(localFile, expected.size, download->totalSize(), expected.sha256);
     if (check != FileCheck::Ok) {
         report(fileCheckText(check));
         return;
@@ -229,7 +253,8 @@ void Updater::exitRoutine()
     }
     {
         std::lock_guard lock(m_paramMutex);
-        m_download.destroy();
+        if (dl::Manager *download = m_download.load())
+            download->destroy();
         m_param = dl::TaskParam();
     }
     std::unique_lock lock(m_runMutex);

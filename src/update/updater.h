@@ -1,7 +1,7 @@
 #pragma once
 
 // The update's process-wide state: one download manager and one task parameters
-// record, from the start of the program to its exit routine. The update window's
+// record, from the first update to the program's exit routine. The update window's
 // worker fills the parameters from a verified manifest and adds the task; the
 // component's threads report the size and the end; the end checks the file and
 // replaces the program.
@@ -47,7 +47,7 @@ public:
     void startWorker(UpdateSink sink);
 
     // What the one-second refresh reads.
-    int32_t bytesDone() const { return m_download.bytesDone(); }
+    int32_t bytesDone() const;
     double totalSize() const { return m_total.load(); }
 
     // The download address of the last verified manifest ("" before one).
@@ -62,7 +62,8 @@ public:
 
     // For tests: the parameters as written, the manager, and waiting for workers.
     dl::TaskParam taskParam() const;
-    dl::Download &download() { return m_download; }
+    // The manager exists once a worker has started (nullptr before).
+    dl::Manager *download() const;
     bool waitForWorkers(int timeoutMs);
     int addsAccepted() const { return m_addsAccepted.load(); }
 
@@ -78,7 +79,9 @@ private:
     void whileRunning(const std::function<void()> &fn);
     void report(const QString &text);
 
-    dl::Download m_download;
+    // From the network module, made when the first worker starts (GUI thread) and never
+    // replaced; the refresh reads it only after that.
+    std::atomic<dl::Manager *> m_download{nullptr};
     dl::TaskParam m_param;
     mutable std::mutex m_paramMutex; // the parameters, the add and the address
     QString m_address;

@@ -1,5 +1,6 @@
 #include "platform/config.h"
 #include "platform/http.h"
+#include "platform/netmodule.h"
 
 #include "testserver.h"
 
@@ -69,6 +70,7 @@ class TestHttp : public QObject
 private slots:
     void wireUrl_data();
     void wireUrl();
+    void networkModuleComesWithFirstRequest();
 
     void statusBodiesAndRedirects();
     void noAnswerGivesEmpty();
@@ -113,6 +115,21 @@ void TestHttp::wireUrl()
     QFETCH(QString, url);
     QFETCH(QByteArray, wire);
     QCOMPARE(launcher::wireUrl(url), wire);
+}
+
+// libcurl and the TLS libraries live in a module of their own: making a client loads
+// nothing, its first request loads the module.
+void TestHttp::networkModuleComesWithFirstRequest()
+{
+    TestServer server;
+    server.server().Get("/hello", [](const httplib::Request &, httplib::Response &r) {
+        r.set_content("hello", "text/plain");
+    });
+    server.start();
+    HttpClient client(quickOptions());
+    QVERIFY(!netModuleLoaded());
+    QCOMPARE(client.get(qs(server.url("/hello"))), QByteArray("hello"));
+    QVERIFY(netModuleLoaded());
 }
 
 void TestHttp::statusBodiesAndRedirects()

@@ -67,8 +67,9 @@ void TestUpdateExit::exitStopsRunningDownload()
 
     // What every end of the program runs first.
     QVERIFY(runExitRoutines() >= 1);
-    QVERIFY(updater.download().waitForEnd(kWait));
-    QCOMPARE(updater.download().outcome(), dl::Download::Outcome::Stopped);
+    QVERIFY(updater.download());
+    QVERIFY(updater.download()->waitForEnd(kWait));
+    QCOMPARE(updater.download()->outcome(), dl::Manager::Outcome::Stopped);
     QCOMPARE(updater.bytesDone(), 0);
 
     // The parameters are released: back to the record the program started with.

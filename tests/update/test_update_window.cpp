@@ -100,7 +100,8 @@ void TestUpdateWindow::cleanup()
     m_source->release();
     m_services->releaseEnd();
     QVERIFY(Updater::instance().waitForWorkers(kWait));
-    QVERIFY(Updater::instance().download().waitForEnd(kWait));
+    if (dl::Manager *download = Updater::instance().download())
+        QVERIFY(download->waitForEnd(kWait));
     m_source->holdAfter(0);
     m_source->release();
     Updater::instance().setUp(*m_services, m_config);
@@ -303,7 +304,8 @@ void TestUpdateWindow::refusedFile()
 
     Form *w = openWindow();
     QTRY_COMPARE_WITH_TIMEOUT(w->control<TransLabel>(s(u"标签_更新显示"))->text(), status, kWait);
-    QVERIFY(Updater::instance().download().waitForEnd(kWait));
+    if (dl::Manager *download = Updater::instance().download())
+        QVERIFY(download->waitForEnd(kWait));
     QCOMPARE(Updater::instance().addsAccepted(), adds + 1);
 
     // The file is not used: no script, nothing started, the program untouched.
@@ -382,7 +384,8 @@ void TestUpdateWindow::twoOpeningsOneDownload()
 
     m_source->release();
     QTRY_COMPARE_WITH_TIMEOUT(m_services->ended(), QList<int>{0}, kWait);
-    QVERIFY(Updater::instance().download().waitForEnd(kWait));
+    QVERIFY(Updater::instance().download());
+    QVERIFY(Updater::instance().download()->waitForEnd(kWait));
     QCOMPARE(m_services->runs().size(), 1);
     QCOMPARE(Updater::instance().addsAccepted(), adds + 1);
 }
@@ -430,7 +433,8 @@ void TestUpdateWindow::canBeClosed()
 
     QPointer<Form> w = openWindow();
     QVERIFY(Updater::instance().waitForWorkers(kWait));
-    QVERIFY(Updater::instance().download().waitForEnd(kWait));
+    if (dl::Manager *download = Updater::instance().download())
+        QVERIFY(download->waitForEnd(kWait));
     QVERIFY(w->isVisible());
     w->close();
     QCOMPARE(m_services->boxes(), QStringList{s(u"提示|是否打开网页进行下载？|4")});

@@ -65,7 +65,9 @@ struct TaskParam
     std::optional<std::string> referer; // 20: absent = derived from the source address
 };
 
-class Download
+// What a download manager offers. Download is the component's own; the program reaches it
+// through this interface when the component lives in a separately loaded module.
+class Manager
 {
 public:
     enum class Outcome : int32_t {
@@ -76,36 +78,52 @@ public:
         Stopped = 4,  // destroy() stopped it; what was received stays in the .part file
     };
 
-    Download();
-    ~Download(); // destroy()
-    Download(const Download &) = delete;
-    Download &operator=(const Download &) = delete;
+    Manager() = default;
+    virtual ~Manager() = default;
+    Manager(const Manager &) = delete;
+    Manager &operator=(const Manager &) = delete;
 
     // Starts a task with a copy of `param` on a thread of the component. Returns false and does
     // nothing while a task runs. Returns false as well, without starting anything, when the source
     // or the local file is empty.
-    bool add(const TaskParam &param);
+    virtual bool add(const TaskParam &param) = 0;
 
     // Bytes of the file received so far, counting what a resumed task found on disk; 0 while the
     // manager has no active task. bytesDone() is clamped to INT32_MAX.
-    int32_t bytesDone() const;
-    int64_t bytesDone64() const;
+    virtual int32_t bytesDone() const = 0;
+    virtual int64_t bytesDone64() const = 0;
 
     // The current or last task's total size in bytes; -1 while it is not known.
-    int64_t totalSize() const;
+    virtual int64_t totalSize() const = 0;
 
     // The current or last task's outcome and, for Failed, a readable reason ("HTTP 404", "receive
     // time-out", "disk full: ..."). Empty for the other outcomes.
-    Outcome outcome() const;
-    std::string failureReason() const;
+    virtual Outcome outcome() const = 0;
+    virtual std::string failureReason() const = 0;
 
     // Waits until the current task has ended (EventEnded delivered and returned); true when no task
     // runs on return. timeoutMs < 0 waits without limit.
-    bool waitForEnd(int timeoutMs = -1) const;
+    virtual bool waitForEnd(int timeoutMs = -1) const = 0;
 
     // Stops a running task and waits at most its stop wait, checking every 20 ms whether its
     // connections have ended. Returns at once when nothing runs. The manager can be used again.
-    void destroy();
+    virtual void destroy() = 0;
+};
+
+class Download final : public Manager
+{
+public:
+    Download();
+    ~Download() override; // destroy()
+
+    bool add(const TaskParam &param) override;
+    int32_t bytesDone() const override;
+    int64_t bytesDone64() const override;
+    int64_t totalSize() const override;
+    Outcome outcome() const override;
+    std::string failureReason() const override;
+    bool waitForEnd(int timeoutMs = -1) const override;
+    void destroy() override;
 
 private:
     struct Shared;

@@ -1,0 +1,168 @@
+#include "net/netplugin.h"
+
+#include <QFile>
+
+#include <curl/curl.h>
+#include <sodium.h>
+
+#include <mutex>
+
+namespace launcher {
+
+static_assert(Ed25519PublicKeyBytes == crypto_sign_PUBLICKEYBYTES);
+static_assert(Ed25519SignatureBytes == crypto_sign_BYTES);
+
+namespace {
+
+void initialiseCurl()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+class CurlTransport : public HttpTransport
+{
+public:
+    ~CurlTransport() override
+    {
+        if (m_curl)
+            curl_easy_cleanup(m_curl);
+    }
+
+    QByteArray get(const QByteArray &wire, const HttpClient::Options &options) override
+    {
+        if (!m_curl) {
+            initialiseCurl();
+            m_curl = curl_easy_init();
+        }
+        if (!m_curl)
+            return QByteArray();
+        CURL *curl = m_curl;
+        // Options go back to their defaults, the open connection stays.
+        curl_easy_reset(curl);
+
+        const QByteArray caFile = options.caFile.toLocal8Bit();
+        const QByteArray proxy = options.proxy.toUtf8();
+        curl_easy_setopt(curl, CURLOPT_URL, wire.constData());
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(qMax(options.connectTimeoutMs, 1)));
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(qMax(options.totalTimeoutMs, 1)));
+        curl_easy_setopt(curl, CURLOPT_USERAGENT, "Mozilla/5.0 (compatible; launcher)");
+        if (!caFile.isEmpty())
+            curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
+        if (!proxy.isEmpty())
+            curl_easy_setopt(curl, CURLOPT_PROXY, proxy.constData());
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CurlTransport::write);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+
+        m_body.clear();
+        m_capped = false;
+        m_maxBytes = options.maxBytes;
+        const CURLcode result = curl_easy_perform(curl);
+        QByteArray body;
+        body.swap(m_body);
+        if (result == CURLE_OK || (result == CURLE_WRITE_ERROR && m_capped))
+            return body;
+        return QByteArray();
+    }
+
+private:
+    static size_t write(char *data, size_t size, size_t count, void *user)
+    {
+        auto *self = static_cast<CurlTransport *>(user);
+        const qint64 length = qint64(size * count);
+        const qint64 room = self->m_maxBytes - self->m_body.size();
+        if (length > room) {
+            self->m_body.append(data, qsizetype(qMax<qint64>(room, 0)));
+            self->m_capped = true;
+            return 0; // stops the transfer
+        }
+        self->m_body.append(data, qsizetype(length));
+        return size * count;
+    }
+
+    CURL *m_curl = nullptr;
+    QByteArray m_body;
+    qint64 m_maxBytes = 0;
+    bool m_capped = false;
+};
+
+size_t onProbeHeader(char *data, size_t size, size_t count, void *user)
+{
+    auto *probe = static_cast<AddressProbe *>(user);
+    const QByteArray line = QByteArray(data, qsizetype(size * count)).trimmed();
+    // Each answer of a redirect chain starts with its status line; only the last
+    // answer's headers count.
+    if (line.startsWith("HTTP/"))
+        probe->contentDisposition.clear();
+    else if (line.toLower().startsWith("content-disposition:"))
+        probe->contentDisposition = line.mid(qsizetype(sizeof("content-disposition:") - 1)).trimmed();
+    return size * count;
+}
+
+} // namespace
+
+HttpTransport *NetPlugin::createHttpTransport()
+{
+    return new CurlTransport();
+}
+
+AddressProbe NetPlugin::probeAddress(const QByteArray &wire, const HttpClient::Options &options)
+{
+    AddressProbe probe;
+    initialiseCurl();
+    CURL *curl = curl_easy_init();
+    if (!curl)
+        return probe;
+    const QByteArray caFile = QFile::encodeName(options.caFile);
+    const QByteArray proxy = options.proxy.toUtf8();
+    curl_easy_setopt(curl, CURLOPT_URL, wire.constData());
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(qMax(options.connectTimeoutMs, 1)));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(qMax(options.connectTimeoutMs, 1)));
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Mozilla/5.0 (compatible; launcher)");
+    if (!caFile.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
+    if (!proxy.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_PROXY, proxy.constData());
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &onProbeHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &probe);
+    if (curl_easy_perform(curl) == CURLE_OK) {
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &probe.status);
+        char *effective = nullptr;
+        if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+            probe.finalAddress = QString::fromUtf8(effective);
+    } else {
+        probe.contentDisposition.clear();
+    }
+    curl_easy_cleanup(curl);
+    return probe;
+}
+
+dl::Manager *NetPlugin::createDownloadManager()
+{
+    return new dl::Download();
+}
+
+bool NetPlugin::verifySignature(const QByteArray &message, const QByteArray &signature,
+                                const QByteArray &publicKey)
+{
+    if (publicKey.size() != crypto_sign_PUBLICKEYBYTES || signature.size() != crypto_sign_BYTES ||
+        sodium_init() < 0)
+        return false;
+    return crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(signature.constData()),
+                                       reinterpret_cast<const unsigned char *>(message.constData()),
+                                       static_cast<unsigned long long>(message.size()),
+                                       reinterpret_cast<const unsigned char *>(publicKey.constData())) == 0;
+}
+
+} // namespace launcher

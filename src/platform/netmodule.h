@@ -1,0 +1,59 @@
+#pragma once
+
+// The network module: everything that needs libcurl (HTTP, FTP, TLS) or libsodium lives
+// in a plugin of its own, loaded the first time the program asks for the network or
+// checks a signature. Those libraries and the TLS libraries behind them then cost
+// nothing at start-up.
+
+#include "platform/download/download.h"
+#include "platform/http.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtPlugin>
+
+namespace launcher {
+
+// What a HEAD request (redirects followed) tells about a download before it starts.
+struct AddressProbe
+{
+    long status = 0;               // of the last answer; 0 when none came
+    QString finalAddress;          // the address that answered last
+    QByteArray contentDisposition; // of the last answer
+};
+
+// One kept connection for whole-resource GETs; see HttpClient, which serialises calls.
+class HttpTransport
+{
+public:
+    virtual ~HttpTransport() = default;
+    // `wire` is the address as it goes on the wire (wireUrl()).
+    virtual QByteArray get(const QByteArray &wire, const HttpClient::Options &options) = 0;
+};
+
+inline constexpr int Ed25519PublicKeyBytes = 32;
+inline constexpr int Ed25519SignatureBytes = 64;
+
+class NetModule
+{
+public:
+    virtual ~NetModule() = default;
+    virtual HttpTransport *createHttpTransport() = 0;
+    // Blocking; `wire` as for HttpTransport::get.
+    virtual AddressProbe probeAddress(const QByteArray &wire, const HttpClient::Options &options) = 0;
+    virtual dl::Manager *createDownloadManager() = 0;
+    // True only for a valid detached Ed25519 signature of `message` by `publicKey`.
+    virtual bool verifySignature(const QByteArray &message, const QByteArray &signature,
+                                 const QByteArray &publicKey) = 0;
+};
+
+// The module, loaded on the first call from any thread; nullptr when it is missing (a
+// log line says why). LAUNCHER_NET_PLUGIN may name the module file.
+NetModule *netModule();
+// True once the module has been loaded into the process.
+bool netModuleLoaded();
+
+} // namespace launcher
+
+#define LAUNCHER_NET_IID "launcher.NetModule/1"
+Q_DECLARE_INTERFACE(launcher::NetModule, LAUNCHER_NET_IID)
