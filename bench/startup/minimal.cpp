@@ -1,5 +1,10 @@
 // The floor for start-up: an empty 950x650 Qt widgets window that ends on its first paint.
+// Built a second time with BENCH_WITH_CAPTIONS, it also shows the Chinese captions the
+// launcher's first frame cannot do without (title, navigation strip, slogan), in the same
+// font and nothing else: how much of start-up goes to the CJK font rather than the program.
 #include <QApplication>
+#include <QFont>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 
@@ -32,6 +37,30 @@ int main(int argc, char **argv)
     Window window;
     window.setWindowFlag(Qt::FramelessWindowHint);
     window.resize(950, 650);
+#ifdef BENCH_WITH_CAPTIONS
+    QFont::insertSubstitutions(QStringLiteral("微软雅黑"),
+                               {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")});
+    QFont font(QStringLiteral("微软雅黑"));
+    font.setPixelSize(12);
+    const char16_t *texts[] = {u"软件助手", u"设置",      u" 让心情不在檬溪，为软件而生！",
+                               u"常用软件", u"Adobe软件", u"办公软件",
+                               u"CAD软件",  u"平面设计",  u"三维设计",
+                               u"影视动画", u"建筑设计",  u"机械设计",
+                               u"电子电路", u"数据设计",  u"系统软件",
+                               u"岚杉软件"};
+    int x = 10;
+    int y = 10;
+    for (const char16_t *text : texts) {
+        auto *label = new QLabel(QString::fromUtf16(text), &window);
+        label->setFont(font);
+        label->move(x, y);
+        x += 70;
+        if (x > 880) {
+            x = 10;
+            y += 30;
+        }
+    }
+#endif
     window.show();
     return QApplication::exec();
 }

@@ -20,6 +20,26 @@ void initialiseCurl()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// What every request of the program's own sets: HTTP(S) only, redirects followed (at
+// most 10), the time-outs, CA file and proxy of the options. libcurl copies the texts.
+void setRequestOptions(CURL *curl, const QByteArray &wire, const HttpClient::Options &options,
+                       int totalTimeoutMs)
+{
+    curl_easy_setopt(curl, CURLOPT_URL, wire.constData());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(qMax(options.connectTimeoutMs, 1)));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(qMax(totalTimeoutMs, 1)));
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Mozilla/5.0 (compatible; launcher)");
+    if (!options.caFile.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, QFile::encodeName(options.caFile).constData());
+    if (!options.proxy.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_PROXY, options.proxy.toUtf8().constData());
+}
+
 class CurlTransport : public HttpTransport
 {
 public:
@@ -41,21 +61,7 @@ public:
         // Options go back to their defaults, the open connection stays.
         curl_easy_reset(curl);
 
-        const QByteArray caFile = options.caFile.toLocal8Bit();
-        const QByteArray proxy = options.proxy.toUtf8();
-        curl_easy_setopt(curl, CURLOPT_URL, wire.constData());
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(qMax(options.connectTimeoutMs, 1)));
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(qMax(options.totalTimeoutMs, 1)));
-        curl_easy_setopt(curl, CURLOPT_USERAGENT, "Mozilla/5.0 (compatible; launcher)");
-        if (!caFile.isEmpty())
-            curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
-        if (!proxy.isEmpty())
-            curl_easy_setopt(curl, CURLOPT_PROXY, proxy.constData());
+        setRequestOptions(curl, wire, options, options.totalTimeoutMs);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CurlTransport::write);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
 
@@ -118,22 +124,9 @@ AddressProbe NetPlugin::probeAddress(const QByteArray &wire, const HttpClient::O
     CURL *curl = curl_easy_init();
     if (!curl)
         return probe;
-    const QByteArray caFile = QFile::encodeName(options.caFile);
-    const QByteArray proxy = options.proxy.toUtf8();
-    curl_easy_setopt(curl, CURLOPT_URL, wire.constData());
+    // A probe is worth no more than one connection's wait.
+    setRequestOptions(curl, wire, options, options.connectTimeoutMs);
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(qMax(options.connectTimeoutMs, 1)));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(qMax(options.connectTimeoutMs, 1)));
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Mozilla/5.0 (compatible; launcher)");
-    if (!caFile.isEmpty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
-    if (!proxy.isEmpty())
-        curl_easy_setopt(curl, CURLOPT_PROXY, proxy.constData());
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &onProbeHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &probe);
     if (curl_easy_perform(curl) == CURLE_OK) {
