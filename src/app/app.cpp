@@ -76,6 +76,12 @@ void App::buildMainWindow()
             hook();
     });
     connect(main, &Form::firstActivated, this, &App::loadMenuWindow);
+    // The system close (Alt+F4, the window manager's close) asks like the 关闭 button does;
+    // the main window is never closed without the program ending.
+    main->canBeClosed = [this] {
+        openCloseConfirmation();
+        return false;
+    };
 
     connect(main->control<SuperBtn>(QStringLiteral("菜单")), &QPushButton::clicked, this, [this] {
         if (m_menu) {
@@ -154,6 +160,11 @@ void App::runMenuEntry(MenuEntry entry)
 
 void App::openCloseConfirmation()
 {
+    if (m_confirm && !m_confirm->isDestroying()) {
+        m_confirm->raise();
+        m_confirm->activateWindow();
+        return;
+    }
     auto *confirm = new Form(closeConfirmationDesign());
     m_confirm = confirm;
     confirm->setStyleSheet(

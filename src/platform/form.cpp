@@ -2,6 +2,7 @@
 
 #include "platform/widgets.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHash>
@@ -11,7 +12,9 @@
 
 namespace launcher {
 
-QWidget *createControl(Kind kind, QWidget *parent)
+namespace {
+
+QWidget *newControl(Kind kind, QWidget *parent)
 {
     switch (kind) {
     case Kind::Label:
@@ -74,6 +77,20 @@ QWidget *createControl(Kind kind, QWidget *parent)
         return new WindowEx(parent);
     }
     return nullptr;
+}
+
+} // namespace
+
+QWidget *createControl(Kind kind, QWidget *parent)
+{
+    QWidget *w = newControl(kind, parent);
+    // Qt shows a new child together with its parent, but one added to a parent that is
+    // already on screen stays hidden until it is shown itself. A control added at run
+    // time (a catalogue page built when it is first selected) must appear like one from
+    // the window's design.
+    if (w && parent && parent->isVisible() && kind != Kind::Timer)
+        w->show();
+    return w;
 }
 
 namespace {
@@ -196,8 +213,12 @@ void Form::load(bool modal, bool show)
         QScreen *screen = QGuiApplication::primaryScreen();
         if (parentWidget() && parentWidget()->screen())
             screen = parentWidget()->screen();
-        if (screen)
-            move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+        if (screen) {
+            // QRect::center() rounds down by one pixel on even sizes; halve the free space
+            // instead so that equal margins remain on both sides.
+            const QRect area = screen->availableGeometry();
+            move(area.topLeft() + QPoint((area.width() - width()) / 2, (area.height() - height()) / 2));
+        }
     }
     m_lastPos = pos();
     m_lastSize = size();
@@ -291,12 +312,14 @@ bool Form::event(QEvent *event)
 void Form::mousePressEvent(QMouseEvent *event)
 {
     if ((m_flags & DragAnywhere) && event->button() == Qt::LeftButton) {
-        if (windowHandle() && windowHandle()->startSystemMove()) {
-            event->accept();
-            return;
-        }
-        m_dragging = true;
-        m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+        // The move starts once the pointer has travelled, not on the press: a system move
+        // requested for a click that is already released by the time the window manager
+        // sees it would follow the pointer until the next click.
+        m_pressed = true;
+        m_systemMove = false;
+        m_dragging = false;
+        m_pressPos = event->globalPosition().toPoint();
+        m_dragOffset = m_pressPos - frameGeometry().topLeft();
         event->accept();
         return;
     }
@@ -305,8 +328,17 @@ void Form::mousePressEvent(QMouseEvent *event)
 
 void Form::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_dragging && (event->buttons() & Qt::LeftButton)) {
-        move(event->globalPosition().toPoint() - m_dragOffset);
+    if (m_pressed && (event->buttons() & Qt::LeftButton)) {
+        const QPoint global = event->globalPosition().toPoint();
+        if (!m_dragging && !m_systemMove &&
+            (global - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+            if (windowHandle() && windowHandle()->startSystemMove())
+                m_systemMove = true;
+            else
+                m_dragging = true;
+        }
+        if (m_dragging)
+            move(global - m_dragOffset);
         event->accept();
         return;
     }
@@ -315,7 +347,9 @@ void Form::mouseMoveEvent(QMouseEvent *event)
 
 void Form::mouseReleaseEvent(QMouseEvent *event)
 {
+    m_pressed = false;
     m_dragging = false;
+    m_systemMove = false;
     QDialog::mouseReleaseEvent(event);
 }
 

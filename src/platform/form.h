@@ -132,7 +132,10 @@ private:
     bool m_destroying = false;
     QPoint m_lastPos;
     QSize m_lastSize;
-    bool m_dragging = false;
+    bool m_pressed = false;    // left button down on the background of a draggable window
+    bool m_dragging = false;   // moving the window by hand (no system move available)
+    bool m_systemMove = false; // the window system moves the window
+    QPoint m_pressPos;
     QPoint m_dragOffset;
 };
 

@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace launcher;
 
 namespace {
@@ -332,6 +334,29 @@ private slots:
         QVERIFY(main()->isEnabled());
         QVERIFY(main()->isVisible());
         QVERIFY(!(main()->windowFlags() & Qt::WindowStaysOnTopHint));
+        QVERIFY(m_services->ended.isEmpty());
+    }
+
+    // Alt+F4 or the window manager's close on the main window asks like 关闭; a second
+    // request while the question is open asks nothing new.
+    void systemCloseOfMainWindowAsks()
+    {
+        QVERIFY(!main()->close());
+        QPointer<Form> confirm = m_app->closeConfirmation();
+        QVERIFY(confirm);
+        QVERIFY(main()->isVisible());
+        QVERIFY(!main()->isEnabled());
+        QVERIFY(!main()->close());
+        QCOMPARE(m_app->closeConfirmation(), confirm.data());
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        QCOMPARE(std::count_if(
+                     windows.cbegin(), windows.cend(),
+                     [&](QWidget *w) { return w->objectName() == confirm->objectName() && w->isVisible(); }),
+                 1);
+        confirm->control<SuperBtn>(name(u"取消"))->click();
+        QTRY_VERIFY(!confirm);
+        QVERIFY(main()->isVisible());
+        QVERIFY(main()->isEnabled());
         QVERIFY(m_services->ended.isEmpty());
     }
 

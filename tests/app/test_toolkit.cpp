@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -267,6 +269,67 @@ private slots:
         QApplication::sendEvent(&form, &move);
         QTest::mouseRelease(&form, Qt::LeftButton, {}, grab + QPoint(30, 15));
         QTRY_COMPARE(form.pos(), before + QPoint(30, 15));
+    }
+
+    void clickOnBackgroundDoesNotDrag()
+    {
+        Form form(sampleDesign());
+        form.load(false);
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QPoint before = form.pos();
+        const QPoint grab(250, 20);
+        QTest::mousePress(&form, Qt::LeftButton, {}, grab);
+        QTest::mouseRelease(&form, Qt::LeftButton, {}, grab);
+        // The pointer moves on with no button held: the window stays.
+        QMouseEvent move(QEvent::MouseMove, QPointF(grab + QPoint(40, 30)),
+                         form.mapToGlobal(QPointF(grab + QPoint(40, 30))), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(&form, &move);
+        QCoreApplication::processEvents();
+        QCOMPARE(form.pos(), before);
+    }
+
+    void centredWithEqualMargins_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("even") << QSize(300, 200);
+        QTest::newRow("odd") << QSize(301, 151);
+    }
+
+    // QRect::center() lies half a pixel up and left of the true centre on even sizes.
+    void centredWithEqualMargins()
+    {
+        QFETCH(QSize, size);
+        FormDesign design = sampleDesign();
+        design.size = size;
+        Form form(design);
+        form.load(false);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(form.pos(), area.topLeft() + QPoint((area.width() - size.width()) / 2,
+                                                     (area.height() - size.height()) / 2));
+    }
+
+    void controlAddedAtRunTimeIsShown()
+    {
+        Form form(sampleDesign());
+        form.load(false);
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto *tab = form.control<Tab>(QStringLiteral("选择夹"));
+        // Into the page on screen: shown at once.
+        QWidget *onScreen = createControl(Kind::SuperBtn, tab->page(0));
+        QVERIFY(onScreen->isVisible());
+        // Into a page not on screen: shown with its page.
+        QWidget *later = createControl(Kind::SuperBtn, tab->page(1));
+        QVERIFY(!later->isVisible());
+        tab->setCurrentPage(1);
+        QVERIFY(later->isVisible());
+        // The same when the page is built in reaction to its selection.
+        QWidget *built = nullptr;
+        connect(tab, &QTabWidget::currentChanged, &form,
+                [&](int index) { built = createControl(Kind::PicBox, tab->page(index)); });
+        tab->setCurrentPage(0);
+        QVERIFY(built);
+        QVERIFY(built->isVisible());
     }
 };
 
