@@ -812,38 +812,21 @@ std::span<const NotesButton> notesButtons()
     return notes;
 }
 
-QString notesBody(QStringView buttonName)
+NotesNotice notesNotice(const Config &config, QStringView buttonName)
 {
-    static const char16_t *const first[] = {
-        u"说明:",
-        u"产品第一次开会自动关闭一次，再打开使用就可以了",
-    };
-    static const char16_t *const usage[] = {
-        u"功效:",
-        u"防撤回带提示, 且不影响自己撤回+编辑任意多开",
-        u"接收文件只读属性去除",
-        u"应该通用在3.9.x上, 未来应该可用, 除非wx做重大改变的升级",
-        u"用法:",
-        u"复制压缩包里的dll到WeChatWin.dll所在目录, 重开微信",
-        u"注意:",
-        u"只适用于原版没用过任何补丁/破解的x64的版",
-        u"原创, 全网独一的处理方式",
-        u"更新:",
-        u"2024.07.07 – 3.9.11.19",
-        u"2024.07.28 – 3.9.11.25",
-        u"2024.07.31 – 3.9.x universal",
-        u"2024.09.14 – 3.9.12.15 working",
-        u"2024.09.28 – 3.9.12.17 working",
-    };
+    const QString table = QStringLiteral("catalogue.notes.") + buttonName;
+    // One line per item; a multi-line item (a TOML """ string) counts as its lines.
     QStringList lines;
-    if (buttonName == u"按钮2") {
-        for (const char16_t *line : first)
-            lines << text(line);
-    } else if (buttonName == u"按钮1") {
-        for (const char16_t *line : usage)
-            lines << text(line);
+    for (const QString &item : config.stringList(table + QStringLiteral(".body"))) {
+        for (QString line : item.split(u'\n')) {
+            if (line.endsWith(u'\r'))
+                line.chop(1);
+            lines << line;
+        }
     }
-    return lines.join(QStringLiteral("\r\n"));
+    const qint64 timeout = config.integer(table + QStringLiteral(".timeout_ms"), NotesTimeoutMs);
+    return {config.string(table + QStringLiteral(".title")), lines.join(QStringLiteral("\r\n")),
+            timeout >= 1 && timeout <= 3600000 ? int(timeout) : NotesTimeoutMs};
 }
 
 } // namespace launcher

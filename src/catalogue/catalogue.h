@@ -81,9 +81,18 @@ struct NotesButton
     const char16_t *caption;
     QRect rect;
 };
-inline constexpr int NotesTimeoutMs = 60000;
 std::span<const NotesButton> notesButtons();
-// The notice body of a notes button (lines joined by CR LF).
-QString notesBody(QStringView buttonName);
+
+// The timed notice of a notes button, from [catalogue.notes.<button name>]: title,
+// body (its lines joined by CR LF) and time-out; a time-out outside 1 ms to an hour
+// gives NotesTimeoutMs.
+struct NotesNotice
+{
+    QString title;
+    QString body;
+    int timeoutMs;
+};
+inline constexpr int NotesTimeoutMs = 60000;
+NotesNotice notesNotice(const Config &config, QStringView buttonName);
 
 } // namespace launcher

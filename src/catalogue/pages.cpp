@@ -170,11 +170,12 @@ void runCatalogueEntry(App &app, CatalogueDownloads *downloads, const CatalogueE
 
 void runNotesButton(App &app, const QString &buttonName)
 {
+    const NotesNotice notes = notesNotice(app.config(), buttonName);
     TimedNotice notice;
-    notice.text = notesBody(buttonName);
-    notice.title = NoticeTitle;
+    notice.text = notes.body;
+    notice.title = notes.title;
     notice.style = 0;
-    notice.timeoutMs = NotesTimeoutMs;
+    notice.timeoutMs = notes.timeoutMs;
     showTimedNotice(app.services(), notice);
 }
 

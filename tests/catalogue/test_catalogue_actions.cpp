@@ -113,41 +113,59 @@ void TestCatalogueActions::copyAndOpenOrder()
 
 void TestCatalogueActions::notesButtons_data()
 {
+    QTest::addColumn<QByteArray>("userToml");
     QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("body");
-    QTest::newRow("首次说明") << u"按钮2"_s << u"说明:\r\n产品第一次开会自动关闭一次，再打开使用就可以了"_s;
-    QTest::newRow("功效用法") << u"按钮1"_s
-                              << u"功效:\r\n"
-                                 u"防撤回带提示, 且不影响自己撤回+编辑任意多开\r\n"
-                                 u"接收文件只读属性去除\r\n"
-                                 u"应该通用在3.9.x上, 未来应该可用, 除非wx做重大改变的升级\r\n"
-                                 u"用法:\r\n"
-                                 u"复制压缩包里的dll到WeChatWin.dll所在目录, 重开微信\r\n"
-                                 u"注意:\r\n"
-                                 u"只适用于原版没用过任何补丁/破解的x64的版\r\n"
-                                 u"原创, 全网独一的处理方式\r\n"
-                                 u"更新:\r\n"
-                                 u"2024.07.07 – 3.9.11.19\r\n"
-                                 u"2024.07.28 – 3.9.11.25\r\n"
-                                 u"2024.07.31 – 3.9.x universal\r\n"
-                                 u"2024.09.14 – 3.9.12.15 working\r\n"
-                                 u"2024.09.28 – 3.9.12.17 working"_s;
+    QTest::addColumn<int>("timeoutMs");
+
+    // The built-in notes: what the buttons' neighbours do, lines joined by CR LF.
+    const QString first = u"说明:\r\n"
+                          u"点击图标即可下载软件或打开其官方网页, 下载的文件保存在「下载」文件夹\r\n"
+                          u"各个图标打开的地址都可在设置文件 launcher.toml 中修改"_s;
+    const QString usage = u"功效:\r\n"
+                          u"「3.9.x防撤」打开微信官方网站, 可在那里下载正版微信\r\n"
+                          u"用法:\r\n"
+                          u"点击「3.9.x防撤」图标, 网页在默认浏览器中打开\r\n"
+                          u"注意:\r\n"
+                          u"本程序不提供防撤回补丁, 也不改动微信的任何文件"_s;
+    QTest::newRow("首次说明") << QByteArray() << u"按钮2"_s << u"温馨提醒"_s << first << 60000;
+    QTest::newRow("功效用法") << QByteArray() << u"按钮1"_s << u"温馨提醒"_s << usage << 60000;
+    // A user file overrides key by key; the other button keeps its notes.
+    const QByteArray body = "[catalogue.notes.\"按钮1\"]\nbody = [\"第一行\", \"第二行\"]\n";
+    QTest::newRow("user body") << body << u"按钮1"_s << u"温馨提醒"_s << u"第一行\r\n第二行"_s << 60000;
+    QTest::newRow("user body, other button") << body << u"按钮2"_s << u"温馨提醒"_s << first << 60000;
+    QTest::newRow("user title, body and time-out")
+        << QByteArray("[catalogue.notes.\"按钮2\"]\ntitle = \"首次使用\"\nbody = [\"只有一行\"]\ntimeout_ms "
+                      "= 1500\n")
+        << u"按钮2"_s << u"首次使用"_s << u"只有一行"_s << 1500;
+    // A multi-line string counts as its lines, LF or CR LF alike.
+    QTest::newRow("multi-line string")
+        << QByteArray("[catalogue.notes.\"按钮1\"]\nbody = [\"\"\"\na\nb\r\nc\"\"\", \"d\"]\n") << u"按钮1"_s
+        << u"温馨提醒"_s << u"a\r\nb\r\nc\r\nd"_s << 60000;
+    QTest::newRow("time-out out of range")
+        << QByteArray(
+               "[catalogue.notes.\"按钮1\"]\ntimeout_ms = 0\n[catalogue.notes.\"按钮2\"]\ntimeout_ms = 0\n")
+        << u"按钮1"_s << u"温馨提醒"_s << usage << 60000;
 }
 
 void TestCatalogueActions::notesButtons()
 {
+    QFETCH(QByteArray, userToml);
     QFETCH(QString, button);
+    QFETCH(QString, title);
     QFETCH(QString, body);
-    CatalogueEnv env;
+    QFETCH(int, timeoutMs);
+    CatalogueEnv env(userToml);
     env.control<Tab>(u"选择夹1"_s)->setCurrentPage(NotesPage);
     QTest::mouseClick(env.control<Button>(button), Qt::LeftButton);
     QCOMPARE(env.services->notices.size(), 1);
     const auto &notice = env.services->notices.first();
     QCOMPARE(notice.text, body);
     QVERIFY(!notice.text.endsWith(u'\n'));
-    QCOMPARE(notice.title, u"温馨提醒"_s);
+    QCOMPARE(notice.title, title);
     QCOMPARE(notice.style, 0);
-    QCOMPARE(notice.timeoutMs, 60000);
+    QCOMPARE(notice.timeoutMs, timeoutMs);
     QCOMPARE(notice.owner, reinterpret_cast<WindowHandle>(static_cast<QWidget *>(env.main())));
     QVERIFY(env.services->opened.isEmpty());
 }
