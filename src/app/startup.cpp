@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/app.h"
+#include "app/configwarning.h"
 #include "app/modules.h"
 #include "platform/config.h"
 #include "platform/exitroutines.h"
@@ -124,10 +125,11 @@ int runLauncher(int argc, char **argv)
     QFont::insertSubstitutions(QStringLiteral("微软雅黑"),
                                {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")});
 
-    QStringList errors;
-    const Config config = Config::load(parser.value(configOption), &errors);
-    for (const QString &error : errors)
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    // Problems of the user's settings go to standard error now and into a box once
+    // the main window is up.
+    ConfigProblems configProblems;
+    const Config config = loadUserConfig(parser.value(configOption), &configProblems);
+    printConfigProblems(configProblems);
 
     const std::unique_ptr<PosixServices> services = createSystemServices(config);
     App app(*services, config);
@@ -135,6 +137,7 @@ int runLauncher(int argc, char **argv)
 
     std::unique_ptr<QObject> watcher;
     app.start(false);
+    showConfigProblemsWhenShown(app.mainWindow(), configProblems);
     if (parser.isSet(screenshotOption))
         watcher = std::make_unique<ScreenshotTaker>(app.mainWindow(), parser.value(screenshotOption));
     else if (qEnvironmentVariableIsSet("LAUNCHER_EXIT_ON_FIRST_PAINT"))

@@ -6,6 +6,7 @@
 
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string_view>
 
@@ -14,6 +15,9 @@ namespace launcher {
 struct Config::Private
 {
     toml::table table;
+    // The user's settings as given, and where they came from.
+    toml::table user;
+    QString source;
 };
 
 namespace {
@@ -124,6 +128,50 @@ void checkTypes(const toml::table &base, const toml::table &user, const QString 
     }
 }
 
+// The line a key stands on. A table made implicitly by a header such as
+// [a.b] has no place of its own: the first line of its contents.
+qint64 lineOf(const toml::node &node)
+{
+    qint64 line = qint64(node.source().begin.line);
+    if (line > 0)
+        return line;
+    if (const toml::table *t = node.as_table()) {
+        for (const auto &[k, child] : *t) {
+            const qint64 l = lineOf(child);
+            if (l > 0 && (line == 0 || l < line))
+                line = l;
+        }
+    }
+    return line;
+}
+
+struct UnknownKey
+{
+    QString key;
+    qint64 line;
+};
+
+// Keys of the user's table that neither the defaults (base, may be null) have nor
+// isSetting accepts; within a known table key by key, of an unknown one only the
+// table itself. The user's table passed checkTypes.
+void findUnknown(const toml::table *base, const toml::table &user, const QString &prefix,
+                 const std::function<bool(QStringView)> &isSetting, QList<UnknownKey> *found)
+{
+    for (const auto &[k, node] : user) {
+        const QString key = prefix.isEmpty() ? fromStd(k.str()) : prefix + u'.' + fromStd(k.str());
+        const toml::node *def = base ? base->get(k.str()) : nullptr;
+        if (def) {
+            if (def->is_table() && node.is_table())
+                findUnknown(def->as_table(), *node.as_table(), key, isSetting, found);
+        } else if (isSetting && isSetting(key)) {
+            if (node.is_table())
+                findUnknown(nullptr, *node.as_table(), key, isSetting, found);
+        } else {
+            found->append({key, lineOf(node)});
+        }
+    }
+}
+
 void merge(toml::table &base, const toml::table &user)
 {
     for (const auto &[k, node] : user) {
@@ -137,7 +185,7 @@ void merge(toml::table &base, const toml::table &user)
 
 } // namespace
 
-Config::Config() : d(std::make_shared<Private>(Private{defaults()})) {}
+Config::Config() : d(std::make_shared<Private>(Private{defaults(), {}, {}})) {}
 
 Config::~Config() = default;
 Config::Config(const Config &other) = default;
@@ -147,7 +195,10 @@ Config &Config::operator=(Config &&other) noexcept = default;
 
 QString Config::defaultUserFile()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + u"/launcher.toml";
+    // Not AppConfigLocation: that adds the organisation's name as well, one
+    // "launcher" folder too many.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           u"/launcher/launcher.toml";
 }
 
 Config Config::load(const QString &userFile, QStringList *errors)
@@ -184,10 +235,25 @@ Config Config::fromText(const QByteArray &userToml, const QString &sourceName, Q
             errors->append(found);
         return config;
     }
-    auto merged = std::make_shared<Private>(Private{defaults()});
+    auto merged = std::make_shared<Private>(Private{defaults(), {}, sourceName});
     merge(merged->table, user);
+    merged->user = std::move(user);
     config.d = std::move(merged);
     return config;
+}
+
+QStringList Config::unknownKeys(const std::function<bool(QStringView key)> &isSetting) const
+{
+    QList<UnknownKey> found;
+    findUnknown(&defaults(), d->user, QString(), isSetting, &found);
+    std::stable_sort(found.begin(), found.end(),
+                     [](const UnknownKey &a, const UnknownKey &b) { return a.line < b.line; });
+    QStringList messages;
+    for (const UnknownKey &unknown : std::as_const(found))
+        messages.append(describe(d->source, unknown.line, unknown.key,
+                                 QStringLiteral("unknown key: the program has no such setting, so it has "
+                                                "no effect (a typo?)")));
+    return messages;
 }
 
 namespace {

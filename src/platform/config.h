@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <functional>
 #include <memory>
 
 namespace launcher {
@@ -31,7 +32,17 @@ public:
     // Defaults overridden by TOML text (for tests and --config files already read).
     static Config fromText(const QByteArray &userToml, const QString &sourceName, QStringList *errors);
 
+    // "launcher.toml" in the folder "launcher" of the user's configuration folder:
+    // $XDG_CONFIG_HOME (else ~/.config) on Linux, %LOCALAPPDATA% on Windows.
     static QString defaultUserFile();
+
+    // Keys of the user's settings that the built-in defaults do not have, as
+    // messages naming the file, the line and the key, in the order of the file.
+    // Such keys are taken like any other, but nothing reads them unless they belong
+    // to a table whose keys the defaults do not list (names of catalogue entries):
+    // isSetting(key) accepts those, and tables that hold them, by their dotted key.
+    // Only the outermost unknown key of a table that is unknown as a whole is named.
+    QStringList unknownKeys(const std::function<bool(QStringView key)> &isSetting = {}) const;
 
     bool contains(QStringView key) const;
     // Empty when missing or not a string.

@@ -1,6 +1,8 @@
 #include "platform/config.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +25,9 @@ private slots:
     void badFile();
     void missingUserFileIsNoError();
     void defaultUserFile();
+    void unknownKeys_data();
+    void unknownKeys();
+    void noUnknownKeysWithoutUserFile();
 
 private:
     QString writeFile(const QString &name, const QByteArray &text);
@@ -187,10 +192,14 @@ void TestConfig::missingUserFileIsNoError()
 
 void TestConfig::defaultUserFile()
 {
-    QCOMPARE(Config::defaultUserFile(),
-             QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + u"/launcher.toml"_s);
+    // The folder "launcher" right in the configuration folder, whatever the
+    // organisation's name (tests/app/test_userconfig runs the program in a real one).
+    QCoreApplication::setOrganizationName(u"launcher"_s);
+    QCoreApplication::setApplicationName(u"launcher"_s);
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QCOMPARE(Config::defaultUserFile(), folder + u"/launcher/launcher.toml"_s);
     // In test mode that folder is a test folder: a file there is the user file.
-    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+    QDir().mkpath(folder + u"/launcher"_s);
     QFile file(Config::defaultUserFile());
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write("[cards]\ndefault_qq = \"12345\"\n");
@@ -200,6 +209,81 @@ void TestConfig::defaultUserFile()
     QVERIFY(file.remove());
     QVERIFY(errors.isEmpty());
     QCOMPARE(config.string(u"cards.default_qq"), u"12345"_s);
+}
+
+void TestConfig::unknownKeys_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    // Keys the program reads although the defaults do not list them.
+    QTest::addColumn<QStringList>("unlisted");
+    // "line:key" of each message, in the order of the file.
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("all known") << QByteArray("[general]\nproduct_title = \"x\"\n[http]\nmax_bytes = 5\n")
+                               << QStringList() << QStringList();
+    QTest::newRow("typo in a key") << QByteArray("[http]\nmax_bytes = 5\nconect_timeout_ms = 5\n")
+                                   << QStringList() << QStringList{u"3:http.conect_timeout_ms"_s};
+    QTest::newRow("typo in a table: the table only")
+        << QByteArray("[genral]\nproduct_title = \"x\"\nslogan_url = \"y\"\n") << QStringList()
+        << QStringList{u"1:genral"_s};
+    QTest::newRow("table made by a deeper header")
+        << QByteArray("[general]\nproduct_title = \"x\"\n\n[nothing.deeper]\nx = 1\n") << QStringList()
+        << QStringList{u"4:nothing"_s};
+    QTest::newRow("dotted key") << QByteArray("general.titel = \"x\"\n") << QStringList()
+                                << QStringList{u"1:general.titel"_s};
+    QTest::newRow("in the order of the file")
+        << QByteArray(
+               "[music]\nzzz = 1\n[api]\nhost_a = \"a\"\naaa = 2\n[cards]\ndefault_qq = \"1\"\nqq = 3\n")
+        << QStringList() << QStringList{u"2:music.zzz"_s, u"5:api.aaa"_s, u"8:cards.qq"_s};
+    QTest::newRow("unlisted keys of a listed table")
+        << QByteArray("[catalogue.sha256]\n\"微信\" = \"00\"\n\"微心\" = \"00\"\n")
+        << QStringList{u"catalogue.sha256.微信"_s} << QStringList{u"3:catalogue.sha256.微心"_s};
+    QTest::newRow("unlisted table: its keys one by one")
+        << QByteArray("[registry]\nfile = \"a\"\nfiel = \"b\"\n")
+        << QStringList{u"registry"_s, u"registry.file"_s} << QStringList{u"3:registry.fiel"_s};
+    QTest::newRow("array values are no keys")
+        << QByteArray("[music]\nsongs = [\"a\", \"b\"]\n") << QStringList() << QStringList();
+}
+
+void TestConfig::unknownKeys()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, unlisted);
+    QFETCH(QStringList, expected);
+    const QString file = writeFile(u"unknown.toml"_s, text);
+    QVERIFY(!file.isEmpty());
+    QStringList errors;
+    const Config config = Config::load(file, &errors);
+    // Unknown keys are no errors: the file is used.
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+    const QStringList messages =
+        config.unknownKeys([&](QStringView key) { return unlisted.contains(key.toString()); });
+    QStringList found;
+    static const QRegularExpression form(u"^(.*):(\\d+): key \"([^\"]+)\": unknown key"_s);
+    for (const QString &message : messages) {
+        const QRegularExpressionMatch m = form.match(message);
+        QVERIFY2(m.hasMatch(), qPrintable(message));
+        QCOMPARE(m.captured(1), file);
+        found << m.captured(2) + u':' + m.captured(3);
+    }
+    QCOMPARE(found, expected);
+}
+
+void TestConfig::noUnknownKeysWithoutUserFile()
+{
+    QVERIFY(Config().unknownKeys().isEmpty());
+    QStringList errors;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"broken"_s));
+    // A file with an error is not used at all, so none of its keys is unknown.
+    const Config broken = Config::fromText("[genral]\nx = \n", u"broken"_s, &errors);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(broken.unknownKeys().isEmpty());
+    // The rest of a file with an unknown key is used.
+    const Config typo =
+        Config::fromText("[genral]\nx = 1\n[general]\nproduct_title = \"我的\"\n", u"typo"_s, &errors);
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(typo.string(u"general.product_title"), u"我的"_s);
+    QCOMPARE(typo.unknownKeys().size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestConfig)
