@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "pictures/desktopsave.h"
 #include "pictures/picturefetch.h"
+#include "pictures/toolwindow.h"
 #include "platform/config.h"
 #include "platform/widgets.h"
 
@@ -81,6 +82,7 @@ FormDesign cardFormDesign(const QString &defaultQq, const QString &defaultName)
         {u"按钮EX9"_s, Kind::ButtonEx, {}, QRect(395, 629, 50, 27), u"载入⑧号"_s, 0, {}},
         {u"按钮EX10"_s, Kind::ButtonEx, {}, QRect(444, 629, 50, 27), u"载入⑨号"_s, 0, {}},
     };
+    fitWindowToControls(design);
     return design;
 }
 
@@ -90,6 +92,9 @@ Form *createCardWindow(App &app, QWidget *owner)
     auto *form = new Form(
         cardFormDesign(config.string(u"cards.default_qq"), config.string(u"cards.default_name")), owner);
     auto *box = form->control<PicBox>(u"图片框1"_s);
+    // The label ends two pixels above the number box; its two lines must fit it.
+    auto *label = form->control<TransLabel>(u"透明标签1"_s);
+    fitLinesInto(label, label->height());
     Services &services = app.services();
     const Config *cfg = &config;
 

@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "pictures/desktopsave.h"
 #include "pictures/picturefetch.h"
+#include "pictures/toolwindow.h"
 #include "platform/config.h"
 #include "platform/widgets.h"
 
@@ -15,6 +16,8 @@ namespace launcher {
 namespace {
 
 const QRect pictureRect(0, 29, 600, 600);
+const QRect labelRect(500, 596, 88, 32);
+const QRect editRect(496, 623, 104, 24);
 
 } // namespace
 
@@ -42,15 +45,16 @@ FormDesign memeFormDesign()
         {u"透明标签1"_s,
          Kind::TransLabel,
          picture,
-         QRect(500, 596, 88, 32).translated(-pictureRect.topLeft()),
+         labelRect.translated(-pictureRect.topLeft()),
          u"  下面请输入\r\n↓QQ点击载入↓"_s,
          0,
          {}},
-        {u"编辑框1"_s, Kind::EditBox, {}, QRect(496, 623, 104, 24), {}, 0, {}},
+        {u"编辑框1"_s, Kind::EditBox, {}, editRect, {}, 0, {}},
         {u"按钮EX2"_s, Kind::ButtonEx, {}, QRect(-5, 629, 250, 27), u"下载图片"_s, 0, {}},
         {u"按钮EX1"_s, Kind::ButtonEx, {}, QRect(245, 629, 125, 27), u"载入①号"_s, 0, {}},
         {u"按钮EX3"_s, Kind::ButtonEx, {}, QRect(370, 629, 125, 27), u"载入②号"_s, 0, {}},
     };
+    fitWindowToControls(design);
     return design;
 }
 
@@ -59,6 +63,9 @@ Form *createMemeWindow(App &app, QWidget *owner)
     auto *form = new Form(memeFormDesign(), owner);
     auto *box = form->control<PicBox>(u"图片框1"_s);
     auto *edit = form->control<EditBox>(u"编辑框1"_s);
+    // The number box, drawn over the label's lower part, leaves its upper part
+    // for the two lines.
+    fitLinesInto(form->control<TransLabel>(u"透明标签1"_s), editRect.top() - labelRect.top());
     Services &services = app.services();
     const Config *config = &app.config();
 

@@ -39,6 +39,11 @@ QString missingServiceHint()
     return u"图片服务未配置"_s;
 }
 
+QString missingVideoServiceHint()
+{
+    return u"视频服务未配置"_s;
+}
+
 void loadPicture(Services &services, PicBox *box, const QString &address)
 {
     if (!box)

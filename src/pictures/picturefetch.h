@@ -29,6 +29,9 @@ QString fillPattern(const QString &pattern, const std::function<QString(int)> &v
 
 // What a picture box shows instead of a picture when its service is not configured.
 QString missingServiceHint();
+// What the video page window shows instead of the page when API host B is not
+// configured.
+QString missingVideoServiceHint();
 
 // Fetches address and puts the answer into box byte for byte, whatever it holds,
 // then shows it scaled to the box. The caller waits, the window keeps painting.

@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "pictures/picturefetch.h"
+#include "pictures/toolwindow.h"
 #include "pictures/viewers.h"
 #include "platform/services.h"
 #include "platform/widgets.h"
@@ -18,6 +19,8 @@ namespace {
 constexpr int videoPageSelector = 5;
 
 const QString frameName = u"高质量小姐姐视频"_s;
+const QString pageName = u"超文本浏览框1"_s;
+const QString hintName = u"服务提示"_s;
 
 } // namespace
 
@@ -68,25 +71,36 @@ FormDesign videoPageFormDesign()
     // inside the 400-pixel window: 150 + 150 + 100.
     design.controls = {
         {frameName, Kind::WindowEx, {}, QRect(0, 0, 0, 0), u"图片"_s, Hidden, {}},
-        {u"超文本浏览框1"_s, Kind::HtmlViewer, {}, QRect(0, 32, 400, 744), {}, 0, {}},
+        {pageName, Kind::HtmlViewer, {}, QRect(0, 32, 400, 744), {}, 0, {}},
+        // Said in place of the page when there is no page to show, as the picture
+        // tools say it in their picture box.
+        {hintName, Kind::Label, pageName, QRect(0, 0, 400, 744), missingVideoServiceHint(), Hidden, {}},
         {u"按钮EX1"_s, Kind::ButtonEx, {}, QRect(0, 775, 150, 27), u"刷新图片"_s, 0, {}},
         {u"按钮EX2"_s, Kind::ButtonEx, {}, QRect(150, 775, 150, 27), u"下载视频"_s, 0, {}},
         {u"按钮EX3"_s, Kind::ButtonEx, {}, QRect(300, 775, 100, 27), u"关闭"_s, 0, {}},
     };
+    fitWindowToControls(design);
     return design;
 }
 
 Form *createVideoPageWindow(App &app, QWidget *owner)
 {
     auto *form = new Form(videoPageFormDesign(), owner);
-    auto *page = form->control<HtmlViewer>(u"超文本浏览框1"_s);
+    auto *page = form->control<HtmlViewer>(pageName);
+    auto *hint = form->control<Label>(hintName);
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setWordWrap(true);
+    hint->setForegroundRole(QPalette::PlaceholderText);
     Services &services = app.services();
     const QString address = apiAddress(app.config(), ApiHost::B, u"/API/xjj/xjj.php"_s);
 
-    QObject::connect(form, &Form::created, page, [&services, page, address] {
+    QObject::connect(form, &Form::created, page, [&services, page, hint, address] {
         writeBrowserFeatures(services, videoPageSelector);
-        // Without a configured host there is no page to show.
-        if (!address.isEmpty())
+        // Without a configured host there is no page to show, and no web engine is
+        // started for nothing.
+        if (address.isEmpty())
+            hint->show();
+        else
             page->setUrl(address);
     });
     // "刷新图片" and "下载视频" have no action.

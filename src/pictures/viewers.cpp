@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "pictures/desktopsave.h"
+#include "pictures/toolwindow.h"
 #include "platform/widgets.h"
 
 #include <QAbstractButton>
@@ -79,6 +80,7 @@ FormDesign viewerFormDesign(const ViewerDefinition &viewer)
         {u"按钮EX2"_s, Kind::ButtonEx, {}, viewer.save, u"下载图片"_s, 0, {}},
         {u"按钮EX3"_s, Kind::ButtonEx, {}, viewer.close, u"关闭"_s, 0, {}},
     };
+    fitWindowToControls(design);
     return design;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/posix/services_posix.h"
 #include "platform/registrystore.h"
 #include "platform/widgets.h"
+#include "videoparse/videoparsewindow.h"
 
 #include "pictureserver.h"
 
@@ -17,6 +18,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPointer>
 #include <QRegularExpression>
@@ -182,6 +184,10 @@ private slots:
     void videoPageWritesFeaturesUnderEachProgramName();
     void videoPageButtons();
     void missingHostShowsHintAndAsksNothing();
+    void toolWindowsHoldTheirControls_data();
+    void toolWindowsHoldTheirControls();
+    void inputLabelsAreReadable_data();
+    void inputLabelsAreReadable();
 
 private:
     QByteArray baseToml() const;
@@ -231,6 +237,7 @@ void TestPictures::viewer_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("frame");
     QTest::addColumn<QSize>("window");
+    QTest::addColumn<QSize>("client");
     QTest::addColumn<QRect>("picture");
     QTest::addColumn<QRect>("refresh");
     QTest::addColumn<QRect>("save");
@@ -240,28 +247,31 @@ void TestPictures::viewer_data()
     QTest::addColumn<bool>("hides");
     QTest::addColumn<QString>("title");
 
-    const auto row = [](int i, const QString &frame, QSize window, QRect pic, QRect r, QRect s, QRect c,
-                        QChar host, const QString &path, bool hides, const QString &title = u"图片"_s) {
+    // window: the designed size; client: the area the window shows, grown to hold
+    // the controls that reach past the designed size.
+    const auto row = [](int i, const QString &frame, QSize window, QSize client, QRect pic, QRect r, QRect s,
+                        QRect c, QChar host, const QString &path, bool hides,
+                        const QString &title = u"图片"_s) {
         QTest::addRow("%d %s", i, qPrintable(path))
-            << i << frame << window << pic << r << s << c << host << path << hides << title;
+            << i << frame << window << client << pic << r << s << c << host << path << hides << title;
     };
     // clang-format off
-    row(0, u"澜茉汀图片"_s, {601, 626}, {0, 0, 600, 600}, {0, 600, 250, 27}, {248, 600, 250, 27}, {498, 600, 106, 27}, u'A', u"/api/mao.php"_s, false);
-    row(1, u"原神图片"_s, {801, 621}, {1, -8, 800, 600}, {0, 592, 350, 30}, {349, 592, 350, 30}, {698, 594, 102, 30}, u'A', u"/api/ys.php"_s, false, QString());
-    row(2, u"JK"_s, {600, 800}, {0, 32, 600, 744}, {0, 776, 250, 27}, {248, 776, 250, 27}, {497, 776, 106, 27}, u'A', u"/api/jk.php"_s, false);
-    row(3, u"JK"_s, {600, 800}, {0, 31, 600, 744}, {-3, 774, 250, 27}, {245, 774, 250, 27}, {470, 774, 106, 27}, u'A', u"/api/hs.php"_s, true);
-    row(4, u"JK"_s, {900, 800}, {0, 31, 900, 744}, {1, 774, 400, 27}, {400, 774, 400, 27}, {799, 774, 100, 27}, u'A', u"/api/comic.php"_s, true);
-    row(5, u"自适应二次元"_s, {900, 800}, {0, 32, 900, 744}, {1, 775, 400, 27}, {400, 775, 400, 27}, {799, 775, 100, 27}, u'A', u"/api/comic3.php"_s, false);
-    row(6, u"PE二次元图"_s, {900, 800}, {0, 32, 900, 744}, {1, 775, 400, 27}, {400, 775, 400, 27}, {799, 775, 100, 27}, u'A', u"/api/comic2.php"_s, false);
-    row(7, u"买家秀"_s, {600, 800}, {0, 28, 600, 744}, {0, 772, 250, 27}, {248, 772, 250, 27}, {496, 772, 106, 27}, u'A', u"/api/tbmjx.php"_s, true);
-    row(8, u"随机小姐姐"_s, {600, 800}, {0, 32, 600, 744}, {0, 776, 250, 27}, {248, 776, 250, 27}, {497, 776, 106, 27}, u'A', u"/api/ksxjj.php"_s, true);
-    row(9, u"mc酱动漫"_s, {600, 655}, {0, 31, 600, 600}, {0, 630, 250, 27}, {248, 630, 250, 27}, {497, 630, 106, 27}, u'A', u"/api/mcapi.php"_s, true);
-    row(10, u"随机头像"_s, {600, 655}, {1, 29, 600, 600}, {1, 628, 250, 27}, {249, 628, 250, 27}, {498, 628, 106, 27}, u'A', u"/api/sjtx.php"_s, false);
-    row(11, u"美女图片1"_s, {900, 655}, {-1, 31, 900, 600}, {-1, 630, 400, 27}, {398, 630, 400, 27}, {797, 630, 106, 27}, u'A', u"/api/pcmv.php"_s, false);
-    row(12, u"美女图片2"_s, {500, 655}, {0, 29, 500, 600}, {0, 628, 200, 27}, {200, 628, 200, 27}, {400, 628, 100, 27}, u'A', u"/api/sjmv.php"_s, false);
-    row(13, u"美女图片2"_s, {900, 655}, {0, 29, 900, 600}, {0, 628, 400, 27}, {400, 628, 400, 27}, {800, 628, 100, 27}, u'A', u"/api/meinv.php"_s, false);
-    row(14, u"随机妹子"_s, {600, 800}, {0, 29, 600, 744}, {0, 773, 250, 27}, {250, 773, 250, 27}, {500, 773, 100, 27}, u'A', u"/api/meizi.php"_s, false);
-    row(15, u"早安晚安图片生成"_s, {600, 800}, {0, 30, 600, 744}, {0, 774, 250, 27}, {250, 774, 250, 27}, {500, 774, 100, 27}, u'B', u"/API/image-zw/api.php"_s, false);
+    row(0, u"澜茉汀图片"_s, {601, 626}, {604, 627}, {0, 0, 600, 600}, {0, 600, 250, 27}, {248, 600, 250, 27}, {498, 600, 106, 27}, u'A', u"/api/mao.php"_s, false);
+    row(1, u"原神图片"_s, {801, 621}, {801, 624}, {1, -8, 800, 600}, {0, 592, 350, 30}, {349, 592, 350, 30}, {698, 594, 102, 30}, u'A', u"/api/ys.php"_s, false, QString());
+    row(2, u"JK"_s, {600, 800}, {603, 803}, {0, 32, 600, 744}, {0, 776, 250, 27}, {248, 776, 250, 27}, {497, 776, 106, 27}, u'A', u"/api/jk.php"_s, false);
+    row(3, u"JK"_s, {600, 800}, {600, 801}, {0, 31, 600, 744}, {-3, 774, 250, 27}, {245, 774, 250, 27}, {470, 774, 106, 27}, u'A', u"/api/hs.php"_s, true);
+    row(4, u"JK"_s, {900, 800}, {900, 801}, {0, 31, 900, 744}, {1, 774, 400, 27}, {400, 774, 400, 27}, {799, 774, 100, 27}, u'A', u"/api/comic.php"_s, true);
+    row(5, u"自适应二次元"_s, {900, 800}, {900, 802}, {0, 32, 900, 744}, {1, 775, 400, 27}, {400, 775, 400, 27}, {799, 775, 100, 27}, u'A', u"/api/comic3.php"_s, false);
+    row(6, u"PE二次元图"_s, {900, 800}, {900, 802}, {0, 32, 900, 744}, {1, 775, 400, 27}, {400, 775, 400, 27}, {799, 775, 100, 27}, u'A', u"/api/comic2.php"_s, false);
+    row(7, u"买家秀"_s, {600, 800}, {602, 800}, {0, 28, 600, 744}, {0, 772, 250, 27}, {248, 772, 250, 27}, {496, 772, 106, 27}, u'A', u"/api/tbmjx.php"_s, true);
+    row(8, u"随机小姐姐"_s, {600, 800}, {603, 803}, {0, 32, 600, 744}, {0, 776, 250, 27}, {248, 776, 250, 27}, {497, 776, 106, 27}, u'A', u"/api/ksxjj.php"_s, true);
+    row(9, u"mc酱动漫"_s, {600, 655}, {603, 657}, {0, 31, 600, 600}, {0, 630, 250, 27}, {248, 630, 250, 27}, {497, 630, 106, 27}, u'A', u"/api/mcapi.php"_s, true);
+    row(10, u"随机头像"_s, {600, 655}, {604, 655}, {1, 29, 600, 600}, {1, 628, 250, 27}, {249, 628, 250, 27}, {498, 628, 106, 27}, u'A', u"/api/sjtx.php"_s, false);
+    row(11, u"美女图片1"_s, {900, 655}, {903, 657}, {-1, 31, 900, 600}, {-1, 630, 400, 27}, {398, 630, 400, 27}, {797, 630, 106, 27}, u'A', u"/api/pcmv.php"_s, false);
+    row(12, u"美女图片2"_s, {500, 655}, {500, 655}, {0, 29, 500, 600}, {0, 628, 200, 27}, {200, 628, 200, 27}, {400, 628, 100, 27}, u'A', u"/api/sjmv.php"_s, false);
+    row(13, u"美女图片2"_s, {900, 655}, {900, 655}, {0, 29, 900, 600}, {0, 628, 400, 27}, {400, 628, 400, 27}, {800, 628, 100, 27}, u'A', u"/api/meinv.php"_s, false);
+    row(14, u"随机妹子"_s, {600, 800}, {600, 800}, {0, 29, 600, 744}, {0, 773, 250, 27}, {250, 773, 250, 27}, {500, 773, 100, 27}, u'A', u"/api/meizi.php"_s, false);
+    row(15, u"早安晚安图片生成"_s, {600, 800}, {600, 801}, {0, 30, 600, 744}, {0, 774, 250, 27}, {250, 774, 250, 27}, {500, 774, 100, 27}, u'B', u"/API/image-zw/api.php"_s, false);
     // clang-format on
 }
 
@@ -271,6 +281,7 @@ void TestPictures::viewer()
     QFETCH(int, index);
     QFETCH(QString, frame);
     QFETCH(QSize, window);
+    QFETCH(QSize, client);
     QFETCH(QRect, picture);
     QFETCH(QRect, refresh);
     QFETCH(QRect, save);
@@ -286,7 +297,13 @@ void TestPictures::viewer()
 
     QPointer<Form> form = track(createViewerWindow(env.app, index, nullptr));
     QCOMPARE(form->objectName(), frame);
-    QCOMPARE(form->size(), window);
+    // Grown by a few pixels at most (four), never shrunk.
+    QCOMPARE(form->size(), client);
+    QVERIFY(client.width() >= window.width() && client.width() - window.width() <= 4);
+    QVERIFY(client.height() >= window.height() && client.height() - window.height() <= 4);
+    // Controls keep their designed places; one that starts before the window's left
+    // or top edge starts at it.
+    const QRect clientRect(QPoint(0, 0), client);
     auto *frameControl = form->control<WindowEx>(frame);
     QVERIFY(frameControl);
     QCOMPARE(frameControl->title(), title);
@@ -296,7 +313,7 @@ void TestPictures::viewer()
 
     auto *box = form->control<PicBox>(u"图片框1"_s);
     QVERIFY(box);
-    QCOMPARE(box->geometry(), picture);
+    QCOMPARE(box->geometry(), picture.intersected(clientRect));
     const QList<std::pair<QString, std::pair<QRect, QString>>> buttons = {
         {u"按钮EX1"_s, {refresh, u"刷新图片"_s}},
         {u"按钮EX2"_s, {save, u"下载图片"_s}},
@@ -306,7 +323,7 @@ void TestPictures::viewer()
         auto *button = form->control<ButtonEx>(name);
         QVERIFY2(button, qPrintable(name));
         QCOMPARE(button->parentWidget(), form.data());
-        QCOMPARE(button->geometry(), expected.first);
+        QCOMPARE(button->geometry(), expected.first.intersected(clientRect));
         QCOMPARE(button->text(), expected.second);
     }
     QVERIFY(m_server->requests().isEmpty());
@@ -761,7 +778,8 @@ void TestPictures::memeWindow()
     QCOMPARE(edit->parentWidget(), form);
     QCOMPARE(edit->geometry(), QRect(496, 623, 104, 24));
     const QList<std::tuple<QString, QRect, QString>> buttons = {
-        {u"按钮EX2"_s, {-5, 629, 250, 27}, u"下载图片"_s},
+        // Designed at -5,629 250×27: the part inside the window.
+        {u"按钮EX2"_s, {0, 629, 245, 27}, u"下载图片"_s},
         {u"按钮EX1"_s, {245, 629, 125, 27}, u"载入①号"_s},
         {u"按钮EX3"_s, {370, 629, 125, 27}, u"载入②号"_s},
     };
@@ -862,13 +880,18 @@ void TestPictures::videoPageButtons()
     Env env(baseToml());
     env.services.programName = u"launcher.exe"_s;
     QPointer<Form> form = track(createVideoPageWindow(env.app, nullptr));
-    QCOMPARE(form->size(), QSize(400, 800));
+    // 400×800 as designed, grown to hold the button row under the page.
+    QCOMPARE(form->size(), QSize(400, 802));
     auto *frame = form->control<WindowEx>(u"高质量小姐姐视频"_s);
     QCOMPARE(frame->title(), u"图片"_s);
     auto *page = form->control<HtmlViewer>(u"超文本浏览框1"_s);
     QCOMPARE(page->geometry(), QRect(0, 32, 400, 744));
     form->load(false);
     const QString url = page->url();
+    QVERIFY(!url.isEmpty());
+    // With the host configured no hint covers the page.
+    for (QLabel *label : page->findChildren<QLabel *>())
+        QVERIFY(!label->isVisible() || label->text() != missingVideoServiceHint());
 
     auto *refresh = form->control<ButtonEx>(u"按钮EX1"_s);
     auto *download = form->control<ButtonEx>(u"按钮EX2"_s);
@@ -934,12 +957,133 @@ void TestPictures::missingHostShowsHintAndAsksNothing()
     forms[3]->control<ButtonEx>(u"按钮EX3"_s)->click();
     QCOMPARE(forms[0]->control<PicBox>(u"图片框1"_s)->hint(), missingServiceHint());
 
+    // The video page says so in place of the page, as the picture boxes do.
     Form *video = track(createVideoPageWindow(env.app, nullptr));
     video->load(false);
-    QVERIFY(video->control<HtmlViewer>(u"超文本浏览框1"_s)->url().isEmpty());
+    auto *page = video->control<HtmlViewer>(u"超文本浏览框1"_s);
+    QVERIFY(page->url().isEmpty());
+    QVERIFY(!page->hasEngine());
+    const QList<QLabel *> hints = page->findChildren<QLabel *>();
+    const auto shown = std::find_if(hints.cbegin(), hints.cend(), [](QLabel *label) {
+        return label->isVisible() && label->text() == missingVideoServiceHint();
+    });
+    QVERIFY2(shown != hints.cend(), "no hint shown in place of the page");
+    QVERIFY(page->rect().contains((*shown)->geometry()));
+    QVERIFY((*shown)->geometry().contains(page->rect().center()));
+    QVERIFY(!missingVideoServiceHint().isEmpty());
     const RegistryStore store(m_dir->filePath(u"registry.reg"_s));
     QVERIFY(store.value(browserEmulationKey(), u"launcher.exe"_s).has_value());
     QVERIFY(m_server->requests().isEmpty());
+}
+
+void TestPictures::toolWindowsHoldTheirControls_data()
+{
+    QTest::addColumn<QString>("tool");
+    for (int i = 0; i < ViewerCount; ++i)
+        QTest::addRow("viewer %d %s", i,
+                      qPrintable(QString::fromUtf16(viewerTable().at(std::size_t(i)).path)))
+            << viewerToolId(i);
+    for (const char *tool : {"cards", "memes", "videopage", "videoparse"})
+        QTest::newRow(tool) << QString::fromLatin1(tool);
+}
+
+// Shown on screen, every control of a tool window lies wholly inside the window's
+// client area (and inside the control it sits on): nothing is cut off by the
+// window's edge, as the bottom button rows used to be.
+void TestPictures::toolWindowsHoldTheirControls()
+{
+    QFETCH(QString, tool);
+    Env env(baseToml());
+    env.services.programName = u"launcher.exe"_s;
+    Form *form = nullptr;
+    if (tool.startsWith(u"viewer:"))
+        form = createViewerWindow(env.app, tool.mid(7).toInt(), nullptr);
+    else if (tool == u"cards")
+        form = createCardWindow(env.app, nullptr);
+    else if (tool == u"memes")
+        form = createMemeWindow(env.app, nullptr);
+    else if (tool == u"videopage")
+        form = createVideoPageWindow(env.app, nullptr);
+    else if (tool == u"videoparse")
+        form = createVideoParseWindow(env.app, nullptr);
+    QVERIFY(form);
+    track(form);
+    form->load(false);
+    QVERIFY(form->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+
+    const QRect client = form->rect();
+    QStringList checked;
+    for (QWidget *control : form->findChildren<QWidget *>()) {
+        const QString name = control->objectName();
+        // Qt's own parts of a control (viewports, scroll bars) have names of their own.
+        if (name.isEmpty() || name.startsWith(u"qt_") || !control->isVisibleTo(form))
+            continue;
+        const QRect inForm = inWindow(control, form);
+        QVERIFY2(client.contains(inForm), qPrintable(u"%1 at %2,%3 %4x%5 outside the %6x%7 window"_s.arg(name)
+                                                         .arg(inForm.x())
+                                                         .arg(inForm.y())
+                                                         .arg(inForm.width())
+                                                         .arg(inForm.height())
+                                                         .arg(client.width())
+                                                         .arg(client.height())));
+        QVERIFY2(control->parentWidget()->rect().contains(control->geometry()), qPrintable(name));
+        checked << name;
+    }
+    // The buttons the user closes or saves with are among the controls looked at.
+    QVERIFY2(checked.size() >= 4, qPrintable(checked.join(u' ')));
+    if (tool != u"videoparse")
+        QVERIFY(checked.contains(u"按钮EX2"_s));
+}
+
+void TestPictures::inputLabelsAreReadable_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QRect>("label");
+    QTest::addColumn<int>("editTop");
+    // Both labels stand right above the number box 编辑框1.
+    QTest::newRow("cards") << u"cards"_s << QRect(500, 516, 88, 32) << 550;
+    QTest::newRow("memes") << u"memes"_s << QRect(500, 596, 88, 32) << 623;
+}
+
+// The two lines of 透明标签1 lie inside the label and above the number box, which is
+// drawn over the label's lower part in the meme window.
+void TestPictures::inputLabelsAreReadable()
+{
+    QFETCH(QString, tool);
+    QFETCH(QRect, label);
+    QFETCH(int, editTop);
+    Env env(baseToml());
+    Form *form =
+        track(tool == u"cards" ? createCardWindow(env.app, nullptr) : createMemeWindow(env.app, nullptr));
+    form->load(false);
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    auto *text = form->control<TransLabel>(u"透明标签1"_s);
+    auto *edit = form->control<EditBox>(u"编辑框1"_s);
+    QVERIFY(text && edit);
+    // The designed places stay.
+    QCOMPARE(inWindow(text, form), label);
+    QCOMPARE(inWindow(edit, form).top(), editTop);
+    QVERIFY(text->text().contains(u"\r\n"_s));
+
+    // Where QLabel draws its plain text: the label's alignment in its contents rect.
+    int flags = int(text->alignment());
+    if (text->wordWrap())
+        flags |= Qt::TextWordWrap;
+    const QRect drawn = QFontMetrics(text->font()).boundingRect(text->contentsRect(), flags, text->text());
+    const QRect drawnInForm = drawn.translated(text->mapTo(form, QPoint(0, 0)));
+    const QString where = u"text at %1,%2 %3x%4"_s.arg(drawnInForm.x())
+                              .arg(drawnInForm.y())
+                              .arg(drawnInForm.width())
+                              .arg(drawnInForm.height());
+    QVERIFY2(label.contains(drawnInForm), qPrintable(where));
+    QVERIFY2(drawnInForm.bottom() < editTop, qPrintable(where));
+    // Two lines, each tall enough to read.
+    QVERIFY2(drawn.height() >= 2 * QFontMetrics(text->font()).height(), qPrintable(where));
+    QVERIFY2(QFontInfo(text->font()).pixelSize() >= 8, qPrintable(where));
+    // What covers the label's lower part is the number box, and the text stops above it.
+    QWidget *below = form->childAt(QPoint(label.center().x(), editTop + 4));
+    QVERIFY(below == edit || edit->isAncestorOf(below));
 }
 
 int main(int argc, char **argv)
