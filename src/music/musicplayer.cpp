@@ -7,6 +7,8 @@
 #include "platform/services.h"
 #include "platform/widgets.h"
 
+#include <algorithm>
+
 namespace launcher {
 
 MusicPlayer::MusicPlayer(App &app) : QObject(&app), m_app(app)
@@ -14,6 +16,7 @@ MusicPlayer::MusicPlayer(App &app) : QObject(&app), m_app(app)
     setObjectName(QStringLiteral("music"));
     m_songs = app.config().stringList(u"music.songs");
     m_songs.resize(SongCount);
+    m_hasSongs = std::any_of(m_songs.cbegin(), m_songs.cend(), [](const QString &s) { return !s.isEmpty(); });
     m_stopAddress = app.config().string(u"music.stop_url");
 }
 
@@ -28,8 +31,16 @@ HtmlViewer *MusicPlayer::browser() const
     return main ? main->control<HtmlViewer>(QStringLiteral("背景音乐")) : nullptr;
 }
 
+QString MusicPlayer::noSongsText()
+{
+    return QStringLiteral("未配置音乐");
+}
+
 void MusicPlayer::pickSong()
 {
+    // A page that plays nothing would still start the whole web engine.
+    if (!m_hasSongs)
+        return;
     Services &services = m_app.services();
     services.seedRandom();
     m_number = services.randomNumber(1, SongCount);
@@ -42,13 +53,15 @@ void MusicPlayer::pickSong()
 
 void MusicPlayer::stop()
 {
+    if (!m_hasSongs)
+        return;
     if (HtmlViewer *viewer = browser())
         viewer->setUrl(m_stopAddress);
 }
 
 void MusicPlayer::startIfSwitchedOn()
 {
-    if (readMusicSwitch(m_app.services()) == 1)
+    if (m_hasSongs && readMusicSwitch(m_app.services()) == 1)
         pickSong();
 }
 

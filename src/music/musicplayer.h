@@ -24,11 +24,20 @@ public:
     static MusicPlayer *of(const App &app);
 
     // Draws a song from 1 to 14 (the one playing may come again) and plays it.
+    // Without songs it does nothing.
     void pickSong();
-    // Leaves the song page for the stop address, where nothing loads.
+    // Leaves the song page for the stop address, where nothing loads. Without
+    // songs there is no song page to leave, and nothing happens.
     void stop();
-    // The start-up rule: a song starts when the switch reads 1.
+    // The start-up rule: a song starts when the switch reads 1 (and songs are
+    // configured; without them the switch is not even read).
     void startIfSwitchedOn();
+
+    // False when the configuration names no song page at all: then the music
+    // browser is never pointed anywhere, so no web engine starts for it.
+    bool hasSongs() const { return m_hasSongs; }
+    // What the settings window says when there are no songs.
+    static QString noSongsText();
 
     // 0 and empty until the first pick.
     int currentSongNumber() const { return m_number; }
@@ -43,6 +52,7 @@ private:
     App &m_app;
     QStringList m_songs;
     QString m_stopAddress;
+    bool m_hasSongs = false;
     int m_number = 0;
     QString m_address;
 };

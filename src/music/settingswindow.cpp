@@ -106,9 +106,26 @@ Form *createSettingsWindow(App &app)
             appGuard->services().delay(ms);
     };
 
-    QObject::connect(form, &Form::sizeChanged, form, [appGuard, setEnabled, pickSong] {
+    // Without songs the music buttons could only start a browser that plays nothing:
+    // they are greyed out and tell why when pointed at, and the status line says it.
+    auto sayNoSongs = [window, button] {
+        for (const char16_t *name : {u"关闭音乐", u"开启音乐", u"更换音乐", u"复制音乐"}) {
+            if (SuperBtn *b = button(name)) {
+                b->setEnabled(false);
+                b->setToolTip(MusicPlayer::noSongsText());
+            }
+        }
+        if (Label *status = window ? window->control<Label>(s(u"标签a2")) : nullptr)
+            status->setText(MusicPlayer::noSongsText());
+    };
+
+    QObject::connect(form, &Form::sizeChanged, form, [appGuard, player, sayNoSongs, setEnabled, pickSong] {
         if (!appGuard)
             return;
+        if (const MusicPlayer *p = player(); p && !p->hasSongs()) {
+            sayNoSongs();
+            return;
+        }
         Services &services = appGuard->services();
         if (!services.fileExists(musicConfigPath(services))) {
             pickSong();

@@ -79,14 +79,37 @@ public:
 };
 
 const QString settingsName = u"设置窗口"_s;
+
+// Fourteen song pages in the music site's form (entry 6 without album). The host is
+// one that never resolves: these tests run without the web module and load nothing.
+QStringList testSongs()
+{
+    QStringList songs;
+    for (int n = 1; n <= 14; ++n) {
+        songs << u"https://songs.invalid/song/#hash="_s +
+                     QString::number(0xABC00 + n, 16).toUpper().rightJustified(32, u'0') +
+                     (n == 6 ? QString() : u"&album_id="_s + QString::number(1000 + n));
+    }
+    return songs;
+}
+
+QByteArray songsToml(const QStringList &songs)
+{
+    QByteArray toml = "[music]\nsongs = [";
+    for (const QString &song : songs)
+        toml += "\"" + song.toUtf8() + "\", ";
+    return toml + "]\n";
+}
+
 const QString musicButtons[] = {u"关闭音乐"_s, u"开启音乐"_s, u"更换音乐"_s, u"复制音乐"_s};
 
 // A started program with its music area installed, its run directory a fresh
 // temporary folder.
 struct Env
 {
-    explicit Env(const QByteArray &switchFile = {}, bool writeFile = false)
-        : config(Config::fromText({}, u"test"_s, nullptr)), services(config), app(services, config)
+    explicit Env(const QByteArray &switchFile = {}, bool writeFile = false,
+                 const QByteArray &toml = songsToml(testSongs()))
+        : config(Config::fromText(toml, u"test"_s, nullptr)), services(config), app(services, config)
     {
         services.runDir = dir.path();
         if (writeFile)
@@ -182,6 +205,8 @@ private slots:
     void switchFileAtStart_data();
     void switchFileAtStart();
     void songTableFromConfiguration();
+    void noSongs_data();
+    void noSongs();
     void minimiseAndRestoreDrawTwice();
     void settingsOpening_data();
     void settingsOpening();
@@ -279,7 +304,8 @@ void TestMusic::songTableFromConfiguration()
 {
     Env env;
     const QStringList songs = env.player->songs();
-    QCOMPARE(songs.size(), 14);
+    QCOMPARE(songs, testSongs());
+    QVERIFY(env.player->hasSongs());
     const QRegularExpression withAlbum(u"^https://[^#]+#hash=[0-9A-F]{32}&album_id=[0-9]+$"_s);
     const QRegularExpression withoutAlbum(u"^https://[^#]+#hash=[0-9A-F]{32}$"_s);
     for (int n = 1; n <= 14; ++n) {
@@ -300,6 +326,63 @@ void TestMusic::songTableFromConfiguration()
 
     env.player->stop();
     QCOMPARE(env.browser->url(), env.player->stopAddress());
+}
+
+void TestMusic::noSongs_data()
+{
+    QTest::addColumn<QByteArray>("toml");
+    QTest::addColumn<bool>("fileExists");
+    QTest::addColumn<QByteArray>("value");
+    const QByteArray empty = "[music]\nsongs = []\n";
+    // The built-in configuration ships no songs.
+    QTest::newRow("defaults, switch 1") << QByteArray() << true << QByteArray("1");
+    QTest::newRow("no file") << empty << false << QByteArray();
+    QTest::newRow("switch 0") << empty << true << QByteArray("0");
+    QTest::newRow("switch 1") << empty << true << QByteArray("1");
+    QTest::newRow("switch 7") << empty << true << QByteArray("7");
+    QTest::newRow("only empty entries")
+        << QByteArray("[music]\nsongs = [\"\", \"\"]\n") << true << QByteArray("1");
+}
+
+// With no song configured nothing ever points the music browser anywhere (so no web
+// engine starts for it), whatever the switch says, and the settings window says
+// why its music buttons do nothing.
+void TestMusic::noSongs()
+{
+    QFETCH(QByteArray, toml);
+    QFETCH(bool, fileExists);
+    QFETCH(QByteArray, value);
+    Env env("[Music configuration]\r\nconfiguration=" + value + "\r\n", fileExists, toml);
+    QVERIFY(!env.player->hasSongs());
+    QVERIFY(env.browser);
+
+    // Start-up and every later size change of the main window.
+    env.app.mainWindow()->setPositionState(2);
+    env.app.mainWindow()->setPositionState(0);
+    env.player->pickSong();
+    env.player->stop();
+    QCOMPARE(env.services.log, QStringList());
+    QCOMPARE(env.player->currentSongNumber(), 0);
+    QCOMPARE(env.player->currentSongAddress(), QString());
+
+    Form *settings = env.openSettings();
+    QVERIFY(settings);
+    QCOMPARE(buttonStates(settings), u"关闭音乐- 开启音乐- 更换音乐- 复制音乐-"_s);
+    for (const QString &name : ::musicButtons)
+        QCOMPARE(settings->control<SuperBtn>(name)->toolTip(), u"未配置音乐"_s);
+    QCOMPARE(settings->control<Label>(u"标签a2"_s)->text(), u"未配置音乐"_s);
+    QCOMPARE(MusicPlayer::noSongsText(), u"未配置音乐"_s);
+    // The rest of the window works as always.
+    for (const char16_t *name : {u"更新", u"恢复默认", u"确定", u"关闭"})
+        QVERIFY(settings->control<SuperBtn>(QString::fromUtf16(name))->isEnabled());
+    QCOMPARE(QFile::exists(env.switchPath()), fileExists);
+    settings->control<SuperBtn>(u"恢复默认"_s)->click();
+    QVERIFY(!QFile::exists(env.switchPath()));
+    QCOMPARE(buttonStates(settings), u"关闭音乐- 开启音乐- 更换音乐- 复制音乐-"_s);
+
+    // Nothing navigated at any point: no song, no stop, no other address.
+    QCOMPARE(env.services.log, QStringList());
+    QCOMPARE(env.browser->url(), QString());
 }
 
 void TestMusic::minimiseAndRestoreDrawTwice()
@@ -354,6 +437,10 @@ void TestMusic::settingsOpening()
     // The other buttons are all enabled.
     for (const char16_t *name : {u"修复工具", u"更新", u"图标创建", u"恢复默认", u"确定", u"关闭"})
         QVERIFY(settings->control<SuperBtn>(QString::fromUtf16(name))->isEnabled());
+    // With songs configured nothing speaks of missing music.
+    QCOMPARE(settings->control<Label>(u"标签a2"_s)->text(), u"更多设置待添加。"_s);
+    for (const QString &name : ::musicButtons)
+        QCOMPARE(settings->control<SuperBtn>(name)->toolTip(), QString());
 }
 
 void TestMusic::musicButtons_data()

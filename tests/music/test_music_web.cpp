@@ -1,6 +1,7 @@
 #include "app/app.h"
 #include "app/modules.h"
 #include "music/musicplayer.h"
+#include "music/musicswitch.h"
 #include "platform/config.h"
 #include "platform/form.h"
 #include "platform/posix/services_posix.h"
@@ -69,6 +70,8 @@ class TestMusicWeb : public QObject
 private slots:
     void musicOffStartsNoWebEngine_data();
     void musicOffStartsNoWebEngine();
+    void noSongsStartsNoWebEngine_data();
+    void noSongsStartsNoWebEngine();
     void musicOnStartsTheSongPage();
 
 private:
@@ -115,6 +118,55 @@ void TestMusicWeb::musicOffStartsNoWebEngine()
     QVERIFY(!browser->hasEngine());
     QVERIFY(!webEngineLoaded());
     QCOMPARE(m_server.requests.load(), 0);
+}
+
+void TestMusicWeb::noSongsStartsNoWebEngine_data()
+{
+    QTest::addColumn<QByteArray>("toml");
+    QTest::newRow("built-in configuration") << QByteArray();
+    QTest::newRow("empty list") << QByteArray("[music]\nsongs = []\n");
+}
+
+// The switch on, but no song to play: neither the start-up check, nor a minimise and
+// restore, nor the settings window (opened with the switch on, and again after its
+// defaults were restored) starts a web engine.
+void TestMusicWeb::noSongsStartsNoWebEngine()
+{
+    QFETCH(QByteArray, toml);
+    QTemporaryDir dir;
+    {
+        QFile f(dir.path() + u"/Music configuration.ini"_s);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Music configuration]\r\nconfiguration=1\r\n");
+    }
+    const Config config = Config::fromText(toml, u"test"_s, nullptr);
+    TestServices services(config);
+    services.runDir = dir.path();
+    App app(services, config);
+    installMusic(app);
+    app.start();
+    QCOMPARE(readMusicSwitch(services), 1);
+    app.mainWindow()->setPositionState(2);
+    app.mainWindow()->setPositionState(0);
+    for (int opening = 0; opening < 2; ++opening) {
+        app.runMenuEntry(MenuEntry::Settings);
+        Form *settings = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *form = qobject_cast<Form *>(w);
+            if (form && form->objectName() == u"设置窗口" && !form->isDestroying())
+                settings = form;
+        }
+        QVERIFY(settings);
+        QVERIFY(!settings->control<SuperBtn>(u"开启音乐"_s)->isEnabled());
+        settings->control<SuperBtn>(u"恢复默认"_s)->click();
+        settings->control<SuperBtn>(u"确定"_s)->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QCoreApplication::processEvents();
+    auto *browser = app.mainWindow()->control<HtmlViewer>(u"背景音乐"_s);
+    QCOMPARE(browser->url(), QString());
+    QVERIFY(!browser->hasEngine());
+    QVERIFY(!webEngineLoaded());
 }
 
 void TestMusicWeb::musicOnStartsTheSongPage()
