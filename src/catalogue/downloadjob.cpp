@@ -238,12 +238,15 @@ void DownloadJob::onEnded()
     m_poll.stop();
     m_download->waitForEnd(5000);
     const dl::Manager::Outcome outcome = m_download->outcome();
-    m_done = m_download->bytesDone64();
+    // The component counts the bytes done only while its task runs, and it has ended:
+    // the count stays at the last poll, and a complete file's is its size on disk.
+    m_done = qMax(m_done, m_download->bytesDone64());
     m_total = m_download->totalSize();
     m_speed = 0;
     // A download that completed just as it was cancelled is kept: it is all there.
     if (m_cancelling && outcome != dl::Manager::Outcome::Complete) {
         removePartialData();
+        m_done = 0;
         m_cancelling = false;
         setState(State::Cancelled);
         return;
@@ -262,8 +265,9 @@ void DownloadJob::onEnded()
         fail(QStringLiteral("下载意外中止"));
         return;
     }
+    m_done = QFileInfo(transferFile()).size();
     if (m_total < 0)
-        m_total = QFileInfo(transferFile()).size();
+        m_total = m_done;
     if (m_sha256.isEmpty()) {
         setState(State::Complete);
         return;

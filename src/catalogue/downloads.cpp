@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QTimer>
@@ -50,6 +51,57 @@ QString formatDuration(qint64 seconds)
     if (h > 0)
         return QString(QString::number(h) + u':' + two(m) + u':' + two(s));
     return QString(two(m) + u':' + two(s));
+}
+
+namespace {
+
+// lo when the range is empty (the list is larger than the screen).
+int clampInto(int value, int lo, int hi)
+{
+    return hi < lo ? lo : qBound(lo, value, hi);
+}
+
+// How much of [start, start + length) lies inside [otherStart, otherStart + otherLength).
+int overlapLength(int start, int length, int otherStart, int otherLength)
+{
+    return qMax(0, qMin(start + length, otherStart + otherLength) - qMax(start, otherStart));
+}
+
+} // namespace
+
+QPoint downloadsListPlacement(const QRect &mainFrame, const QSize &listSize, const QRect &available)
+{
+    const int w = listSize.width();
+    const int h = listSize.height();
+    const int left = available.x();
+    const int top = available.y();
+    const int lastX = available.x() + available.width() - w; // rightmost x still inside
+    const int lastY = available.y() + available.height() - h;
+    const int besideY = clampInto(mainFrame.y(), top, lastY);
+
+    const int rightX = mainFrame.x() + mainFrame.width();
+    if (rightX >= left && rightX <= lastX)
+        return {rightX, besideY};
+    const int leftX = mainFrame.x() - w;
+    if (leftX >= left && leftX <= lastX)
+        return {leftX, besideY};
+    const int belowY = mainFrame.y() + mainFrame.height();
+    if (belowY >= top && belowY <= lastY)
+        return {clampInto(mainFrame.x(), left, lastX), belowY};
+
+    // The covered area is the horizontal overlap times the vertical one, each
+    // smallest at one end of the range the list can take on its axis.
+    const auto bestEnd = [](int low, int high, int length, int otherStart, int otherLength) {
+        high = qMax(low, high);
+        return overlapLength(high, length, otherStart, otherLength) <=
+                       overlapLength(low, length, otherStart, otherLength)
+                   ? high
+                   : low;
+    };
+    const int y = bestEnd(top, lastY, h, mainFrame.y(), mainFrame.height());
+    if (overlapLength(y, h, mainFrame.y(), mainFrame.height()) == 0) // above it
+        return {clampInto(mainFrame.x(), left, lastX), y};
+    return {bestEnd(left, lastX, w, mainFrame.x(), mainFrame.width()), y};
 }
 
 DownloadRow::DownloadRow(DownloadJob *job, QWidget *parent) : QFrame(parent), m_job(job)
@@ -260,8 +312,31 @@ void DownloadsWindow::bringForward(const QString &key)
     r->highlight();
 }
 
+void DownloadsWindow::placeBesideOwner()
+{
+    QWidget *owner = parentWidget();
+    if (!owner)
+        return;
+    QScreen *screen = owner->screen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QRect ownerFrame = owner->window()->frameGeometry();
+    // The frame is known exactly only once the window is shown; before that its size
+    // is the window's own, and the list moves once more if the frame turns out larger.
+    move(downloadsListPlacement(ownerFrame, frameGeometry().size(), available));
+    show();
+    const QPoint exact = downloadsListPlacement(ownerFrame, frameGeometry().size(), available);
+    if (exact != frameGeometry().topLeft())
+        move(exact);
+}
+
 void DownloadsWindow::showInFront()
 {
+    if (!m_placed) {
+        m_placed = true;
+        placeBesideOwner();
+    }
     show();
     raise();
     activateWindow();

@@ -25,6 +25,12 @@ bool openLocalPath(const QString &path);
 QString formatBytes(qint64 bytes);
 QString formatDuration(qint64 seconds);
 
+// Where the downloads list opens (its frame's top-left corner) so that it hides as
+// little of the main window as it can: beside it on the right, else on the left,
+// else below it; where none of these is free, where it covers the least. The list
+// stays inside the screen's available area (at its top-left corner when larger).
+QPoint downloadsListPlacement(const QRect &mainFrame, const QSize &listSize, const QRect &available);
+
 // One line of the downloads list: the file's name, size, progress, speed, time left,
 // its state or error in words, and the buttons that act on it.
 class DownloadRow : public QFrame
@@ -66,6 +72,10 @@ public:
     void showInFront();
 
 private:
+    // Puts the list where it hides the least of its owner, the first time it shows.
+    void placeBesideOwner();
+
+    bool m_placed = false;
     QScrollArea *m_scroll;
     QWidget *m_list;
     QVBoxLayout *m_layout;

@@ -73,10 +73,16 @@ private slots:
     void cancel();
     void existingFileKept();
     void programEndKeepsDataForRetry();
+    void doneFigureWhenComplete_data();
+    void doneFigureWhenComplete();
+    void listPlacement_data();
+    void listPlacement();
+    void listOpensWhereFirstPlaced();
 
 private:
     // Serves /big.bin (gated after its first 256 KiB, named by Content-Disposition),
-    // /small.bin, /missing.bin (404) and /flaky.bin (404 once, then the file).
+    // /small.bin, /missing.bin (404), /flaky.bin (404 once, then the file) and
+    // /unsized.bin (the small file in chunks, naming no size).
     void serve();
     DownloadRow *pressAndGetRow(CatalogueEnv &env, const QString &entry);
 
@@ -137,6 +143,17 @@ void TestCatalogueDownloads::serve()
             return;
         }
         res.set_content(m_small.constData(), size_t(m_small.size()), "application/octet-stream");
+    });
+    server->server().Get("/unsized.bin", [this](const httplib::Request &, httplib::Response &res) {
+        res.set_chunked_content_provider(
+            "application/octet-stream", [this](size_t offset, httplib::DataSink &sink) {
+                if (offset >= size_t(m_small.size())) {
+                    sink.done();
+                    return true;
+                }
+                const size_t chunk = qMin<size_t>(size_t(m_small.size()) - offset, 16 * 1024);
+                return sink.write(m_small.constData() + offset, chunk);
+            });
     });
 }
 
@@ -343,6 +360,136 @@ void TestCatalogueDownloads::programEndKeepsDataForRetry()
     QTRY_COMPARE_WITH_TIMEOUT(row->job()->state(), DownloadJob::State::Complete, 60000);
     QCOMPARE(row->job()->filePath(), path);
     QVERIFY(readFile(path) == m_big);
+}
+
+namespace {
+
+enum class Route { Direct, RetryAfterFailure, ResumeAfterStop };
+
+} // namespace
+
+void TestCatalogueDownloads::doneFigureWhenComplete_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<int>("route");
+    QTest::addColumn<bool>("checksum");
+    QTest::addColumn<bool>("big");
+    QTest::newRow("size known") << QByteArray("/small.bin") << int(Route::Direct) << false << false;
+    QTest::newRow("size not known beforehand")
+        << QByteArray("/unsized.bin") << int(Route::Direct) << false << false;
+    QTest::newRow("checked against SHA-256")
+        << QByteArray("/small.bin") << int(Route::Direct) << true << false;
+    QTest::newRow("retried after a failure")
+        << QByteArray("/flaky.bin") << int(Route::RetryAfterFailure) << false << false;
+    QTest::newRow("resumed after a stop")
+        << QByteArray("/big.bin") << int(Route::ResumeAfterStop) << false << true;
+}
+
+// A finished row says the whole file is there: done equals the file's size.
+void TestCatalogueDownloads::doneFigureWhenComplete()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(int, route);
+    QFETCH(bool, checksum);
+    QFETCH(bool, big);
+    const QByteArray &body = big ? m_big : m_small;
+    QByteArray toml = "[catalogue]\n" + entryToml("微信", m_server->url(path.constData()));
+    if (checksum)
+        toml += "[catalogue.sha256]\n" +
+                entryToml("微信", QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex());
+    CatalogueEnv env(toml);
+    DownloadRow *row = pressAndGetRow(env, u"微信"_s);
+    QVERIFY(row);
+    DownloadJob *job = row->job();
+    auto *retry = row->findChild<QPushButton *>(u"重试"_s);
+
+    if (Route(route) == Route::RetryAfterFailure) {
+        QTRY_COMPARE_WITH_TIMEOUT(job->state(), DownloadJob::State::Failed, 30000);
+        retry->click();
+    } else if (Route(route) == Route::ResumeAfterStop) {
+        QTRY_VERIFY_WITH_TIMEOUT(job->bytesDone() > 0, 30000);
+        QVERIFY(runExitRoutines() >= 1);
+        QTRY_COMPARE_WITH_TIMEOUT(job->state(), DownloadJob::State::Cancelled, 30000);
+        QVERIFY(QFileInfo(QDir(env.folder.path()).filePath(job->fileName() + u".part"_s)).size() > 0);
+        m_server->openGate();
+        retry->click();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(job->state(), DownloadJob::State::Complete, 60000);
+    QVERIFY(readFile(job->filePath()) == body);
+
+    const qint64 size = body.size();
+    QCOMPARE(job->bytesDone(), size);
+    QCOMPARE(job->totalSize(), size);
+    QCOMPARE(row->findChild<QLabel *>(u"大小"_s)->text(), formatBytes(size) + u" / "_s + formatBytes(size));
+    auto *bar = row->findChild<QProgressBar *>(u"进度"_s);
+    QCOMPARE(bar->maximum(), 1000);
+    QCOMPARE(bar->value(), 1000);
+}
+
+void TestCatalogueDownloads::listPlacement_data()
+{
+    QTest::addColumn<QRect>("main");
+    QTest::addColumn<QSize>("list");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QPoint>("expected");
+
+    const QRect wide(0, 0, 1920, 1040);
+    const QSize list(560, 360);
+    QTest::newRow("room on the right") << QRect(100, 100, 950, 650) << list << wide << QPoint(1050, 100);
+    QTest::newRow("right, touching the screen's edge")
+        << QRect(410, 100, 950, 650) << list << wide << QPoint(1360, 100);
+    QTest::newRow("no room right: left") << QRect(800, 100, 950, 650) << list << wide << QPoint(240, 100);
+    QTest::newRow("left, touching the screen's edge")
+        << QRect(560, 100, 950, 650) << list << wide << QPoint(0, 100);
+    QTest::newRow("beside, kept above the screen's bottom")
+        << QRect(100, 800, 950, 650) << list << wide << QPoint(1050, 680);
+    QTest::newRow("beside, kept below the screen's top")
+        << QRect(100, -50, 950, 650) << list << wide << QPoint(1050, 0);
+    QTest::newRow("screen with an offset: right")
+        << QRect(1920 + 100, 30, 950, 650) << list << QRect(1920, 30, 1920, 1040) << QPoint(1920 + 1050, 30);
+    QTest::newRow("neither side: below") << QRect(300, 50, 1300, 600) << list << wide << QPoint(300, 650);
+    QTest::newRow("below, kept inside on the left")
+        << QRect(-100, 50, 1500, 600) << list << wide << QPoint(0, 650);
+    // 1280 x 720 with a 950 x 650 main window: nowhere free; the corner that covers least.
+    QTest::newRow("nowhere free: least overlap, bottom right")
+        << QRect(100, 30, 950, 650) << list << QRect(0, 0, 1280, 720) << QPoint(720, 360);
+    QTest::newRow("nowhere free: least overlap, bottom left")
+        << QRect(230, 30, 950, 650) << list << QRect(0, 0, 1280, 720) << QPoint(0, 360);
+    QTest::newRow("nowhere free: least overlap, top right")
+        << QRect(100, 90, 950, 630) << list << QRect(0, 0, 1280, 720) << QPoint(720, 0);
+    QTest::newRow("nowhere free: least overlap, above")
+        << QRect(0, 300, 1280, 420) << QSize(560, 300) << QRect(0, 0, 1280, 720) << QPoint(0, 0);
+    QTest::newRow("main window covers the screen: inside the screen")
+        << QRect(0, 0, 1280, 720) << list << QRect(0, 0, 1280, 720) << QPoint(720, 360);
+    QTest::newRow("list larger than the screen: its top-left corner")
+        << QRect(100, 100, 400, 300) << QSize(1400, 900) << QRect(0, 0, 1280, 720) << QPoint(0, 0);
+}
+
+void TestCatalogueDownloads::listPlacement()
+{
+    QFETCH(QRect, main);
+    QFETCH(QSize, list);
+    QFETCH(QRect, screen);
+    QFETCH(QPoint, expected);
+    const QPoint at = downloadsListPlacement(main, list, screen);
+    QCOMPARE(at, expected);
+    if (list.width() <= screen.width() && list.height() <= screen.height())
+        QVERIFY(screen.contains(QRect(at, list)));
+}
+
+void TestCatalogueDownloads::listOpensWhereFirstPlaced()
+{
+    CatalogueEnv env("[catalogue]\n" + entryToml("Bandizip压缩", m_server->url("/small.bin")));
+    Form *main = env.main();
+    const QRect available = main->screen()->availableGeometry();
+    // A main window that leaves room on its left only.
+    main->move(available.right() + 1 - main->frameGeometry().width() - 40, available.top() + 10);
+    QVERIFY(pressAndGetRow(env, u"Bandizip压缩"_s));
+    DownloadsWindow *window = env.downloads()->window();
+    QVERIFY(window->isVisible());
+    const QRect frame = window->frameGeometry();
+    QCOMPARE(frame.topLeft(), downloadsListPlacement(main->frameGeometry(), frame.size(), available));
+    QVERIFY(available.contains(frame));
 }
 
 int main(int argc, char **argv)
