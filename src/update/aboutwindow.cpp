@@ -44,28 +44,54 @@ FormDesign aboutWindowDesign(const QString &authorName, const QString &copyright
     return f;
 }
 
+namespace {
+
+// A link with no address is shown as the plain text of the window, so it promises
+// nothing: the arrow cursor, no link colour, and pressing it does nothing.
+void showAsPlainText(HyperLinker *link, const QColor &textColour)
+{
+    link->setCursor(Qt::ArrowCursor);
+    link->setTextColors(textColour, textColour);
+    QFont font = link->font();
+    font.setUnderline(false);
+    link->setFont(font);
+}
+
+} // namespace
+
 Form *createAboutWindow(App &app, QWidget *owner)
 {
     const Config &config = app.config();
     auto *form = new Form(
         aboutWindowDesign(config.string(u"about.author_name"), config.string(u"about.copyright")), owner);
-    const auto openInBrowser = [&app](const QString &key) {
-        const QString address = app.config().string(key);
-        if (!address.isEmpty())
-            app.services().openAddress(address);
-    };
-    QObject::connect(form->control<HyperLinker>(s(u"超级链接框1")), &HyperLinker::leftPressed, form,
-                     [openInBrowser] { openInBrowser(QStringLiteral("about.software_site")); });
-    QObject::connect(form->control<HyperLinker>(s(u"超级链接框2")), &HyperLinker::leftPressed, form,
-                     [openInBrowser] { openInBrowser(QStringLiteral("about.author_chat")); });
-    // The designers' site opens in the window's own small browser box.
+    const QColor textColour =
+        form->control<TransLabel>(s(u"标签3"))->palette().color(QPalette::Active, QPalette::WindowText);
     auto *viewer = form->control<HtmlViewer>(s(u"超文本浏览框1"));
-    QObject::connect(form->control<HyperLinker>(s(u"超级链接框3")), &HyperLinker::leftPressed, form,
-                     [&app, viewer] {
-                         const QString address = app.config().string(u"about.designers_site");
-                         if (!address.isEmpty())
-                             viewer->setUrl(address);
-                     });
+    struct Link
+    {
+        const char16_t *name;
+        const char16_t *key;
+        bool inWindow; // the designers' site opens in the window's own small browser box
+    };
+    static const Link links[] = {
+        {u"超级链接框1", u"about.software_site", false},
+        {u"超级链接框2", u"about.author_chat", false},
+        {u"超级链接框3", u"about.designers_site", true},
+    };
+    for (const Link &l : links) {
+        auto *link = form->control<HyperLinker>(s(l.name));
+        const QString address = config.string(QStringView(l.key)).trimmed();
+        if (address.isEmpty()) {
+            showAsPlainText(link, textColour);
+            continue;
+        }
+        if (l.inWindow)
+            QObject::connect(link, &HyperLinker::leftPressed, form,
+                             [viewer, address] { viewer->setUrl(address); });
+        else
+            QObject::connect(link, &HyperLinker::leftPressed, form,
+                             [&app, address] { app.services().openAddress(address); });
+    }
     QObject::connect(form->control<SuperBtn>(s(u"关闭")), &QPushButton::clicked, form, &Form::destroyWindow);
     QObject::connect(form, &Form::willBeDestroyed, form, [&app] { app.restoreMainWindow(); });
     return form;

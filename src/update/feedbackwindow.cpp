@@ -58,6 +58,9 @@ Form *createFeedbackWindow(App &app, QWidget *owner)
     QObject::connect(form->control<TransLabel>(s(u"标签3")), &TransLabel::leftPressed, form,
                      &Form::destroyWindow);
     QObject::connect(form, &Form::willBeDestroyed, form, [&app] { app.restoreMainWindow(); });
+    // The window itself takes the focus when it opens: were it the box's, the
+    // placeholder would be gone before the user saw it.
+    form->setFocus(Qt::OtherFocusReason);
     return form;
 }
 

@@ -239,6 +239,12 @@ QString Updater::downloadAddress() const
     return m_address;
 }
 
+bool Updater::sourceConfigured() const
+{
+    std::lock_guard lock(m_runMutex);
+    return !m_config.string(u"update.manifest_url").trimmed().isEmpty();
+}
+
 dl::TaskParam Updater::taskParam() const
 {
     std::lock_guard lock(m_paramMutex);

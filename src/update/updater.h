@@ -53,6 +53,10 @@ public:
     // The download address of the last verified manifest ("" before one).
     QString downloadAddress() const;
 
+    // Whether an update source is configured at all; without one nothing can be
+    // downloaded and the window offers nothing that would need it.
+    bool sourceConfigured() const;
+
     // The component's event routine; expected describes the task it was added for.
     int onEvent(int32_t kind, int32_t value, const UpdateManifest &expected, const QString &localFile);
 
@@ -88,7 +92,7 @@ private:
     std::atomic<double> m_total{0.0};
     std::atomic<int> m_addsAccepted{0};
 
-    std::mutex m_runMutex; // what follows
+    mutable std::mutex m_runMutex; // what follows
     std::condition_variable m_workersEnded;
     int m_workers = 0;
     std::atomic<bool> m_closing{false};

@@ -38,6 +38,21 @@ template <typename T> void writeFromWorker(const QPointer<T> &control, const QSt
     });
 }
 
+// Says why nothing will be updated and takes the update button away, so that a press
+// cannot cover the reason with a progress text that never moves.
+void showNoUpdate(QWidget *window, const QString &reason, const QString &why)
+{
+    if (auto *status = window->findChild<TransLabel *>(s(u"标签_更新显示")))
+        status->setText(reason);
+    auto *update = window->findChild<SuperBtn *>(s(u"更新5"));
+    if (update) {
+        update->setEnabled(false);
+        // The first reason stays: later ones follow from it.
+        if (update->toolTip().isEmpty())
+            update->setToolTip(why);
+    }
+}
+
 void openDownloadAddress(App &app)
 {
     const QString address = trimBlanks(Updater::instance().downloadAddress());
@@ -103,7 +118,7 @@ void reportToUpdateWindows(const QString &text)
         QList<QPointer<TransLabel>> &lines = statusLines();
         lines.removeAll(QPointer<TransLabel>());
         for (const QPointer<TransLabel> &line : std::as_const(lines))
-            line->setText(text);
+            showNoUpdate(line->window(), text, text);
     });
 }
 
@@ -119,14 +134,30 @@ Form *createUpdateWindow(App &app, QWidget *owner)
     auto *update = form->control<SuperBtn>(s(u"更新5"));
     bar->setRange(0, 100);
 
+    auto *onlineLink = form->control<TransLabel>(s(u"透明标签2"));
+    // Without an update source there is nothing to fetch or to open: the window says so
+    // from the start and offers neither the update button nor the download link.
+    const bool hasSource = Updater::instance().sourceConfigured();
+    if (!hasSource) {
+        showNoUpdate(form, s(u"未配置更新源"),
+                     s(u"未配置更新源（配置文件中 [update] 的 manifest_url），无法更新"));
+        onlineLink->setEnabled(false);
+        onlineLink->setCursor(Qt::ArrowCursor);
+        onlineLink->setToolTip(s(u"未配置更新源，没有可下载的地址"));
+    }
+
     QObject::connect(form, &Form::created, form, [timer, text, status] {
         timer->setPeriod(1000);
         statusLines().removeAll(QPointer<TransLabel>());
         statusLines().append(QPointer<TransLabel>(status));
         UpdateSink sink;
         sink.setText = [edit = QPointer<EditBox>(text)](const QString &t) { writeFromWorker(edit, t); };
-        sink.setStatus = [line = QPointer<TransLabel>(status)](const QString &t) {
-            writeFromWorker(line, t);
+        // The worker reports only why it stopped.
+        sink.setStatus = [window = QPointer<QWidget>(status->window())](const QString &t) {
+            writeOnGui(QCoreApplication::instance(), [window, t](QCoreApplication *) {
+                if (window)
+                    showNoUpdate(window, t, t);
+            });
         };
         Updater::instance().startWorker(std::move(sink));
     });
@@ -136,6 +167,8 @@ Form *createUpdateWindow(App &app, QWidget *owner)
         bar->setPosition(progressPercent(u.bytesDone(), u.totalSize()));
     });
     QObject::connect(update, &QPushButton::clicked, form, [close, update, status] {
+        if (!update->isEnabled())
+            return;
         close->setVisible(false);
         update->setEnabled(false);
         status->setText(s(u"正在进行更新，已完成%"));
@@ -143,18 +176,22 @@ Form *createUpdateWindow(App &app, QWidget *owner)
     });
     QObject::connect(close, &QPushButton::clicked, form, &Form::destroyWindow);
     QObject::connect(form->control<SuperBtn>(s(u"确定")), &QPushButton::clicked, form, &Form::destroyWindow);
-    QObject::connect(form->control<TransLabel>(s(u"透明标签2")), &TransLabel::leftPressed, form,
-                     [&app, form] {
-                         openDownloadAddress(app);
-                         form->destroyWindow();
-                     });
+    QObject::connect(onlineLink, &TransLabel::leftPressed, form, [&app, form, onlineLink] {
+        if (!onlineLink->isEnabled())
+            return;
+        openDownloadAddress(app);
+        form->destroyWindow();
+    });
     // The system's close command never merely closes this window: the program ends.
-    form->canBeClosed = [&app, form] {
+    // Without an update source there is no page to offer, so nothing is asked.
+    form->canBeClosed = [&app, form, hasSource] {
         Services &services = app.services();
-        const int answer =
-            services.messageBox(s(u"是否打开网页进行下载？"), MessageButtons::YesNo, s(u"提示"), form);
-        if (answer == AnswerYes)
-            openDownloadAddress(app);
+        if (hasSource) {
+            const int answer =
+                services.messageBox(s(u"是否打开网页进行下载？"), MessageButtons::YesNo, s(u"提示"), form);
+            if (answer == AnswerYes)
+                openDownloadAddress(app);
+        }
         services.endProgram(0);
         return false;
     };

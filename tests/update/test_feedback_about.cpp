@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -24,15 +25,15 @@ QString s(const char16_t *text)
 
 const QString kPlaceholder = QStringLiteral("描述你遇到的问题");
 
-Config aboutConfig(bool withAddresses)
+const QString kSoftwareSite = QStringLiteral("https://software.example.org/");
+const QString kAuthorChat = QStringLiteral("https://chat.example.org/?uin=10001");
+const QString kDesignersSite = QStringLiteral("https://designers.example.org/");
+
+Config aboutConfig(const QString &softwareSite, const QString &authorChat, const QString &designersSite)
 {
     QByteArray text = "[about]\nauthor_name = \"测试作者名\"\ncopyright = \"测试版权行\"\n";
-    if (withAddresses)
-        text += "software_site = \"https://software.example.org/\"\n"
-                "author_chat = \"https://chat.example.org/?uin=10001\"\n"
-                "designers_site = \"https://designers.example.org/\"\n";
-    else
-        text += "software_site = \"\"\nauthor_chat = \"\"\ndesigners_site = \"\"\n";
+    text += "software_site = \"" + softwareSite.toUtf8() + "\"\nauthor_chat = \"" + authorChat.toUtf8() +
+            "\"\ndesigners_site = \"" + designersSite.toUtf8() + "\"\n";
     QStringList errors;
     Config config = Config::fromText(text, QStringLiteral("test"), &errors);
     if (!errors.isEmpty())
@@ -44,7 +45,10 @@ Config aboutConfig(bool withAddresses)
 struct Program
 {
     explicit Program(bool withAddresses)
-        : config(aboutConfig(withAddresses)), services(config), app(services, config)
+        : Program(withAddresses ? aboutConfig(kSoftwareSite, kAuthorChat, kDesignersSite)
+                                : aboutConfig(QString(), QString(), QString()))
+    {}
+    explicit Program(const Config &settings) : config(settings), services(config), app(services, config)
     {
         installUpdate(app);
         app.start(false);
@@ -77,11 +81,15 @@ private slots:
     void placeholder_data();
     void placeholder();
     void placeholderWithRealFocus();
+    void placeholderShownAtOpen_data();
+    void placeholderShownAtOpen();
     void submitDoesNothing();
     void feedbackCloses();
     void aboutLayout();
     void aboutLinks();
     void aboutEmptyAddresses();
+    void aboutLinkLooks_data();
+    void aboutLinkLooks();
     void aboutCloses();
 };
 
@@ -167,6 +175,38 @@ void TestFeedbackAbout::placeholderWithRealFocus()
     QCOMPARE(edit->text(), QStringLiteral("crash"));
 }
 
+void TestFeedbackAbout::placeholderShownAtOpen_data()
+{
+    QTest::addColumn<bool>("byClick"); // else the box is given the focus as a click gives it
+    QTest::newRow("click into the box") << true;
+    QTest::newRow("mouse focus") << false;
+}
+
+// The window opens as the menu opens it; the placeholder is there until the user
+// goes into the box.
+void TestFeedbackAbout::placeholderShownAtOpen()
+{
+    QFETCH(bool, byClick);
+    Program p(true);
+    p.app.runMenuEntry(MenuEntry::Feedback);
+    QPointer<Form> w = shownWindow(s(u"反馈窗口"));
+    QVERIFY(w);
+    const auto closeWindow = qScopeGuard([&w] { delete w.data(); });
+    QApplication::setActiveWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QCoreApplication::processEvents();
+    auto *edit = w->control<EditBox>(s(u"编辑框1"));
+    QVERIFY(!edit->hasFocus());
+    QCOMPARE(edit->text(), kPlaceholder);
+
+    if (byClick)
+        QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    else
+        edit->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(edit->hasFocus());
+    QCOMPARE(edit->text(), QString());
+}
+
 void TestFeedbackAbout::submitDoesNothing()
 {
     Program p(true);
@@ -227,14 +267,12 @@ void TestFeedbackAbout::aboutLinks()
     QTest::mouseClick(w->control<HyperLinker>(s(u"超级链接框1")), Qt::LeftButton);
     QTest::mouseClick(w->control<HyperLinker>(s(u"超级链接框1")), Qt::LeftButton);
     QTest::mouseClick(w->control<HyperLinker>(s(u"超级链接框2")), Qt::LeftButton);
-    QCOMPARE(p.services.opened(), QStringList({QStringLiteral("https://software.example.org/"),
-                                               QStringLiteral("https://software.example.org/"),
-                                               QStringLiteral("https://chat.example.org/?uin=10001")}));
+    QCOMPARE(p.services.opened(), QStringList({kSoftwareSite, kSoftwareSite, kAuthorChat}));
 
     // The designers' site loads in the window's own box, again on every press.
     QTest::mouseClick(w->control<HyperLinker>(s(u"超级链接框3")), Qt::LeftButton);
     QTest::mouseClick(w->control<HyperLinker>(s(u"超级链接框3")), Qt::LeftButton);
-    QCOMPARE(viewer->url(), QStringLiteral("https://designers.example.org/"));
+    QCOMPARE(viewer->url(), kDesignersSite);
     QCOMPARE(loads.size(), 2);
     QCOMPARE(p.services.opened().size(), 3);
     QVERIFY(w && w->isVisible() && !w->isDestroying());
@@ -253,6 +291,67 @@ void TestFeedbackAbout::aboutEmptyAddresses()
     QVERIFY(p.services.opened().isEmpty());
     QCOMPARE(loads.size(), 0);
     QVERIFY(viewer->url().isEmpty());
+}
+
+void TestFeedbackAbout::aboutLinkLooks_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("softwareSite");
+    QTest::addColumn<QString>("authorChat");
+    QTest::addColumn<QString>("designersSite");
+    QTest::addColumn<QString>("opened");   // in the browser, on a press
+    QTest::addColumn<QString>("inWindow"); // in the window's browser box, on a press
+    const QString none;
+    QTest::newRow("software site") << s(u"超级链接框1") << kSoftwareSite << none << none << kSoftwareSite
+                                   << none;
+    QTest::newRow("software site, none")
+        << s(u"超级链接框1") << none << kAuthorChat << kDesignersSite << none << none;
+    QTest::newRow("author chat") << s(u"超级链接框2") << none << kAuthorChat << none << kAuthorChat << none;
+    QTest::newRow("author chat, none")
+        << s(u"超级链接框2") << kSoftwareSite << none << kDesignersSite << none << none;
+    QTest::newRow("designers' site") << s(u"超级链接框3") << none << none << kDesignersSite << none
+                                     << kDesignersSite;
+    QTest::newRow("designers' site, none")
+        << s(u"超级链接框3") << kSoftwareSite << kAuthorChat << none << none << none;
+}
+
+// A link with an address looks like one and opens it; one without looks like the
+// window's plain text and does nothing.
+void TestFeedbackAbout::aboutLinkLooks()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, softwareSite);
+    QFETCH(QString, authorChat);
+    QFETCH(QString, designersSite);
+    QFETCH(QString, opened);
+    QFETCH(QString, inWindow);
+    Program p(aboutConfig(softwareSite, authorChat, designersSite));
+    QPointer<Form> w = createAboutWindow(p.app, nullptr);
+    w->load(false);
+    auto *linker = w->control<HyperLinker>(link);
+    auto *viewer = w->control<HtmlViewer>(s(u"超文本浏览框1"));
+    const bool isLink = !opened.isEmpty() || !inWindow.isEmpty();
+    const QColor textColour =
+        w->control<TransLabel>(s(u"标签3"))->palette().color(QPalette::Active, QPalette::WindowText);
+
+    QCOMPARE(linker->cursor().shape(), isLink ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    QVERIFY(!linker->font().underline());
+    const auto colour = [linker] { return linker->palette().color(QPalette::Active, QPalette::WindowText); };
+    QCOMPARE(colour() == textColour, !isLink);
+    // Under the pointer the colour changes only on a link.
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), linker->mapToGlobal(QPointF(2, 2)));
+    QCoreApplication::sendEvent(linker, &enter);
+    QCOMPARE(colour() == textColour, !isLink);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(linker, &leave);
+
+    QSignalSpy loads(viewer, &HtmlViewer::navigated);
+    QTest::mouseClick(linker, Qt::LeftButton);
+    QCOMPARE(p.services.opened(), opened.isEmpty() ? QStringList() : QStringList{opened});
+    QCOMPARE(viewer->url(), inWindow);
+    QCOMPARE(loads.size(), inWindow.isEmpty() ? 0 : 1);
+    QVERIFY(w && w->isVisible() && !w->isDestroying());
+    delete w.data();
 }
 
 void TestFeedbackAbout::aboutCloses()

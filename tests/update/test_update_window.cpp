@@ -53,6 +53,8 @@ private slots:
     void progress();
     void twoOpeningsOneDownload();
     void updateButton();
+    void noSourceOffersNothing_data();
+    void noSourceOffersNothing();
     void canBeClosed_data();
     void canBeClosed();
     void menuEntry();
@@ -262,6 +264,13 @@ void TestUpdateWindow::refusedManifest()
     QVERIFY(Updater::instance().waitForWorkers(kWait));
     QCOMPARE(w->control<EditBox>(s(u"更新文本"))->text(), QString());
 
+    // The update button cannot help: it is disabled, says why, and a press keeps the reason.
+    auto *update = w->control<SuperBtn>(s(u"更新5"));
+    QVERIFY(!update->isEnabled());
+    QVERIFY2(update->toolTip().contains(status), qPrintable(update->toolTip()));
+    QTest::mouseClick(update, Qt::LeftButton);
+    QCOMPARE(w->control<TransLabel>(s(u"标签_更新显示"))->text(), status);
+
     // Nothing was fetched or started, and the program is as it was.
     QCOMPARE(Updater::instance().addsAccepted(), adds);
     QCOMPARE(m_source->fileGets(), fileGets);
@@ -307,6 +316,9 @@ void TestUpdateWindow::refusedFile()
     if (dl::Manager *download = Updater::instance().download())
         QVERIFY(download->waitForEnd(kWait));
     QCOMPARE(Updater::instance().addsAccepted(), adds + 1);
+    auto *update = w->control<SuperBtn>(s(u"更新5"));
+    QVERIFY(!update->isEnabled());
+    QCOMPARE(update->toolTip(), status);
 
     // The file is not used: no script, nothing started, the program untouched.
     QVERIFY(!QFile::exists(dirPath(QStringLiteral("5update.sh"))));
@@ -392,15 +404,17 @@ void TestUpdateWindow::twoOpeningsOneDownload()
 
 void TestUpdateWindow::updateButton()
 {
-    Updater::instance().setUp(*m_services, updateConfig(QString(), m_key.publicBase64()));
+    // A download under way, held after its first byte.
+    m_source->holdAfter(1);
+    serve("#!/bin/sh\necho new\n");
     Form *w = openWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(Updater::instance().bytesDone(), 1, kWait);
     auto *status = w->control<TransLabel>(s(u"标签_更新显示"));
-    QTRY_COMPARE_WITH_TIMEOUT(status->text(), s(u"未配置更新源"), kWait);
-    QVERIFY(Updater::instance().waitForWorkers(kWait));
     auto *close = w->control<SuperBtn>(s(u"关闭"));
     auto *update = w->control<SuperBtn>(s(u"更新5"));
+    QCOMPARE(status->text(), s(u"在线更新"));
     QVERIFY(update->isEnabled());
-    update->click();
+    QTest::mouseClick(update, Qt::LeftButton);
     QVERIFY(!update->isEnabled());
     QVERIFY(close->isVisible());
     QCOMPARE(status->text(), s(u"正在进行更新，已完成%"));
@@ -409,6 +423,51 @@ void TestUpdateWindow::updateButton()
     QTest::mouseClick(update, Qt::LeftButton);
     QCOMPARE(status->text(), QStringLiteral("x"));
     QVERIFY(m_services->ended().isEmpty());
+}
+
+void TestUpdateWindow::noSourceOffersNothing_data()
+{
+    QTest::addColumn<QString>("manifestUrl");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("blanks only") << QStringLiteral("  ");
+}
+
+// Without an update source the window says so and offers nothing that would need one.
+void TestUpdateWindow::noSourceOffersNothing()
+{
+    QFETCH(QString, manifestUrl);
+    Updater::instance().setUp(*m_services, updateConfig(manifestUrl, m_key.publicBase64()));
+    QPointer<Form> w = openWindow();
+    auto *status = w->control<TransLabel>(s(u"标签_更新显示"));
+    auto *update = w->control<SuperBtn>(s(u"更新5"));
+    auto *link = w->control<TransLabel>(s(u"透明标签2"));
+    QCOMPARE(status->text(), s(u"未配置更新源"));
+    QVERIFY(Updater::instance().waitForWorkers(kWait));
+    QCoreApplication::processEvents();
+    QCOMPARE(status->text(), s(u"未配置更新源"));
+
+    // The update button: disabled, saying why; pressing it leaves the reason.
+    QVERIFY(!update->isEnabled());
+    QVERIFY2(update->toolTip().contains(s(u"未配置更新源")), qPrintable(update->toolTip()));
+    QTest::mouseClick(update, Qt::LeftButton);
+    update->click();
+    QCOMPARE(status->text(), s(u"未配置更新源"));
+
+    // The download link: no address behind it, so it is no link.
+    QVERIFY(!link->isEnabled());
+    QCOMPARE(link->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(!link->toolTip().isEmpty());
+    QTest::mouseClick(link, Qt::LeftButton);
+    emit link->leftPressed();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(w && w->isVisible() && !w->isDestroying());
+    QVERIFY(m_services->opened().isEmpty());
+
+    // The system close asks nothing about a page there is none of; the program ends.
+    w->close();
+    QVERIFY(m_services->boxes().isEmpty());
+    QVERIFY(m_services->opened().isEmpty());
+    QCOMPARE(m_services->ended(), QList<int>{0});
 }
 
 void TestUpdateWindow::canBeClosed_data()
