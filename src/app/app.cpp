@@ -190,6 +190,10 @@ void App::openCloseConfirmation()
         restoreMainWindow();
     });
     confirm->load(false);
+    // The question takes the keyboard, so that Esc answers it also when it was opened
+    // by the system close and no window manager hands the focus to new windows.
+    confirm->raise();
+    confirm->activateWindow();
     if (m_main)
         m_main->setEnabled(false);
 }

@@ -363,17 +363,20 @@ void Form::setPositionState(int state)
 
 void Form::setAlwaysOnTop(bool onTop)
 {
-    const bool wasVisible = isVisible();
-    const QPoint where = pos();
-    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-    if (wasVisible) {
-        move(where);
-        show();
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (QWindow *native = windowHandle(); native && isVisible()) {
+        // Changed on the live window: QWidget::setWindowFlags would unmap and map it
+        // again, which flickers and lets the window manager hand the focus elsewhere.
+        overrideWindowFlags(flags);
+        native->setFlags(flags);
         if (onTop) {
             raise();
             activateWindow();
         }
+        return;
     }
+    setWindowFlags(flags);
 }
 
 } // namespace launcher

@@ -1,0 +1,718 @@
+// The real program on a real X display, used as a person uses it: a window manager
+// (openbox) runs, every press is a real pointer or key event, and every check reads
+// the screen back. What the program should look like comes from the same windows
+// built here on the offscreen platform with the same settings (a reference): each
+// control's rectangle in the reference is compared with the same rectangle of the
+// screen grab, so a control that exists but is not shown fails, as does one drawn
+// in the wrong place, clipped, or covered.
+#include "xscreen.h"
+
+#include "app/app.h"
+#include "app/modules.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/navstrip.h"
+#include "catalogue/pages.h"
+#include "platform/config.h"
+#include "platform/form.h"
+#include "platform/posix/services_posix.h"
+#include "platform/widgets.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+using namespace launcher;
+
+namespace {
+
+QString s(const char16_t *text)
+{
+    return QString::fromUtf16(text);
+}
+
+// The reference program never leaves the machine or ends the test.
+class ReferenceServices : public PosixServices
+{
+public:
+    using PosixServices::PosixServices;
+    bool openAddress(const QString &) override { return true; }
+    void endProgram(int) override {}
+};
+
+// Share of pixels that differ visibly between two images of one size.
+double differingShare(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 1.0;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    qint64 differing = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+        const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            const int d =
+                std::max({std::abs(qRed(p[col]) - qRed(q[col])), std::abs(qGreen(p[col]) - qGreen(q[col])),
+                          std::abs(qBlue(p[col]) - qBlue(q[col]))});
+            if (d > 48)
+                ++differing;
+        }
+    }
+    return double(differing) / double(qint64(x.width()) * x.height());
+}
+
+// Anti-aliased text may differ by a few edge pixels between the two platforms; a
+// control that is missing, moved or covered differs in far more.
+constexpr double Tolerance = 0.06;
+
+QRect rectIn(const QWidget *control, const QWidget *window)
+{
+    return QRect(control->mapTo(window, QPoint(0, 0)), control->size());
+}
+
+// What a user reads or operates; frames and backgrounds may run under an edge.
+bool isOperable(const QWidget *w)
+{
+    if (qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLineEdit *>(w) ||
+        qobject_cast<const QPlainTextEdit *>(w) || qobject_cast<const QComboBox *>(w) ||
+        qobject_cast<const QProgressBar *>(w))
+        return true;
+    const auto *label = qobject_cast<const QLabel *>(w);
+    return label && !label->text().trimmed().isEmpty();
+}
+
+// The part of a control that its parents and the window leave visible.
+QRect visiblePart(const QWidget *control, const QWidget *window)
+{
+    QRect r = rectIn(control, window);
+    for (const QWidget *p = control->parentWidget(); p && p != window; p = p->parentWidget())
+        r &= rectIn(p, window);
+    return r & window->rect();
+}
+
+// The named controls of a window that are meant to be seen.
+QList<QWidget *> shownControls(QWidget *window)
+{
+    QList<QWidget *> out;
+    const QList<QWidget *> all = window->findChildren<QWidget *>();
+    for (QWidget *w : all) {
+        const QString name = w->objectName();
+        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || !w->isVisibleTo(window) ||
+            w->width() <= 0 || w->height() <= 0 || w->isWindow())
+            continue;
+        out << w;
+    }
+    return out;
+}
+
+// Compares every shown control of a reference window with the screen grab of the
+// same window; returns one line per fault.
+QStringList compareWindow(QWidget *reference, const QImage &screen, const QStringList &skip = {})
+{
+    QStringList faults;
+    const QImage expected = reference->grab().toImage();
+    if (screen.size() != reference->size()) {
+        faults << QStringLiteral("window is %1x%2 on screen, designed %3x%4")
+                      .arg(screen.width())
+                      .arg(screen.height())
+                      .arg(reference->width())
+                      .arg(reference->height());
+        return faults;
+    }
+    for (QWidget *control : shownControls(reference)) {
+        if (skip.contains(control->objectName()))
+            continue;
+        const QRect r = rectIn(control, reference);
+        // A designed place may run one pixel under an edge (the title strip's buttons
+        // do); more than that cuts off what the user reads or presses.
+        if (isOperable(control) && !visiblePart(control, reference).contains(r.adjusted(1, 1, -1, -1))) {
+            faults << QStringLiteral("%1 is cut off by the window or its parent: %2,%3 %4x%5")
+                          .arg(control->objectName())
+                          .arg(r.x())
+                          .arg(r.y())
+                          .arg(r.width())
+                          .arg(r.height());
+            continue;
+        }
+        const double share = differingShare(expected.copy(r), screen.copy(r));
+        if (share > Tolerance)
+            faults << QStringLiteral("%1 at %2,%3 %4x%5 differs on screen in %6% of its pixels")
+                          .arg(control->objectName())
+                          .arg(r.x())
+                          .arg(r.y())
+                          .arg(r.width())
+                          .arg(r.height())
+                          .arg(int(share * 100));
+    }
+    return faults;
+}
+
+QPoint centredOn(QSize screen, QSize window)
+{
+    return QPoint((screen.width() - window.width()) / 2, (screen.height() - window.height()) / 2);
+}
+
+} // namespace
+
+class EndToEndTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_windowManager;
+    QProcess m_program;
+    XScreen m_x;
+    QString m_configFile;
+    Config m_config;
+    std::unique_ptr<ReferenceServices> m_services;
+    std::unique_ptr<App> m_reference;
+    QString m_shots = qEnvironmentVariable("LAUNCHER_E2E_SHOTS");
+
+    Form *referenceMain() const { return m_reference->mainWindow(); }
+
+    QList<XScreen::Window> programWindows() const { return m_x.windows(QStringLiteral("launcher")); }
+
+    std::optional<XScreen::Window> waitForWindow(const std::function<bool(const XScreen::Window &)> &match,
+                                                 int timeoutMs = 10000) const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs) {
+            for (const XScreen::Window &w : programWindows()) {
+                if (match(w)) {
+                    // As a person would: look before pressing. A press in the first
+                    // moments of a mapping can reach the window before it takes input.
+                    QTest::qWait(200);
+                    return w;
+                }
+            }
+            QTest::qWait(50);
+        }
+        return std::nullopt;
+    }
+
+    bool waitUntilGone(unsigned long id, int timeoutMs = 10000) const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs) {
+            const QList<XScreen::Window> all = programWindows();
+            if (std::none_of(all.cbegin(), all.cend(), [id](const XScreen::Window &w) { return w.id == id; }))
+                return true;
+            QTest::qWait(50);
+        }
+        return false;
+    }
+
+    std::optional<XScreen::Window> mainOnScreen() const
+    {
+        const QString title = m_config.string(u"general.product_title");
+        return waitForWindow(
+            [&](const XScreen::Window &w) { return w.title == title && w.rect.size() == QSize(950, 650); });
+    }
+
+    // A window that was not there before an action.
+    std::optional<XScreen::Window> newWindow(const QList<XScreen::Window> &before,
+                                             int timeoutMs = 10000) const
+    {
+        return waitForWindow(
+            [&](const XScreen::Window &w) {
+                return std::none_of(before.cbegin(), before.cend(),
+                                    [&](const XScreen::Window &b) { return b.id == w.id; });
+            },
+            timeoutMs);
+    }
+
+    // Reads a screen area once it has stopped changing (a frame or two after a press).
+    QImage settledGrab(const QRect &rect) const
+    {
+        m_x.sync();
+        QImage last = m_x.grab(rect);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 3000) {
+            QTest::qWait(120);
+            QImage now = m_x.grab(rect);
+            if (now == last)
+                return now;
+            last = now;
+        }
+        return last;
+    }
+
+    void keepShot(const QString &name, const QImage &image) const
+    {
+        if (!m_shots.isEmpty()) {
+            QDir().mkpath(m_shots);
+            image.save(QDir(m_shots).filePath(name + QStringLiteral(".png")));
+        }
+    }
+
+    // Pointer off every window, so no hover look or tooltip is in the grab.
+    void pointerAway() { m_x.moveTo(QPoint(m_x.size().width() - 2, m_x.size().height() - 2)); }
+
+    QPoint screenPointOf(const XScreen::Window &main, const QWidget *control) const
+    {
+        return main.rect.topLeft() + rectIn(control, referenceMain()).center();
+    }
+
+    // A reference tool window: opened as the program opens it (modal), grabbed by the
+    // caller while it is open, then closed.
+    void withReferenceTool(const QString &toolId, const std::function<void(QWidget *)> &use)
+    {
+        bool used = false;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto *modal = qobject_cast<Form *>(QApplication::activeModalWidget());
+            if (!modal || used || !modal->isVisible())
+                return;
+            used = true;
+            QCoreApplication::processEvents();
+            use(modal);
+            modal->destroyWindow();
+        });
+        poll.start();
+        m_reference->openTool(toolId);
+        poll.stop();
+        QVERIFY2(used, qPrintable(QStringLiteral("reference tool %1 did not open").arg(toolId)));
+    }
+
+    Form *referenceWindowTitled(const QString &title) const
+    {
+        const QWidgetList all = QApplication::topLevelWidgets();
+        for (QWidget *w : all) {
+            if (auto *form = qobject_cast<Form *>(w);
+                form && form->windowTitle() == title && form->isVisible() && !form->isDestroying())
+                return form;
+        }
+        return nullptr;
+    }
+
+    void selectPage(const XScreen::Window &main, int k)
+    {
+        auto *entry = referenceMain()->control<HyperLinker>(s(navigationEntries[k].caption));
+        QVERIFY(entry);
+        m_x.click(screenPointOf(main, entry));
+        selectNavigationEntry(referenceMain(), k);
+        pointerAway();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "run under xvfb-run");
+        QVERIFY2(m_x.open(QString()), "no X display with the XTEST extension");
+
+        m_windowManager.setProgram(QStringLiteral("openbox"));
+        m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_windowManager.setStandardOutputFile(QProcess::nullDevice());
+        QProcessEnvironment wmEnv = QProcessEnvironment::systemEnvironment();
+        wmEnv.insert(QStringLiteral("HOME"), m_dir.path());
+        m_windowManager.setProcessEnvironment(wmEnv);
+        m_windowManager.start();
+        QVERIFY(m_windowManager.waitForStarted());
+        QTest::qWait(500);
+
+        // The program and the reference read the same settings; no picture or update
+        // service is configured, so no window waits on the network.
+        m_configFile = m_dir.filePath(QStringLiteral("launcher.toml"));
+        QFile file(m_configFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[general]\nslogan_url = \"\"\n");
+        file.close();
+        QStringList errors;
+        m_config = Config::load(m_configFile, &errors);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+
+        m_services = std::make_unique<ReferenceServices>(m_config);
+        m_reference = std::make_unique<App>(*m_services, m_config);
+        installAllModules(*m_reference);
+        m_reference->start();
+        QVERIFY(QTest::qWaitForWindowExposed(referenceMain()));
+        auto *pages = referenceMain()->findChild<CataloguePages *>();
+        QVERIFY(pages);
+        pages->ensureAll();
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("LAUNCHER_NO_WEB"));
+        env.insert(QStringLiteral("HOME"), m_dir.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        m_program.setProcessEnvironment(env);
+        m_program.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_program.start(QStringLiteral(LAUNCHER_BINARY), {QStringLiteral("--config"), m_configFile});
+        QVERIFY(m_program.waitForStarted());
+        QVERIFY2(mainOnScreen(), "the main window did not appear");
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_program.state() != QProcess::NotRunning) {
+            m_program.terminate();
+            if (!m_program.waitForFinished(5000))
+                m_program.kill();
+        }
+        m_windowManager.terminate();
+        m_windowManager.waitForFinished(3000);
+        m_reference.reset();
+    }
+
+    void mainWindowCentredAndComplete()
+    {
+        const auto main = mainOnScreen();
+        QVERIFY(main);
+        QCOMPARE(main->rect.topLeft(), centredOn(m_x.size(), QSize(950, 650)));
+        pointerAway();
+        const QImage screen = settledGrab(main->rect);
+        keepShot(QStringLiteral("main"), screen);
+        // The catalogue pages are checked one by one below; here the frame.
+        QStringList skip;
+        for (const QWidget *w : referenceMain()->findChild<Tab *>(s(u"选择夹1"))->findChildren<QWidget *>())
+            skip << w->objectName();
+        const QStringList faults = compareWindow(referenceMain(), screen, skip);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
+    void cataloguePage_data()
+    {
+        QTest::addColumn<int>("page");
+        // Last page first: a page other than the first one shown at start.
+        for (int k = CataloguePageCount - 1; k >= 0; --k)
+            QTest::addRow("%d %s", k, qPrintable(s(navigationEntries[k].caption))) << k;
+        QTest::addRow("0 again") << 0;
+        QTest::addRow("12 again") << 12;
+    }
+
+    // Every entry's button and caption paints at its designed place after a press on
+    // the page's strip entry.
+    void cataloguePage()
+    {
+        QFETCH(int, page);
+        const auto main = mainOnScreen();
+        QVERIFY(main);
+        selectPage(*main, page);
+        const QImage screen = settledGrab(main->rect);
+        keepShot(QStringLiteral("page%1").arg(page, 2, 10, QLatin1Char('0')), screen);
+        const QImage expected = referenceMain()->grab().toImage();
+
+        QStringList faults;
+        int checked = 0;
+        for (const CatalogueEntry &entry : catalogueEntries()) {
+            if (entry.page != page)
+                continue;
+            QList<QWidget *> parts{referenceMain()->control<SuperBtn>(s(entry.name))};
+            if (entry.caption)
+                parts << referenceMain()->control<TransLabel>(catalogueCaptionLabelName(entry));
+            for (QWidget *part : parts) {
+                if (!part) {
+                    faults << s(entry.name) + QStringLiteral(": not in the reference");
+                    continue;
+                }
+                const QRect r = rectIn(part, referenceMain());
+                const double share = differingShare(expected.copy(r), screen.copy(r));
+                ++checked;
+                if (share > Tolerance)
+                    faults << QStringLiteral("%1 (%2) differs on screen in %3% of its pixels")
+                                  .arg(s(entry.name), part->objectName())
+                                  .arg(int(share * 100));
+            }
+        }
+        QVERIFY(checked > 0);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        // The strip shows which page this is.
+        auto *entry = referenceMain()->control<HyperLinker>(s(navigationEntries[page].caption));
+        const QPoint inEntry = rectIn(entry, referenceMain()).topLeft() + QPoint(2, 2);
+        QCOMPARE(screen.pixelColor(inEntry), QColor(170, 240, 190));
+    }
+
+    void toolWindow_data()
+    {
+        QTest::addColumn<QString>("entryName");
+        for (const CatalogueEntry &entry : catalogueEntries()) {
+            if (entry.action == Action::Tool)
+                QTest::addRow("%s", qPrintable(s(entry.name))) << s(entry.name);
+        }
+    }
+
+    // Each tool opens from a mouse press on its catalogue button and paints every
+    // control inside its window; the window closes with the system close.
+    void toolWindow()
+    {
+        QFETCH(QString, entryName);
+        const CatalogueEntry *entry = findCatalogueEntry(entryName);
+        QVERIFY(entry);
+        const auto main = mainOnScreen();
+        QVERIFY(main);
+        selectPage(*main, entry->page);
+        QTest::qWait(150);
+        auto *button = referenceMain()->control<SuperBtn>(entryName);
+        QVERIFY(button);
+        const QList<XScreen::Window> before = programWindows();
+        m_x.click(screenPointOf(*main, button));
+        pointerAway();
+        const auto tool = newWindow(before);
+        QVERIFY2(tool, "no window opened");
+        const QImage screen = settledGrab(tool->rect);
+        keepShot(QStringLiteral("tool-") + entryName, screen);
+
+        QStringList faults;
+        withReferenceTool(s(entry->toolId), [&](QWidget *reference) {
+            const QPoint expected = centredOn(m_x.size(), reference->size());
+            // Windows with a frame are centred with their frame: allow for it.
+            if ((tool->rect.topLeft() - expected).manhattanLength() > 60)
+                faults << QStringLiteral("window at %1,%2, expected about %3,%4")
+                              .arg(tool->rect.x())
+                              .arg(tool->rect.y())
+                              .arg(expected.x())
+                              .arg(expected.y());
+            faults << compareWindow(reference, screen);
+        });
+        m_x.key(QStringLiteral("F4"), {QStringLiteral("Alt_L")});
+        QVERIFY2(waitUntilGone(tool->id), "the tool window did not close");
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
+    // The menu shows where it was loaded until the main window moves; from then on
+    // it docks under the 设置 button.
+    void menuWindowDocking()
+    {
+        auto main = mainOnScreen();
+        QVERIFY(main);
+        auto *menuButton = referenceMain()->control<SuperBtn>(s(u"菜单"));
+        QList<XScreen::Window> before = programWindows();
+        m_x.click(screenPointOf(*main, menuButton));
+        auto menu = newWindow(before);
+        QVERIFY2(menu, "the menu did not show");
+        QCOMPARE(menu->rect.size(), QSize(140, 134));
+        QCOMPARE(menu->rect.topLeft(), centredOn(m_x.size(), QSize(140, 134)));
+        pointerAway();
+        const QImage shot = settledGrab(menu->rect);
+        keepShot(QStringLiteral("menu"), shot);
+        QVERIFY(m_reference->menuWindow());
+        m_reference->menuWindow()->show();
+        QStringList faults = compareWindow(m_reference->menuWindow(), shot);
+        m_reference->menuWindow()->hide();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+
+        // A press elsewhere hides it.
+        m_x.click(main->rect.topLeft() + QPoint(500, 15));
+        QVERIFY2(waitUntilGone(menu->id), "the menu stayed after a press elsewhere");
+
+        // Drag the main window by its title strip.
+        const QPoint from = main->rect.topLeft() + QPoint(500, 15);
+        const QPoint by(-70, -40);
+        m_x.press(from);
+        for (int step = 1; step <= 10; ++step) {
+            QTest::qWait(20);
+            m_x.moveTo(from + by * step / 10);
+        }
+        QTest::qWait(100);
+        m_x.release(from + by);
+        // The window system takes the move over once the pointer has left the drag
+        // distance, so the window may trail the pointer by that much.
+        const QPoint moved = main->rect.topLeft() + by;
+        main = waitForWindow([&](const XScreen::Window &w) {
+            return w.rect.size() == QSize(950, 650) &&
+                   (w.rect.topLeft() - moved).manhattanLength() <= QApplication::startDragDistance() + 2;
+        });
+        QVERIFY2(main, "the main window did not follow the drag");
+
+        before = programWindows();
+        m_x.click(screenPointOf(*main, menuButton));
+        menu = newWindow(before);
+        QVERIFY(menu);
+        QCOMPARE(menu->rect.topLeft(), main->rect.topLeft() + QPoint(950 - 200, 35));
+        m_x.click(main->rect.topLeft() + QPoint(500, 15));
+        QVERIFY(waitUntilGone(menu->id));
+    }
+
+    // A click on the background is no drag: the window stays where it is when the
+    // pointer moves on afterwards.
+    void clickOnBackgroundDoesNotMoveTheWindow()
+    {
+        const auto main = mainOnScreen();
+        QVERIFY(main);
+        const QPoint at = main->rect.topLeft() + QPoint(500, 15);
+        m_x.click(at);
+        QTest::qWait(100);
+        for (int step = 1; step <= 5; ++step) {
+            m_x.moveTo(at + QPoint(40 * step, 25 * step));
+            QTest::qWait(40);
+        }
+        QTest::qWait(300);
+        const auto after = mainOnScreen();
+        QVERIFY(after);
+        QCOMPARE(after->rect.topLeft(), main->rect.topLeft());
+    }
+
+    void menuEntry_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("closer");
+        QTest::addColumn<bool>("mainHidden");
+        QTest::newRow("设置") << s(u"超级按钮1") << int(MenuEntry::Settings) << s(u"设置") << s(u"关闭")
+                              << false;
+        QTest::newRow("更新") << s(u"超级按钮2") << int(MenuEntry::Update) << s(u"更新检查") << s(u"关闭")
+                              << true;
+        QTest::newRow("反馈") << s(u"超级按钮3") << int(MenuEntry::Feedback) << s(u"意见反馈") << s(u"标签3")
+                              << true;
+        QTest::newRow("关于") << s(u"超级按钮4") << int(MenuEntry::About) << s(u"关于") << s(u"关闭") << true;
+    }
+
+    // Each menu entry opens its window centred and complete; closing it brings the
+    // main window back.
+    void menuEntry()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, entry);
+        QFETCH(QString, title);
+        QFETCH(QString, closer);
+        QFETCH(bool, mainHidden);
+        const auto main = mainOnScreen();
+        QVERIFY(main);
+        QList<XScreen::Window> before = programWindows();
+        m_x.click(screenPointOf(*main, referenceMain()->control<SuperBtn>(s(u"菜单"))));
+        const auto menu = newWindow(before);
+        QVERIFY(menu);
+        auto *item = m_reference->menuWindow()->control<SuperBtn>(button);
+        QVERIFY(item);
+        before = programWindows();
+        m_x.click(menu->rect.topLeft() + rectIn(item, m_reference->menuWindow()).center());
+        pointerAway();
+        const auto window = waitForWindow(
+            [&](const XScreen::Window &w) { return w.title == title && w.rect.size() != QSize(950, 650); });
+        if (!window)
+            keepShot(QStringLiteral("failed-") + title, m_x.grab(QRect(QPoint(0, 0), m_x.size())));
+        QVERIFY2(window, "the window did not open");
+        const QImage shot = settledGrab(window->rect);
+        keepShot(QStringLiteral("menu-") + title, shot);
+        // The main window is hidden or stays visible (and takes no input) as designed.
+        const QList<XScreen::Window> now = programWindows();
+        const bool mainShown =
+            std::any_of(now.cbegin(), now.cend(), [&](const XScreen::Window &w) { return w.id == main->id; });
+        QCOMPARE(mainShown, !mainHidden);
+
+        m_reference->openWindow(MenuEntry(entry));
+        Form *reference = referenceWindowTitled(title);
+        QVERIFY(reference);
+        QVERIFY(QTest::qWaitForWindowExposed(reference));
+        QCOMPARE(window->rect.topLeft(), centredOn(m_x.size(), reference->size()));
+        // The update window's progress line changes by itself.
+        const QStringList faults = compareWindow(reference, shot, {s(u"透明标签3"), s(u"进度条1")});
+        QWidget *close = reference->findChild<QWidget *>(closer);
+        QVERIFY(close);
+        const QPoint closeAt = window->rect.topLeft() + rectIn(close, reference).center();
+        reference->destroyWindow();
+        if (!referenceMain()->isVisible() || !referenceMain()->isEnabled()) {
+            referenceMain()->setEnabled(true);
+            referenceMain()->show();
+        }
+        m_x.click(closeAt);
+        QVERIFY2(waitUntilGone(window->id), "the window did not close");
+        const auto back = mainOnScreen();
+        QVERIFY2(back, "the main window did not come back");
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
+    // 关闭 and the system close both ask; 取消 and Esc leave the program running.
+    void closeConfirmation_data()
+    {
+        QTest::addColumn<bool>("systemClose");
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("关闭, 取消") << false << false;
+        QTest::newRow("Alt+F4, Esc") << true << true;
+    }
+
+    void closeConfirmation()
+    {
+        QFETCH(bool, systemClose);
+        QFETCH(bool, escape);
+        const auto main = mainOnScreen();
+        QVERIFY(main);
+        const QList<XScreen::Window> before = programWindows();
+        if (systemClose) {
+            m_x.click(main->rect.topLeft() + QPoint(500, 15));
+            m_x.key(QStringLiteral("F4"), {QStringLiteral("Alt_L")});
+        } else {
+            m_x.click(screenPointOf(*main, referenceMain()->control<SuperBtn>(s(u"关闭"))));
+        }
+        pointerAway();
+        const auto confirm = newWindow(before);
+        QVERIFY2(confirm, "no close confirmation");
+        QCOMPARE(confirm->rect.size(), QSize(300, 150));
+        QCOMPARE(confirm->rect.topLeft(),
+                 QPoint(main->rect.x() + 950 - 600, centredOn(m_x.size(), QSize(300, 150)).y()));
+        const QImage shot = settledGrab(confirm->rect);
+        keepShot(QStringLiteral("close-confirmation"), shot);
+        m_reference->openCloseConfirmation();
+        Form *reference = m_reference->closeConfirmation();
+        QVERIFY(reference);
+        const QStringList faults = compareWindow(reference, shot);
+        const QPoint cancelAt =
+            confirm->rect.topLeft() + rectIn(reference->control<SuperBtn>(s(u"取消")), reference).center();
+        reference->destroyWindow();
+        if (escape)
+            m_x.key(QStringLiteral("Escape"));
+        else
+            m_x.click(cancelAt);
+        QVERIFY2(waitUntilGone(confirm->id), "the confirmation did not close");
+        QVERIFY(mainOnScreen());
+        QCOMPARE(m_program.state(), QProcess::Running);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
+    // Last: 确定 in the confirmation ends the program.
+    void confirmEndsTheProgram()
+    {
+        const auto main = mainOnScreen();
+        QVERIFY(main);
+        const QList<XScreen::Window> before = programWindows();
+        m_x.click(screenPointOf(*main, referenceMain()->control<SuperBtn>(s(u"关闭"))));
+        const auto confirm = newWindow(before);
+        QVERIFY(confirm);
+        m_reference->openCloseConfirmation();
+        Form *reference = m_reference->closeConfirmation();
+        const QPoint okAt =
+            confirm->rect.topLeft() + rectIn(reference->control<SuperBtn>(s(u"确定")), reference).center();
+        reference->destroyWindow();
+        m_x.click(okAt);
+        QVERIFY2(m_program.waitForFinished(10000), "the program did not end");
+        QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_program.exitCode(), 0);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // The reference windows are drawn off screen; only the program is on the display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("LAUNCHER_NO_WEB", "1");
+    QApplication app(argc, argv);
+    QFont::insertSubstitutions(QStringLiteral("微软雅黑"),
+                               {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")});
+    EndToEndTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_e2e.moc"
