@@ -44,8 +44,9 @@ void App::buildMainWindow()
                        "QPushButton#菜单:hover, QPushButton#最小化:hover, QPushButton#关闭1:hover {"
                        "  background: rgb(226, 236, 230); }"
                        "QPushButton#关闭:hover { background: rgb(232, 17, 35); color: white; }"
-                       "QPushButton#确定 { border: none; background: transparent; color: rgb(38, 170, 71); }"
-                       "QPushButton#确定:hover { text-decoration: underline; }"
+                       "QPushButton#确定 { border: none; background: transparent; color: rgb(60, 70, 64); }"
+                       "QPushButton#确定[link=\"true\"] { color: rgb(38, 170, 71); }"
+                       "QPushButton#确定[link=\"true\"]:hover { text-decoration: underline; }"
                        "QTabWidget#选择夹1::pane { border: none; background: white; }"));
 
     QFont entryFont(QStringLiteral("微软雅黑"));
@@ -94,11 +95,17 @@ void App::buildMainWindow()
             [this] { m_main->setPositionState(2); });
     connect(main->control<SuperBtn>(QStringLiteral("关闭")), &QPushButton::clicked, this,
             &App::openCloseConfirmation);
-    connect(main->control<SuperBtn>(QStringLiteral("确定")), &QPushButton::clicked, this, [this] {
-        const QString address = m_config.string(u"general.slogan_url");
-        if (!address.isEmpty())
-            m_services.openAddress(address);
-    });
+    // The slogan is a link only where an address is configured; otherwise it reads as
+    // plain text and pressing it does nothing.
+    auto *slogan = main->control<SuperBtn>(QStringLiteral("确定"));
+    const QString sloganAddress = m_config.string(u"general.slogan_url");
+    slogan->setProperty("link", !sloganAddress.isEmpty());
+    if (sloganAddress.isEmpty()) {
+        slogan->setCursor(Qt::ArrowCursor);
+    } else {
+        connect(slogan, &QPushButton::clicked, this,
+                [this, sloganAddress] { m_services.openAddress(sloganAddress); });
+    }
 }
 
 void App::dockMenu()

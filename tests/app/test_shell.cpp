@@ -116,10 +116,39 @@ private slots:
         QVERIFY(!m_app->menuWindow()->isVisible());
     }
 
-    void sloganOpensConfiguredAddress()
+    void slogan_data()
     {
-        main()->control<SuperBtn>(name(u"确定"))->click();
-        QCOMPARE(m_services->opened, QStringList{QStringLiteral("https://example.org/forum")});
+        QTest::addColumn<QByteArray>("toml");
+        QTest::addColumn<QStringList>("opened");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QColor>("textColour");
+        QTest::newRow("address") << QByteArrayLiteral(
+                                        "[general]\nslogan_url = \"https://example.org/forum\"\n")
+                                 << QStringList{QStringLiteral("https://example.org/forum")}
+                                 << int(Qt::PointingHandCursor) << QColor(38, 170, 71);
+        QTest::newRow("no address") << QByteArrayLiteral("[general]\nslogan_url = \"\"\n") << QStringList{}
+                                    << int(Qt::ArrowCursor) << QColor(60, 70, 64);
+    }
+
+    // With an address the slogan is a link; without one it looks and acts as plain text.
+    void slogan()
+    {
+        QFETCH(QByteArray, toml);
+        QFETCH(QStringList, opened);
+        QFETCH(int, cursor);
+        QFETCH(QColor, textColour);
+        QStringList errors;
+        const Config config = Config::fromText(toml, QStringLiteral("test"), &errors);
+        QVERIFY(errors.isEmpty());
+        TestServices services(config);
+        App app(services, config);
+        app.start();
+        QVERIFY(QTest::qWaitForWindowExposed(app.mainWindow()));
+        auto *slogan = app.mainWindow()->control<SuperBtn>(name(u"确定"));
+        QCOMPARE(int(slogan->cursor().shape()), cursor);
+        QCOMPARE(slogan->palette().color(QPalette::ButtonText), textColour);
+        slogan->click();
+        QCOMPARE(services.opened, opened);
     }
 
     void unassignedTitleButtonDoesNothing()

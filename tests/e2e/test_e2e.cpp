@@ -22,12 +22,16 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -185,7 +189,40 @@ private:
 
     Form *referenceMain() const { return m_reference->mainWindow(); }
 
-    QList<XScreen::Window> programWindows() const { return m_x.windows(QStringLiteral("launcher")); }
+    struct Accessible
+    {
+        QString name;
+        QString role;
+        bool showing = false;
+        QRect rect;
+    };
+
+    // What a screen reader is told about the program's buttons and labels now.
+    QList<Accessible> accessibilityTree() const
+    {
+        QList<Accessible> out;
+#ifdef LAUNCHER_E2E_A11Y_SCRIPT
+        QProcess reader;
+        reader.start(QStringLiteral(LAUNCHER_E2E_PYTHON),
+                     {QStringLiteral(LAUNCHER_E2E_A11Y_SCRIPT), QStringLiteral("launcher")});
+        if (!reader.waitForFinished(60000))
+            return out;
+        const QJsonArray items = QJsonDocument::fromJson(reader.readAllStandardOutput()).array();
+        for (const QJsonValue &item : items) {
+            const QJsonObject o = item.toObject();
+            const QJsonArray r = o.value(QLatin1String("rect")).toArray();
+            out.append({o.value(QLatin1String("name")).toString(), o.value(QLatin1String("role")).toString(),
+                        o.value(QLatin1String("showing")).toBool(),
+                        QRect(r.at(0).toInt(), r.at(1).toInt(), r.at(2).toInt(), r.at(3).toInt())});
+        }
+#endif
+        return out;
+    }
+
+    QList<XScreen::Window> programWindows() const
+    {
+        return m_x.windows(QStringLiteral("launcher"));
+    }
 
     std::optional<XScreen::Window> waitForWindow(const std::function<bool(const XScreen::Window &)> &match,
                                                  int timeoutMs = 10000) const
@@ -264,7 +301,10 @@ private:
     }
 
     // Pointer off every window, so no hover look or tooltip is in the grab.
-    void pointerAway() { m_x.moveTo(QPoint(m_x.size().width() - 2, m_x.size().height() - 2)); }
+    void pointerAway()
+    {
+        m_x.moveTo(QPoint(m_x.size().width() - 2, m_x.size().height() - 2));
+    }
 
     QPoint screenPointOf(const XScreen::Window &main, const QWidget *control) const
     {
@@ -357,6 +397,11 @@ private slots:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+#ifdef LAUNCHER_E2E_A11Y_SCRIPT
+        // The program looks for the accessibility bus when it starts: wake it first.
+        accessibilityTree();
+        env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+#endif
         m_program.setProcessEnvironment(env);
         m_program.setProcessChannelMode(QProcess::ForwardedChannels);
         m_program.start(QStringLiteral(LAUNCHER_BINARY), {QStringLiteral("--config"), m_configFile});
@@ -438,6 +483,54 @@ private slots:
         }
         QVERIFY(checked > 0);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+
+#ifdef LAUNCHER_E2E_A11Y_SCRIPT
+        // A screen reader is told of each entry's button, by its name, as showing and
+        // at the place where it is drawn.
+        const QList<Accessible> tree = accessibilityTree();
+        QVERIFY2(!tree.isEmpty(), "the program is not on the accessibility bus");
+        for (const CatalogueEntry &entry : catalogueEntries()) {
+            if (entry.page != page)
+                continue;
+            const QRect r = rectIn(referenceMain()->control<SuperBtn>(s(entry.name)), referenceMain())
+                                .translated(main->rect.topLeft());
+            const QString name = catalogueAccessibleName(entry);
+            const bool told = std::any_of(tree.cbegin(), tree.cend(), [&](const Accessible &a) {
+                return a.role == QLatin1String("push button") && a.name == name && a.showing && a.rect == r;
+            });
+            if (!told)
+                faults << QStringLiteral("%1: no showing button \"%2\" at %3,%4 for a screen reader")
+                              .arg(s(entry.name), name)
+                              .arg(r.x())
+                              .arg(r.y());
+        }
+        // Nothing of the other pages is announced as showing (placeholders in the
+        // same grid place share name and place with this page's own).
+        QSet<QString> here;
+        for (const CatalogueEntry &entry : catalogueEntries()) {
+            if (entry.page == page)
+                here << QStringLiteral("%1@%2,%3")
+                            .arg(catalogueAccessibleName(entry))
+                            .arg(catalogueButtonRect(entry).x())
+                            .arg(catalogueButtonRect(entry).y());
+        }
+        for (const CatalogueEntry &entry : catalogueEntries()) {
+            const QString name = catalogueAccessibleName(entry);
+            if (entry.page == page || here.contains(QStringLiteral("%1@%2,%3")
+                                                        .arg(name)
+                                                        .arg(catalogueButtonRect(entry).x())
+                                                        .arg(catalogueButtonRect(entry).y())))
+                continue;
+            const QRect r = rectIn(referenceMain()->control<SuperBtn>(s(entry.name)), referenceMain())
+                                .translated(main->rect.topLeft());
+            if (std::any_of(tree.cbegin(), tree.cend(),
+                            [&](const Accessible &a) { return a.name == name && a.showing && a.rect == r; }))
+                faults << QStringLiteral("%1 of page %2 is announced as showing")
+                              .arg(s(entry.name))
+                              .arg(entry.page);
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+#endif
         // The strip shows which page this is.
         auto *entry = referenceMain()->control<HyperLinker>(s(navigationEntries[page].caption));
         const QPoint inEntry = rectIn(entry, referenceMain()).topLeft() + QPoint(2, 2);
