@@ -20,6 +20,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -31,6 +32,8 @@
 #include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,6 +41,9 @@
 
 #include <functional>
 #include <optional>
+#include <thread>
+
+#include <httplib.h>
 
 using namespace launcher;
 
@@ -182,6 +188,11 @@ private:
     QProcess m_program;
     XScreen m_x;
     QString m_configFile;
+    // A file server for the catalogue's downloads, on this machine.
+    httplib::Server m_server;
+    std::thread m_serverThread;
+    int m_serverPort = 0;
+    QByteArray m_file;
     Config m_config;
     std::unique_ptr<ReferenceServices> m_services;
     std::unique_ptr<App> m_reference;
@@ -375,7 +386,20 @@ private slots:
         m_configFile = m_dir.filePath(QStringLiteral("launcher.toml"));
         QFile file(m_configFile);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[general]\nslogan_url = \"\"\n");
+        m_file.resize(3 * 1000 * 1000);
+        QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(m_file.data()), m_file.size() / 4);
+        m_server.Get("/chrome-setup.exe", [this](const httplib::Request &, httplib::Response &res) {
+            res.set_content(m_file.constData(), size_t(m_file.size()), "application/octet-stream");
+        });
+        m_serverPort = m_server.bind_to_any_port("127.0.0.1");
+        QVERIFY(m_serverPort > 0);
+        m_serverThread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running())
+            QTest::qWait(10);
+        file.write("[general]\nslogan_url = \"\"\ndownload_folder = \"" +
+                   m_dir.filePath(QStringLiteral("downloads")).toUtf8() +
+                   "\"\n[catalogue]\n\"谷歌浏览器\" = \"http://127.0.0.1:" +
+                   QByteArray::number(m_serverPort) + "/chrome-setup.exe\"\n");
         file.close();
         QStringList errors;
         m_config = Config::load(m_configFile, &errors);
@@ -416,6 +440,9 @@ private slots:
             if (!m_program.waitForFinished(5000))
                 m_program.kill();
         }
+        m_server.stop();
+        if (m_serverThread.joinable())
+            m_serverThread.join();
         m_windowManager.terminate();
         m_windowManager.waitForFinished(3000);
         m_reference.reset();
@@ -582,6 +609,69 @@ private slots:
         m_x.key(QStringLiteral("F4"), {QStringLiteral("Alt_L")});
         QVERIFY2(waitUntilGone(tool->id), "the tool window did not close");
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
+    // A download entry fetches its file into the download folder; the list opens
+    // beside the main window, not over it, and a finished row shows the whole size.
+    void downloadFromCatalogue()
+    {
+        const auto main = mainOnScreen();
+        QVERIFY(main);
+        selectPage(*main, 0);
+        QTest::qWait(150);
+        const QList<XScreen::Window> before = programWindows();
+        m_x.click(screenPointOf(*main, referenceMain()->control<SuperBtn>(s(u"谷歌浏览器"))));
+        pointerAway();
+        const auto list = newWindow(before);
+        QVERIFY2(list, "no downloads list");
+        QCOMPARE(list->title, s(u"下载列表"));
+        keepShot(QStringLiteral("downloads-screen"), m_x.grab(QRect(QPoint(0, 0), m_x.size())));
+        const QRect where = list->rect;
+        const QString at = QStringLiteral("downloads list at %1,%2 %3x%4")
+                               .arg(where.x())
+                               .arg(where.y())
+                               .arg(where.width())
+                               .arg(where.height());
+        // Where a side of the main window has room for it, nothing of the main window
+        // is covered; where none has, at least the title strip and the first row of the
+        // catalogue stay free.
+        const QRect screen(QPoint(0, 0), m_x.size());
+        const int frame = 40; // allowance for the window manager's frame
+        const bool roomBeside = screen.right() - main->rect.right() >= where.width() + frame ||
+                                main->rect.left() - screen.left() >= where.width() + frame ||
+                                screen.bottom() - main->rect.bottom() >= where.height() + frame;
+        if (roomBeside)
+            QVERIFY2(!where.intersects(main->rect),
+                     qPrintable(at + QStringLiteral(" covers the main window")));
+        QRect firstRow = rectIn(referenceMain()->control<SuperBtn>(s(u"谷歌浏览器")), referenceMain());
+        firstRow = QRect(0, 0, 950, firstRow.bottom() + 30).translated(main->rect.topLeft());
+        QVERIFY2(!where.intersects(firstRow),
+                 qPrintable(at + QStringLiteral(" covers the catalogue's first row")));
+        QVERIFY(QRect(QPoint(0, 0), m_x.size()).contains(list->rect));
+
+        const QString saved = m_dir.filePath(QStringLiteral("downloads/chrome-setup.exe"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(saved).size() == m_file.size(), 30000);
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256),
+                 QCryptographicHash::hash(m_file, QCryptographicHash::Sha256));
+        keepShot(QStringLiteral("downloads"), settledGrab(list->rect));
+
+#ifdef LAUNCHER_E2E_A11Y_SCRIPT
+        // The row's size reads "<size> / <size>", the same figure twice.
+        const QRegularExpression whole(QStringLiteral("^(\\d[\\d.]* \\S+) / \\1$"));
+        QList<Accessible> tree;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (tree = accessibilityTree(), std::any_of(tree.cbegin(), tree.cend(),
+                                                     [&](const Accessible &a) {
+                                                         return a.role == QLatin1String("label") &&
+                                                                a.showing && whole.match(a.name).hasMatch() &&
+                                                                list->rect.contains(a.rect);
+                                                     })),
+            10000);
+#endif
+        m_x.key(QStringLiteral("F4"), {QStringLiteral("Alt_L")});
+        QVERIFY2(waitUntilGone(list->id), "the downloads list did not close");
     }
 
     // The menu shows where it was loaded until the main window moves; from then on
