@@ -884,6 +884,45 @@ private slots:
         QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_program.exitCode(), 0);
     }
+
+    // A user file with a mistake is reported on screen, over the running program,
+    // naming the file, the line and the key; the program runs on its defaults.
+    void badUserFileShownOnScreen()
+    {
+        const QString userDir = m_dir.filePath(QStringLiteral("config/launcher"));
+        QVERIFY(QDir().mkpath(userDir));
+        QFile user(userDir + QStringLiteral("/launcher.toml"));
+        QVERIFY(user.open(QIODevice::WriteOnly));
+        user.write("[general]\nproduct_titel = \"x\"\n");
+        user.close();
+        QProcess program;
+        program.setProcessEnvironment(m_program.processEnvironment());
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QStringLiteral(LAUNCHER_BINARY), QStringList());
+        QVERIFY(program.waitForStarted());
+        const auto box =
+            waitForWindow([](const XScreen::Window &w) { return w.title == s(u"配置文件有误"); });
+        const auto main = mainOnScreen();
+        const QImage shot = box ? settledGrab(box->rect) : QImage();
+        keepShot(QStringLiteral("config-problem"), shot);
+#ifdef LAUNCHER_E2E_A11Y_SCRIPT
+        const QList<Accessible> tree = accessibilityTree();
+#endif
+        program.kill();
+        program.waitForFinished(5000);
+        QVERIFY2(box, "no report of the bad file on screen");
+        QVERIFY(main);
+        QVERIFY(box->rect.width() > 100 && box->rect.height() > 50);
+#ifdef LAUNCHER_E2E_A11Y_SCRIPT
+        QVERIFY2(std::any_of(tree.cbegin(), tree.cend(),
+                             [&](const Accessible &a) {
+                                 return a.showing &&
+                                        a.name.contains(user.fileName() + QStringLiteral(":2")) &&
+                                        a.name.contains(QStringLiteral("product_titel"));
+                             }),
+                 "the report does not name the file, line and key");
+#endif
+    }
 };
 
 int main(int argc, char **argv)
