@@ -735,7 +735,12 @@ private slots:
         const auto main = mainOnScreen();
         QVERIFY(main);
         const QPoint at = main->rect.topLeft() + QPoint(500, 15);
-        m_x.click(at);
+        // A quick click: the button is up again before the program has answered the
+        // press.
+        m_x.moveTo(at);
+        QTest::qWait(50);
+        m_x.press(at);
+        m_x.release(at);
         QTest::qWait(100);
         for (int step = 1; step <= 5; ++step) {
             m_x.moveTo(at + QPoint(40 * step, 25 * step));
