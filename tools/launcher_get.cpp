@@ -1,4 +1,5 @@
 // launcher-get URL -o FILE [-c CONNECTIONS] [--limit BYTES_PER_S] [--proxy HOST:PORT]
+//              [--receive-timeout MS] [--retries N] [--speed-limit BYTES_PER_S --speed-time S]
 //
 // Fetches one file with the launcher's download component. Exits 0 only when the file is complete
 // under its name; otherwise prints the reason on stderr and exits non-zero. Interrupted with Ctrl-C
@@ -31,8 +32,11 @@ int usage(const char *message)
     if (message)
         std::fprintf(stderr, "launcher-get: %s\n", message);
     std::fprintf(
-        stderr,
-        "usage: launcher-get URL -o FILE [-c CONNECTIONS] [--limit BYTES_PER_S] [--proxy HOST:PORT]\n");
+        stderr, "usage: launcher-get URL -o FILE [-c CONNECTIONS] [--limit BYTES_PER_S] [--proxy HOST:PORT]\n"
+                "                    [--receive-timeout MS] [--retries N]\n"
+                "                    [--speed-limit BYTES_PER_S] [--speed-time SECONDS]\n"
+                "  --retries: interrupted answers allowed before giving up\n"
+                "  --speed-limit, --speed-time: give up when slower than this for that long (0: never)\n");
     return 2;
 }
 
@@ -62,6 +66,7 @@ std::string humanBytes(double bytes)
 int main(int argc, char **argv)
 {
     dl::TaskParam param;
+    dl::TaskLimits limits;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -85,6 +90,22 @@ int main(int argc, char **argv)
             if (!hasValue)
                 return usage("--proxy needs HOST[:PORT]");
             param.proxy = argv[++i];
+        } else if (arg == "--receive-timeout") {
+            if (!hasValue || !parseNumber(argv[++i], 0, INT32_MAX, number))
+                return usage("--receive-timeout needs milliseconds (0 for none)");
+            param.receiveTimeoutMs = static_cast<int32_t>(number);
+        } else if (arg == "--retries") {
+            if (!hasValue || !parseNumber(argv[++i], 0, 100000, number))
+                return usage("--retries needs a number from 0 to 100000");
+            limits.retryBudget = static_cast<int32_t>(number);
+        } else if (arg == "--speed-limit") {
+            if (!hasValue || !parseNumber(argv[++i], 0, INT32_MAX, number))
+                return usage("--speed-limit needs bytes per second (0 for none)");
+            limits.lowSpeedBytes = static_cast<int32_t>(number);
+        } else if (arg == "--speed-time") {
+            if (!hasValue || !parseNumber(argv[++i], 0, INT32_MAX / 1000, number))
+                return usage("--speed-time needs seconds (0 for none)");
+            limits.lowSpeedTimeMs = static_cast<int32_t>(number * 1000);
         } else if (!arg.empty() && arg[0] == '-') {
             return usage(("unknown option " + arg).c_str());
         } else if (param.source.empty()) {
@@ -102,6 +123,7 @@ int main(int argc, char **argv)
     std::signal(SIGTERM, onSignal);
 
     dl::Download download;
+    download.setLimits(limits);
     if (!download.add(param)) {
         std::fprintf(stderr, "launcher-get: the download could not be started\n");
         return 1;

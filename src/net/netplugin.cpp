@@ -21,13 +21,15 @@ void initialiseCurl()
 }
 
 // What every request of the program's own sets: HTTP(S) only, redirects followed (at
-// most 10), the time-outs, CA file and proxy of the options. libcurl copies the texts.
+// most 10) but never from https to http, the time-outs, CA file and proxy of the options.
+// libcurl copies the texts.
 void setRequestOptions(CURL *curl, const QByteArray &wire, const HttpClient::Options &options,
                        int totalTimeoutMs)
 {
+    const bool secure = wire.left(8).toLower() == "https://";
     curl_easy_setopt(curl, CURLOPT_URL, wire.constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, secure ? "https" : "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);

@@ -150,7 +150,7 @@ void TestDownloadFtp::transferTypes_data()
     const QString defaults = QString::fromStdString(TaskParam().imageExtensions);
     QTest::newRow("image type") << "data.bin" << 1 << defaults << 1 << 0 << false;
     QTest::newRow("image type, three ranges") << "data.bin" << 1 << defaults << 3 << 0 << false;
-    QTest::newRow("image type, resumed") << "data.bin" << 1 << defaults << 1 << 700000 << false;
+    QTest::newRow("image type, foreign partial file") << "data.bin" << 1 << defaults << 1 << 700000 << false;
     QTest::newRow("other type is ASCII") << "text.txt" << 0 << defaults << 1 << 0 << true;
     QTest::newRow("type 3, listed extension") << "data.bin" << 3 << ".exe|.BIN|.zip" << 2 << 0 << false;
     QTest::newRow("type 3, unlisted extension") << "text.txt" << 3 << defaults << 1 << 0 << true;
@@ -203,8 +203,9 @@ void TestDownloadFtp::transferTypes()
         QVERIFY(!log_.contains(QLatin1String("TYPE A")));
         QCOMPARE(got, original);
     }
+    // A partial file without a state of the component's own is not resumed: it may be anyone's.
     if (kept > 0)
-        QVERIFY2(log_.contains(QLatin1String("REST ") + QString::number(kept)), qPrintable(log_.right(2000)));
+        QVERIFY2(!log_.contains(QLatin1String("REST ") + QString::number(kept)), qPrintable(log_.right(2000)));
     if (connections > 1)
         QVERIFY2(log_.count(QLatin1String("RETR ")) >= 2, qPrintable(log_.right(2000)));
     // Event 3 with the size before event 4, event 4 once.

@@ -2,7 +2,9 @@
 // time-outs, stop, proxy, and the launcher-get tool.
 
 #include "httpfixture.h"
+#include "platform/download/addressing.h"
 #include "platform/download/download.h"
+#include "platform/download/resumestate.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -69,6 +71,8 @@ struct FileServer
                 res.set_content("", "application/octet-stream"); // a provider of 0 bytes never ends
                 return;
             }
+            // A validator, as most file servers send: a resumed download may rely on it.
+            res.set_header("ETag", "\"v1\"");
             res.set_content_provider(content.size(), "application/octet-stream",
                                      [this](size_t offset, size_t length, httplib::DataSink &sink) {
                                          return provide(offset, length, sink);
@@ -180,6 +184,8 @@ private slots:
     void stalledServerTimesOut();
     void destroyStopsAndAddResumes();
     void resumesFromPartialFile();
+    void foreignPartialFileIsNotAdopted_data();
+    void foreignPartialFileIsNotAdopted();
     void partialFileAlreadyWhole();
     void unknownSizeUsesOneConnection();
     void refererSent_data();
@@ -418,6 +424,17 @@ void TestDownloadHttp::destroyStopsAndAddResumes()
     QVERIFY(!QFile::exists(local + ".part.state"));
 }
 
+// The state file this component writes beside a partial file, for a task stopped at `kept`.
+static QByteArray ownState(const std::string &url, int64_t total, int64_t kept)
+{
+    dl::ResumeState state;
+    state.fingerprint = dl::sourceFingerprint(url);
+    state.total = total;
+    state.validator = "\"v1\"";
+    state.ranges.push_back(dl::ResumeRange{0, kept, total});
+    return toBytes(dl::formatResumeState(state));
+}
+
 void TestDownloadHttp::resumesFromPartialFile()
 {
     FileServer server(dltest::patternBytes(1536 * 1024, 5));
@@ -426,16 +443,51 @@ void TestDownloadHttp::resumesFromPartialFile()
     const QString local = dir.filePath("resumed.bin");
     const qsizetype kept = 1024 * 1024;
     QVERIFY(writeFile(local + ".part", toBytes(server.content).left(kept)));
+    const std::string url = server.http.url("/file");
+    QVERIFY(
+        writeFile(local + ".part.state", ownState(url, static_cast<int64_t>(server.content.size()), kept)));
     EventLog log;
-    TaskParam p = taskFor(server.http.url("/file"), local, log);
+    TaskParam p = taskFor(url, local, log);
     Download download;
     QVERIFY(download.add(p));
     QVERIFY(download.waitForEnd(60000));
     QCOMPARE(download.outcome(), Download::Outcome::Complete);
     QCOMPARE(readFile(local), toBytes(server.content));
     QCOMPARE(server.bytesSent.load(), static_cast<int64_t>(server.content.size()) - kept);
-    QCOMPARE(server.seenRanges().front(), "bytes=" + std::to_string(kept) + "-");
+    QCOMPARE(server.seenRanges().front(),
+             "bytes=" + std::to_string(kept) + "-" + std::to_string(server.content.size() - 1));
     verifyEvents(log, Download::Outcome::Complete, static_cast<int64_t>(server.content.size()));
+}
+
+// A partial file that this component did not write (a browser keeps its own partial downloads
+// under the same name) is not taken as the file's head, with or without a state file that
+// belongs to another address.
+void TestDownloadHttp::foreignPartialFileIsNotAdopted_data()
+{
+    QTest::addColumn<bool>("otherState");
+    QTest::newRow("no state file") << false;
+    QTest::newRow("state of another address") << true;
+}
+
+void TestDownloadHttp::foreignPartialFileIsNotAdopted()
+{
+    QFETCH(bool, otherState);
+    FileServer server(dltest::patternBytes(700 * 1024, 15));
+    QVERIFY(server.http.start());
+    QTemporaryDir dir;
+    const QString local = dir.filePath("foreign.bin");
+    QVERIFY(writeFile(local + ".part", toBytes(dltest::patternBytes(300 * 1024, 16))));
+    if (otherState)
+        QVERIFY(writeFile(
+            local + ".part.state",
+            ownState(server.http.url("/other"), static_cast<int64_t>(server.content.size()), 300 * 1024)));
+    EventLog log;
+    Download download;
+    QVERIFY(download.add(taskFor(server.http.url("/file"), local, log)));
+    QVERIFY(download.waitForEnd(60000));
+    QCOMPARE(download.outcome(), Download::Outcome::Complete);
+    QCOMPARE(readFile(local), toBytes(server.content));
+    QCOMPARE(server.bytesSent.load(), static_cast<int64_t>(server.content.size()));
 }
 
 void TestDownloadHttp::partialFileAlreadyWhole()
@@ -446,9 +498,11 @@ void TestDownloadHttp::partialFileAlreadyWhole()
     QTemporaryDir dir;
     const QString local = dir.filePath("whole.bin");
     QVERIFY(writeFile(local + ".part", toBytes(server.content)));
+    const std::string url = server.http.url("/file");
+    QVERIFY(writeFile(local + ".part.state", ownState(url, 100000, 100000)));
     EventLog log;
     Download download;
-    QVERIFY(download.add(taskFor(server.http.url("/file"), local, log)));
+    QVERIFY(download.add(taskFor(url, local, log)));
     QVERIFY(download.waitForEnd(60000));
     QCOMPARE(QString::fromStdString(download.failureReason()), QString());
     QCOMPARE(download.outcome(), Download::Outcome::Complete);

@@ -154,4 +154,24 @@ std::string sourceFingerprint(std::string_view source)
     return text;
 }
 
+const char *allowedProtocols(Scheme scheme)
+{
+    switch (scheme) {
+    case Scheme::Http:
+        return "http,https";
+    case Scheme::Https:
+        return "https";
+    case Scheme::Ftp:
+        return "ftp";
+    case Scheme::Unsupported:
+        break;
+    }
+    return "";
+}
+
+const char *redirectProtocols(Scheme scheme)
+{
+    return allowedProtocols(scheme);
+}
+
 } // namespace dl

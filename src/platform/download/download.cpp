@@ -19,6 +19,7 @@ struct Download::Shared
     std::condition_variable ended;
     std::shared_ptr<TaskState> task; // the current or last task
     bool active = false;             // the task still belongs to the manager
+    TaskLimits limits;
     std::thread thread;
 };
 
@@ -59,7 +60,7 @@ bool Download::add(const TaskParam &param)
     }
     TaskParam copy = param;
     copy.options |= 0x1000;
-    auto task = std::make_shared<TaskState>(std::move(copy));
+    auto task = std::make_shared<TaskState>(std::move(copy), m_shared->limits);
     try {
         m_shared->thread = std::thread([shared = m_shared, task] {
             {
@@ -83,6 +84,18 @@ bool Download::add(const TaskParam &param)
     m_shared->task = std::move(task);
     m_shared->active = true;
     return true;
+}
+
+void Download::setLimits(const TaskLimits &limits)
+{
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->limits = limits;
+}
+
+TaskLimits Download::limits() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->limits;
 }
 
 int32_t Download::bytesDone() const

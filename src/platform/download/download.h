@@ -9,7 +9,13 @@
 //   is valid); the final name appears only when the whole file is there. An existing final file is
 //   replaced at that moment.
 // - A dropped connection is retried with back-off from where it stopped; a task added again after a
-//   failure or a stop resumes from what is on disk.
+//   failure or a stop resumes from what is on disk, but only from a partial file whose state file
+//   this component wrote, and only while the server's file is still the same: a resumed request
+//   carries If-Range with the ETag or Last-Modified seen before, and a file that has changed is
+//   fetched again from its start. A partial file of a server that gives neither is not resumed.
+// - Every task ends: TaskLimits bounds its retries and its slowest speed.
+// - A body shorter or longer than its Content-Length, or an empty answer where a size was
+//   expected, is never taken as the file.
 // - An HTTP error status, a time-out that keeps recurring, an unwritable or full disk fail the task;
 //   failureReason() says why. An error page is never stored as the file.
 // - With connections > 1, a server that accepts ranges and a known size, the file is split into
@@ -65,6 +71,23 @@ struct TaskParam
     std::optional<std::string> referer; // 20: absent = derived from the source address
 };
 
+// Bounds that make every task end whatever a server does. They are the component's own settings,
+// not part of the task parameters record; Download::setLimits() changes them for later tasks.
+struct TaskLimits
+{
+    // Answers that end without the data asked for (a dropped connection, a short answer, an error
+    // that may pass) before the task fails, however much each of them brought.
+    int32_t retryBudget = 40;
+    // Fetches of the whole file again from its start, after an interruption, from a server that
+    // cannot send ranges.
+    int32_t fullRefetches = 3;
+    // The task fails when it receives less than lowSpeedBytes per second on average over any
+    // period of lowSpeedTimeMs (as curl's speed limit and speed time). 0 turns the check off. A
+    // task speed limit below it lowers it to half the task's limit.
+    int32_t lowSpeedBytes = 1000;
+    int32_t lowSpeedTimeMs = 60000;
+};
+
 // What a download manager offers. Download is the component's own; the program reaches it
 // through this interface when the component lives in a separately loaded module.
 class Manager
@@ -117,6 +140,9 @@ public:
     ~Download() override; // destroy()
 
     bool add(const TaskParam &param) override;
+    // For tasks added afterwards.
+    void setLimits(const TaskLimits &limits);
+    TaskLimits limits() const;
     int32_t bytesDone() const override;
     int64_t bytesDone64() const override;
     int64_t totalSize() const override;

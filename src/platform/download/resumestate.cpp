@@ -55,7 +55,8 @@ std::optional<ResumeState> parseResumeState(const std::string &text)
             return std::nullopt;
         }
     }
-    if (!haveSource || !haveTotal || !complete || state.total < 0 || state.ranges.empty())
+    if (!haveSource || !haveTotal || !complete || state.total < 0 || state.total > kMaxFileSize ||
+        state.ranges.empty())
         return std::nullopt;
     std::sort(state.ranges.begin(), state.ranges.end(),
               [](const ResumeRange &a, const ResumeRange &b) { return a.start < b.start; });

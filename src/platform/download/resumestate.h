@@ -11,6 +11,11 @@
 
 namespace dl {
 
+// The largest file size the component accepts (1 PiB), from a server or from a state file. Far
+// above any real download, and far enough below INT64_MAX that no sum of offsets and piece sizes
+// can overflow.
+constexpr int64_t kMaxFileSize = int64_t(1) << 50;
+
 struct ResumeRange
 {
     int64_t start = 0;

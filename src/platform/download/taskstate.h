@@ -12,9 +12,10 @@ namespace dl {
 
 struct TaskState
 {
-    explicit TaskState(TaskParam p) : param(std::move(p)) {}
+    TaskState(TaskParam p, TaskLimits l) : param(std::move(p)), limits(l) {}
 
     const TaskParam param;
+    const TaskLimits limits;
     std::atomic<int64_t> bytes{0};
     std::atomic<int64_t> total{-1};
     std::atomic<int32_t> outcome{static_cast<int32_t>(Download::Outcome::Running)};

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 
 namespace dl {
 
@@ -45,6 +46,16 @@ std::string headerValue(CURL *easy, const char *name)
     if (curl_easy_header(easy, name, 0, CURLH_HEADER, -1, &header) == CURLHE_OK && header && header->value)
         return header->value;
     return {};
+}
+
+// What tells one version of the server's file from another: a strong ETag, else Last-Modified
+// (a weak ETag may not be used in If-Range). Empty when the server gives neither.
+std::string validatorOf(CURL *easy)
+{
+    std::string etag = headerValue(easy, "ETag");
+    if (!etag.empty() && etag.rfind("W/", 0) != 0)
+        return etag;
+    return headerValue(easy, "Last-Modified");
 }
 
 struct ContentRange
@@ -129,6 +140,7 @@ Transfer::~Transfer()
 void Transfer::run()
 {
     bool stopped = false;
+    m_windowStart = Clock::now();
     if (prepare()) {
         m_state.bytes.store(bytesOnDisk());
         for (;;) {
@@ -185,10 +197,10 @@ void Transfer::run()
     }
 
     // Failed or stopped: keep what is valid on disk for the next attempt, or nothing at all.
-    closeAll(true);
+    closeAll(!m_discard);
     m_state.connectionsEnded.store(true);
     if (m_file.isOpen()) {
-        if (bytesOnDisk() == 0) {
+        if (m_discard || bytesOnDisk() == 0) {
             m_file.close();
             removeFile(m_partPath);
             removeFile(m_statePath);
@@ -271,15 +283,22 @@ void Transfer::loadResume(int64_t partSize)
             m_total = state->total;
             m_validator = state->validator;
             m_stateWritten = true;
-            return;
+            // Without a validator nothing tells whether the server's file is still the one these
+            // bytes came from: they are fetched again.
+            if (!m_validator.empty() || bytesOnDisk() == 0)
+                return;
+            m_segments.assign(1, Segment{});
+            m_total = -1;
+            m_stateWritten = false;
         }
+    }
+    // A partial file without a state of ours may be anyone's (a browser keeps its own partial
+    // downloads under the same name): none of it is used.
+    if (partSize != 0) {
         if (auto error = m_file.truncate(0); !error.empty())
             fail(error);
-        removeFile(m_statePath);
-        return;
     }
-    // A partial file without state was written front to back: all of it is valid.
-    m_segments[0].pos = std::max<int64_t>(partSize, 0);
+    removeFile(m_statePath);
 }
 
 int Transfer::activeConnections() const
@@ -358,6 +377,11 @@ void Transfer::startConnection(size_t index, bool probe)
     Segment &seg = m_segments[index];
     if (!probe && m_ranges == Ranges::No && seg.pos > seg.start) {
         // Without ranges an interrupted answer can only be fetched again from the start.
+        if (++m_refetches > m_state.limits.fullRefetches) {
+            fail("the server cannot resume (it sends no ranges) and broke off the file " +
+                 std::to_string(m_refetches) + " times");
+            return;
+        }
         seg.pos = seg.start;
         m_state.bytes.store(bytesOnDisk());
     }
@@ -385,8 +409,9 @@ void Transfer::startConnection(size_t index, bool probe)
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_param.connectTimeoutMs));
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp");
+    // A redirect never leaves TLS, and never goes from HTTP to FTP.
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, allowedProtocols(m_scheme));
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, redirectProtocols(m_scheme));
     // An empty proxy also keeps proxy variables of the environment out: absent means direct.
     curl_easy_setopt(easy, CURLOPT_PROXY, m_proxy.c_str());
     // Likewise a given proxy is used for every host, whatever NO_PROXY says.
@@ -401,6 +426,10 @@ void Transfer::startConnection(size_t index, bool probe)
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, c.get());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onWrite);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, c.get());
+    // libcurl tells of a body longer than its Content-Length only in its informational text.
+    curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &Transfer::onDebug);
+    curl_easy_setopt(easy, CURLOPT_DEBUGDATA, c.get());
+    curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
 
     if (isHttp(m_scheme)) {
         if (!m_referer.empty())
@@ -418,6 +447,18 @@ void Transfer::startConnection(size_t index, bool probe)
             if (c->requestEnd >= 0)
                 range += std::to_string(c->requestEnd - 1);
             curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
+            // A part of another version of the file must not be joined to this one: with If-Range
+            // a server whose file changed answers with the whole new file instead.
+            if (!m_validator.empty() && (seg.pos > 0 || c->requestEnd >= 0)) {
+                c->headers = curl_slist_append(nullptr, ("If-Range: " + m_validator).c_str());
+                if (!c->headers) {
+                    curl_easy_cleanup(easy);
+                    fail("out of memory");
+                    return;
+                }
+                c->sentIfRange = true;
+                curl_easy_setopt(easy, CURLOPT_HTTPHEADER, c->headers);
+            }
         }
     } else {
         const auto auth = m_param.source.find('@');
@@ -440,6 +481,7 @@ void Transfer::startConnection(size_t index, bool probe)
 
     if (curl_multi_add_handle(m_multi, easy) != CURLM_OK) {
         curl_easy_cleanup(easy);
+        curl_slist_free_all(c->headers);
         fail("cannot start a connection");
         return;
     }
@@ -452,6 +494,22 @@ size_t Transfer::onHeader(char *, size_t size, size_t count, void *user)
 {
     static_cast<Connection *>(user)->lastData = Clock::now();
     return size * count;
+}
+
+int Transfer::onDebug(CURL *, curl_infotype type, char *data, size_t size, void *user)
+{
+    static constexpr std::string_view excess = "Excess found";
+    if (type == CURLINFO_TEXT && std::string_view(data, size).substr(0, excess.size()) == excess)
+        static_cast<Connection *>(user)->excess = true;
+    return 0;
+}
+
+void Transfer::release(Connection &c)
+{
+    curl_easy_cleanup(c.easy);
+    c.easy = nullptr;
+    curl_slist_free_all(c.headers);
+    c.headers = nullptr;
 }
 
 size_t Transfer::onWrite(char *data, size_t size, size_t count, void *user)
@@ -471,6 +529,7 @@ size_t Transfer::write(Connection &c, const char *data, size_t length)
     }
     c.lastData = Clock::now();
     c.sawData = true;
+    m_received += static_cast<int64_t>(length);
     Segment &seg = m_segments[c.segment];
     size_t take = length;
     if (seg.end >= 0) {
@@ -510,9 +569,7 @@ bool Transfer::checkResponse(Connection &c)
     long status = 0;
     curl_easy_getinfo(c.easy, CURLINFO_RESPONSE_CODE, &status);
     Segment &seg = m_segments[c.segment];
-    std::string validator = headerValue(c.easy, "ETag");
-    if (validator.empty())
-        validator = headerValue(c.easy, "Last-Modified");
+    const std::string validator = validatorOf(c.easy);
 
     if (status == 416) {
         const auto range = parseContentRange(headerValue(c.easy, "Content-Range"));
@@ -554,9 +611,10 @@ bool Transfer::checkResponse(Connection &c)
     }
     if (status == 200) {
         if (seg.pos != 0 || m_segments.size() > 1) {
-            // The server ignored the range and sends the file from its start.
+            // With If-Range sent, the whole file means the file has changed; without, the server
+            // ignored the range. Either way it is fetched again from its start.
             c.restart = true;
-            c.rangesRefused = true;
+            c.rangesRefused = !c.sentIfRange;
             return false;
         }
         std::string accept = headerValue(c.easy, "Accept-Ranges");
@@ -579,6 +637,10 @@ bool Transfer::checkResponse(Connection &c)
 
 bool Transfer::learnTotal(int64_t total, const std::string &validator, Connection *c)
 {
+    if (total < 0 || total > kMaxFileSize) {
+        c->fatal = "the server announced an impossible size (" + std::to_string(total) + " bytes)";
+        return false;
+    }
     const bool otherSize = m_total >= 0 && total != m_total;
     const bool otherVersion = !m_validator.empty() && !validator.empty() && validator != m_validator;
     if (otherSize || otherVersion) {
@@ -615,6 +677,11 @@ void Transfer::finishConnection(CURLMsg *msg)
         if (!checkResponse(*c))
             ok = c->reachedEnd;
     }
+    if (c->excess && c->fatal.empty()) {
+        // A server that miscounts its own answer: none of what it sent can be trusted.
+        c->fatal = "the server sent more data than the Content-Length it announced";
+        m_discard = true;
+    }
     if (auto error = flush(*c); !error.empty() && c->fatal.empty())
         c->fatal = error;
     const std::string fatal = c->fatal;
@@ -630,7 +697,7 @@ void Transfer::finishConnection(CURLMsg *msg)
     const bool probe = c->probe;
 
     curl_multi_remove_handle(m_multi, c->easy);
-    curl_easy_cleanup(c->easy);
+    release(*c);
     if (!probe)
         seg.busy = false;
     m_connections.erase(std::find_if(m_connections.begin(), m_connections.end(),
@@ -654,6 +721,8 @@ void Transfer::finishConnection(CURLMsg *msg)
             fail(reason);
             return;
         }
+        if (!spendRetry(reason))
+            return;
         s.retryAt = Clock::now() + std::min<Clock::duration>(kBaseDelay * (1 << s.noProgress), kMaxDelay);
     } else if (probe) {
         m_probed = true;
@@ -689,6 +758,17 @@ void Transfer::finishConnection(CURLMsg *msg)
             seg.piece = std::clamp(static_cast<int64_t>(next), kMinPiece, kMaxPiece);
         }
         seg.retryAt = Clock::now();
+    } else if (seg.end < 0 && seg.pos == 0) {
+        // An empty answer that announced no size: a broken answer far more often than an empty
+        // file, which a server announces with "Content-Length: 0".
+        seg.noProgress += 1;
+        if (seg.noProgress > kMaxRetries) {
+            fail("the server sent an empty answer");
+            return;
+        }
+        if (!spendRetry("the server sent an empty answer"))
+            return;
+        seg.retryAt = Clock::now() + std::min<Clock::duration>(kBaseDelay * (1 << seg.noProgress), kMaxDelay);
     } else if (seg.end < 0) {
         // A size announced by nobody: the answer's end is the file's end.
         seg.end = seg.pos;
@@ -702,10 +782,41 @@ void Transfer::finishConnection(CURLMsg *msg)
             fail("the server ended the answer before its end");
             return;
         }
+        if (!spendRetry("the server ended the answer before its end"))
+            return;
         seg.retryAt = Clock::now() + std::min<Clock::duration>(kBaseDelay * (1 << seg.noProgress), kMaxDelay);
     } else {
         seg.noProgress = 0;
     }
+}
+
+bool Transfer::spendRetry(const std::string &reason)
+{
+    if (++m_retries <= m_state.limits.retryBudget)
+        return true;
+    fail("gave up after " + std::to_string(m_retries) + " interrupted attempts (the last: " + reason + ")");
+    return false;
+}
+
+void Transfer::checkSpeed(Clock::time_point now)
+{
+    const TaskLimits &limits = m_state.limits;
+    if (limits.lowSpeedBytes <= 0 || limits.lowSpeedTimeMs <= 0)
+        return;
+    const auto window = std::chrono::milliseconds(limits.lowSpeedTimeMs);
+    if (now - m_windowStart < window)
+        return;
+    int64_t lowest = limits.lowSpeedBytes;
+    if (m_param.speedLimit > 0)
+        lowest = std::min<int64_t>(lowest, std::max<int64_t>(m_param.speedLimit / 2, 1));
+    const int64_t wanted = lowest * limits.lowSpeedTimeMs / 1000;
+    if (m_received - m_windowBytes < wanted) {
+        fail("too slow: less than " + std::to_string(lowest) + " bytes per second for " +
+             std::to_string(limits.lowSpeedTimeMs / 1000) + " s");
+        return;
+    }
+    m_windowStart = now;
+    m_windowBytes = m_received;
 }
 
 std::string Transfer::reasonFor(CURLcode code, const Connection &c) const
@@ -731,6 +842,9 @@ std::string Transfer::reasonFor(CURLcode code, const Connection &c) const
 void Transfer::watchdog()
 {
     const auto now = Clock::now();
+    checkSpeed(now);
+    if (!m_failure.empty())
+        return;
     std::vector<Connection *> late;
     for (const auto &p : m_connections) {
         Connection &c = *p;
@@ -788,7 +902,7 @@ void Transfer::closeAll(bool keepData)
             }
         }
         curl_multi_remove_handle(m_multi, c->easy);
-        curl_easy_cleanup(c->easy);
+        release(*c);
     }
     m_connections.clear();
     for (auto &s : m_segments)

@@ -55,6 +55,9 @@ private:
         bool reachedEnd = false; // stopped on purpose at the segment's end
         bool restart = false;    // the whole file must be fetched again
         bool rangesRefused = false;
+        bool sentIfRange = false;
+        bool excess = false; // the answer went on past its Content-Length
+        curl_slist *headers = nullptr;
         std::string fatal;   // a reason that ends the task
         std::string timeout; // set when the watchdog ended the connection
         int64_t startPos = 0;
@@ -71,6 +74,10 @@ private:
 
     static size_t onWrite(char *data, size_t size, size_t count, void *user);
     static size_t onHeader(char *data, size_t size, size_t count, void *user);
+    static int onDebug(CURL *easy, curl_infotype type, char *data, size_t size, void *user);
+    static void release(Connection &c);
+    bool spendRetry(const std::string &reason);
+    void checkSpeed(Clock::time_point now);
     size_t write(Connection &c, const char *data, size_t length);
     bool checkResponse(Connection &c);
     bool learnTotal(int64_t total, const std::string &validator, Connection *c);
@@ -112,6 +119,12 @@ private:
     std::string m_validator;
     Ranges m_ranges = Ranges::Unknown;
     int m_restarts = 0;
+    int m_retries = 0;      // answers that ended without what was asked for
+    int m_refetches = 0;    // fetches again from the start for want of ranges
+    int64_t m_received = 0; // bytes received by this run, whatever became of them
+    int64_t m_windowBytes = 0;
+    Clock::time_point m_windowStart{};
+    bool m_discard = false; // what is on disk cannot be trusted: keep nothing of it
     std::string m_failure;
     bool m_stateDirty = false;
     bool m_stateWritten = false;
