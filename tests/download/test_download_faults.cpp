@@ -72,6 +72,8 @@ private slots:
     void changedFileIsFetchedAgain();
     void resetsGiveIdenticalFiles_data();
     void resetsGiveIdenticalFiles();
+    void redirectsNeverLeaveHttps_data();
+    void redirectsNeverLeaveHttps();
     void commandLineToolEnds();
 };
 
@@ -276,6 +278,77 @@ void TestDownloadFaults::resetsGiveIdenticalFiles()
     QCOMPARE(download.outcome(), Download::Outcome::Complete);
     QVERIFY(server.resets() >= 1);
     QVERIFY2(readFile(local) == toBytes(content), "byte-identical");
+}
+
+// A download may be redirected from http to https, never from https to http, and to ftp only
+// when its own address is ftp.
+void TestDownloadFaults::redirectsNeverLeaveHttps_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("https to http") << QStringLiteral("https") << QStringLiteral("http") << false;
+    QTest::newRow("http to https") << QStringLiteral("http") << QStringLiteral("https") << true;
+    QTest::newRow("https to https") << QStringLiteral("https") << QStringLiteral("https") << true;
+    QTest::newRow("http to ftp") << QStringLiteral("http") << QStringLiteral("ftp") << false;
+}
+
+void TestDownloadFaults::redirectsNeverLeaveHttps()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(bool, allowed);
+    const std::string content = dltest::patternBytes(200 * 1024, 71);
+    const QString tls = QStringLiteral(LAUNCHER_TEST_FIXTURES "/tls/");
+    httplib::SSLServer tlsServer(QString(tls + "server.pem").toUtf8().constData(),
+                                 QString(tls + "server.key").toUtf8().constData());
+    QVERIFY(tlsServer.is_valid());
+    std::string target;
+    tlsServer.Get("/file", [&](const httplib::Request &, httplib::Response &res) {
+        res.set_content(content, "application/octet-stream");
+    });
+    tlsServer.Get("/go",
+                  [&](const httplib::Request &, httplib::Response &res) { res.set_redirect(target, 302); });
+    dltest::HttpFixture secure(&tlsServer);
+    QVERIFY(secure.start());
+    const std::string secureBase = "https://127.0.0.1:" + std::to_string(secure.port());
+    FaultServer plain;
+    plain.setVersions({content});
+    QVERIFY(plain.start());
+
+    if (to == QLatin1String("https"))
+        target = secureBase + "/file";
+    else if (to == QLatin1String("http"))
+        target = plain.url("/file");
+    else
+        target = "ftp://127.0.0.1:" + std::to_string(plain.port()) + "/file";
+    std::string source = secureBase + "/go";
+    if (from == QLatin1String("http")) {
+        plain.redirect("/go", target);
+        source = plain.url("/go");
+    }
+
+    qputenv("SSL_CERT_FILE", QString(tls + "ca.pem").toUtf8());
+    QTemporaryDir dir;
+    const QString local = dir.filePath("redirected.bin");
+    EventLog log;
+    Download download;
+    QVERIFY(download.add(taskFor(source, local, log)));
+    QVERIFY(download.waitForEnd(60000));
+    qunsetenv("SSL_CERT_FILE");
+    if (allowed) {
+        QCOMPARE(QString::fromStdString(download.failureReason()), QString());
+        QCOMPARE(download.outcome(), Download::Outcome::Complete);
+        QVERIFY(readFile(local) == toBytes(content));
+    } else {
+        QCOMPARE(download.outcome(), Download::Outcome::Failed);
+        QVERIFY2(download.failureReason().find("not supported") != std::string::npos ||
+                     download.failureReason().find("disabled") != std::string::npos,
+                 download.failureReason().c_str());
+        QVERIFY(!QFileInfo::exists(local));
+        // Nothing was fetched over the plain connection.
+        QCOMPARE(plain.bytesSent(), int64_t(0));
+    }
 }
 
 void TestDownloadFaults::commandLineToolEnds()

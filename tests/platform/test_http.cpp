@@ -78,6 +78,8 @@ private slots:
     void oversizedBodyIsCutAtCap();
     void connectionIsReused();
     void https();
+    void redirectsNeverLeaveHttps_data();
+    void redirectsNeverLeaveHttps();
     void nonAsciiAddressReachesServer();
     void proxyIsUsed();
     void optionsFromConfig();
@@ -284,6 +286,51 @@ void TestHttp::https()
     // Without the test CA the certificate is not trusted and nothing is read.
     HttpClient strict(quickOptions());
     QCOMPARE(strict.get(qs(server.url("/picture"))), QByteArray());
+}
+
+// A redirect may go from http to https, never from https to http (nor to anything but HTTP).
+void TestHttp::redirectsNeverLeaveHttps_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("https to http") << u"https"_s << u"http"_s << QByteArray();
+    QTest::newRow("http to https") << u"http"_s << u"https"_s << QByteArray("secure bytes");
+    QTest::newRow("https to https") << u"https"_s << u"https"_s << QByteArray("secure bytes");
+    QTest::newRow("http to http") << u"http"_s << u"http"_s << QByteArray("plain bytes");
+    QTest::newRow("http to ftp") << u"http"_s << u"ftp"_s << QByteArray();
+}
+
+void TestHttp::redirectsNeverLeaveHttps()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QByteArray, expected);
+    const std::string dir = LAUNCHER_TEST_FIXTURES "/tls/";
+    TestServer secure(dir + "server.pem", dir + "server.key");
+    TestServer plain;
+    std::string target;
+    for (TestServer *server : {&secure, &plain}) {
+        server->server().Get("/go", [&target](const httplib::Request &, httplib::Response &r) {
+            r.set_redirect(target, 302);
+        });
+    }
+    secure.server().Get("/picture", [](const httplib::Request &, httplib::Response &r) {
+        r.set_content("secure bytes", "image/jpeg");
+    });
+    plain.server().Get("/picture", [](const httplib::Request &, httplib::Response &r) {
+        r.set_content("plain bytes", "image/jpeg");
+    });
+    secure.start();
+    plain.start();
+    if (to == u"ftp"_s)
+        target = "ftp://127.0.0.1:" + std::to_string(refusedPort()) + "/picture";
+    else
+        target = (to == u"https"_s ? secure : plain).url("/picture");
+    HttpClient::Options options = quickOptions();
+    options.caFile = QStringLiteral(LAUNCHER_TEST_FIXTURES "/tls/ca.pem");
+    HttpClient client(options);
+    QCOMPARE(client.get(qs((from == u"https"_s ? secure : plain).url("/go"))), expected);
 }
 
 void TestHttp::nonAsciiAddressReachesServer()
