@@ -2,8 +2,12 @@
 // address redaction and the resume state kept beside a partial file.
 
 #include "platform/download/addressing.h"
+#include "platform/download/partfile.h"
 #include "platform/download/resumestate.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace dl;
@@ -23,6 +27,7 @@ private slots:
     void resumeStateRoundTrip();
     void resumeStateRejects_data();
     void resumeStateRejects();
+    void fullDiskLeavesNoTemporaryState();
 };
 
 void TestDownloadParts::proxy_data()
@@ -154,12 +159,36 @@ void TestDownloadParts::resumeStateRejects_data()
     QTest::newRow("no ranges") << QByteArray(head + "end\n");
     QTest::newRow("unknown key") << QByteArray(head + "colour blue\nrange 0 0 100\nend\n");
     QTest::newRow("bad number") << QByteArray(head + "range 0 1x 100\nend\n");
+    // A hand-edited state must not bring sizes whose sums overflow.
+    QTest::newRow("total near INT64_MAX")
+        << QByteArray("launcher-download-state 1\nsource abc\ntotal 9223372036854775800\n"
+                      "range 0 10 9223372036854775800\nend\n");
+    QTest::newRow("total above 1 PiB")
+        << QByteArray("launcher-download-state 1\nsource abc\ntotal 1125899906842625\n"
+                      "range 0 0 1125899906842625\nend\n");
 }
 
 void TestDownloadParts::resumeStateRejects()
 {
     QFETCH(QByteArray, text);
     QVERIFY(!parseResumeState(text.toStdString()).has_value());
+}
+
+// The state file is written to "<name>.new" and renamed; a full disk fails the write and must
+// leave neither file behind.
+void TestDownloadParts::fullDiskLeavesNoTemporaryState()
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full here");
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("x.part.state")).toStdString();
+    // The device that answers every write with "no space left", as a full disk does.
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), QString::fromStdString(path + ".new")));
+    const std::string error = dl::writeWholeFile(path, "launcher-download-state 1\n");
+    QVERIFY2(error.rfind("disk full", 0) == 0, error.c_str());
+    QVERIFY(!QFileInfo(QString::fromStdString(path + ".new")).isSymLink());
+    QVERIFY(!QFileInfo::exists(QString::fromStdString(path + ".new")));
+    QVERIFY(!QFileInfo::exists(QString::fromStdString(path)));
 }
 
 QTEST_GUILESS_MAIN(TestDownloadParts)

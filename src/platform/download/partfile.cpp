@@ -10,12 +10,18 @@ std::string writeWholeFile(const std::string &path, const std::string &content)
     PartFile file;
     if (auto error = file.open(temp); !error.empty())
         return error;
-    if (auto error = file.truncate(0); !error.empty())
-        return error;
-    if (auto error = file.writeAt(0, content.data(), content.size()); !error.empty())
-        return error;
+    std::string error;
+    if (file.size() != 0)
+        error = file.truncate(0);
+    if (error.empty())
+        error = file.writeAt(0, content.data(), content.size());
     file.close();
-    return replaceFile(temp, path);
+    if (error.empty())
+        error = replaceFile(temp, path);
+    // A full disk or any other failure leaves no half-written temporary file behind.
+    if (!error.empty())
+        removeFile(temp);
+    return error;
 }
 
 } // namespace dl
