@@ -35,7 +35,7 @@ int musicSwitchValue(QStringView text)
 
 QString musicConfigPath(Services &services)
 {
-    return services.runDirectory() + u'/' + QString::fromUtf16(MusicFileName);
+    return services.dataDirectory() + u'/' + QString::fromUtf16(MusicFileName);
 }
 
 int readMusicSwitch(Services &services)

@@ -7,7 +7,7 @@ namespace launcher {
 
 class Services;
 
-// The music switch lives in one INI file in the run directory: "1" plays a song at
+// The music switch lives in one INI file beside the program: "1" plays a song at
 // start, anything else does not.
 inline constexpr char16_t MusicFileName[] = u"Music configuration.ini";
 inline constexpr char16_t MusicSection[] = u"Music configuration";
@@ -21,7 +21,8 @@ inline constexpr int MusicFileAttributes = 2;
 // never wrap round to 1.
 int musicSwitchValue(QStringView text);
 
-// Run directory + "/Music configuration.ini".
+// The program's data directory (the run directory where it can be written, else the
+// user's data folder) + "/Music configuration.ini".
 QString musicConfigPath(Services &services);
 // The switch as a number; a missing file, section or key reads as 0.
 int readMusicSwitch(Services &services);

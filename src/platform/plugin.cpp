@@ -1,20 +1,48 @@
 #include "platform/plugin.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QPluginLoader>
+
+// The installed module folder relative to the installed program's folder; the build
+// sets it from its install folders.
+#ifndef LAUNCHER_MODULE_DIR_FROM_BIN
+#define LAUNCHER_MODULE_DIR_FROM_BIN "../lib/launcher"
+#endif
 
 namespace launcher {
 
+QString installedModuleFolder(const QString &programFolder)
+{
+    return QDir::cleanPath(programFolder + u'/' + QLatin1String(LAUNCHER_MODULE_DIR_FROM_BIN));
+}
+
+QStringList moduleFolders(const QString &programFolder)
+{
+    return {programFolder, installedModuleFolder(programFolder)};
+}
+
 QObject *loadProgramModule(const QString &baseName, const char *pathVariable)
 {
-    QString path = qEnvironmentVariable(pathVariable);
-    if (path.isEmpty())
-        path = QCoreApplication::applicationDirPath() + u'/' + baseName;
-    QPluginLoader loader(path);
-    QObject *instance = loader.instance();
-    if (!instance)
-        qWarning("module %s not loaded: %s", qPrintable(baseName), qPrintable(loader.errorString()));
-    return instance;
+    const QString named = qEnvironmentVariable(pathVariable);
+    QStringList candidates;
+    if (!named.isEmpty()) {
+        candidates.append(named);
+    } else {
+        const QStringList folders = moduleFolders(QCoreApplication::applicationDirPath());
+        for (const QString &folder : folders)
+            candidates.append(folder + u'/' + baseName);
+    }
+    QStringList errors;
+    for (const QString &path : std::as_const(candidates)) {
+        QPluginLoader loader(path);
+        if (QObject *instance = loader.instance())
+            return instance;
+        errors.append(loader.errorString());
+    }
+    qWarning("module %s not loaded: %s", qPrintable(baseName), qPrintable(errors.join(u"; ")));
+    return nullptr;
 }
 
 } // namespace launcher

@@ -1,15 +1,28 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QObject;
 
 namespace launcher {
 
-// Loads one of the program's own modules (a Qt plugin beside the program, named
-// `baseName` without suffix) and returns its root object, or nullptr with a log line
-// when it is missing or broken. The environment variable `pathVariable`, when set,
-// names the module file instead. The module stays loaded for the rest of the run.
+// Loads one of the program's own modules (a Qt plugin named `baseName` without
+// suffix) and returns its root object, or nullptr with a log line when it is missing
+// or broken. The environment variable `pathVariable`, when set, names the module file
+// instead. The module stays loaded for the rest of the run.
 QObject *loadProgramModule(const QString &baseName, const char *pathVariable);
+
+// Where the modules are looked for, in this order: beside the program (a build
+// folder, an unpacked copy), then the installed module folder.
+QStringList moduleFolders(const QString &programFolder);
+
+// The module folder of an installed program: its library folder's "launcher"
+// subfolder, found from the program's folder (e.g. /usr/bin ->
+// /usr/lib/<multiarch>/launcher), so an install under any prefix finds its modules.
+QString installedModuleFolder(const QString &programFolder);
+
+// The name of the marker file a system package puts into the installed module folder.
+inline constexpr char16_t PackagedMarkerName[] = u"packaged";
 
 } // namespace launcher

@@ -151,12 +151,28 @@ bool save(const QString &path, const QList<Key> &keys)
 } // namespace
 
 RegistryStore::RegistryStore(const QString &filePath)
-    : m_path(filePath.isEmpty() ? defaultFilePath() : filePath)
+    : m_path(filePath.isEmpty() ? defaultFilePath() : filePath),
+      m_legacyPath(filePath.isEmpty() ? legacyFilePath() : QString())
 {}
 
 QString RegistryStore::defaultFilePath()
 {
+    // The same folder as the user's settings file (see config.cpp).
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           u"/launcher/registry.reg";
+}
+
+QString RegistryStore::legacyFilePath()
+{
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + u"/registry.reg";
+}
+
+QString RegistryStore::readPath() const
+{
+    if (m_legacyPath.isEmpty() || m_legacyPath == m_path || QFileInfo::exists(m_path) ||
+        !QFileInfo::exists(m_legacyPath))
+        return m_path;
+    return m_legacyPath;
 }
 
 bool RegistryStore::setDword(const QString &keyPath, const QString &name, quint32 value)
@@ -174,7 +190,7 @@ bool RegistryStore::set(const QString &keyPath, const QString &name, const QVari
     const QString path = normalisedPath(keyPath);
     if (path.isEmpty())
         return false;
-    QList<Key> keys = load(m_path);
+    QList<Key> keys = load(readPath());
     Key *key = nullptr;
     for (Key &k : keys) {
         if (k.path.compare(path, Qt::CaseInsensitive) == 0) {
@@ -202,7 +218,7 @@ bool RegistryStore::set(const QString &keyPath, const QString &name, const QVari
 std::optional<QVariant> RegistryStore::value(const QString &keyPath, const QString &name) const
 {
     const QString path = normalisedPath(keyPath);
-    const QList<Key> keys = load(m_path);
+    const QList<Key> keys = load(readPath());
     for (const Key &k : keys) {
         if (k.path.compare(path, Qt::CaseInsensitive) != 0)
             continue;

@@ -14,7 +14,8 @@ namespace launcher {
 class RegistryStore
 {
 public:
-    // Empty path: "registry.reg" under the application's config location.
+    // Empty path: defaultFilePath(). Until that file exists, the values of an earlier
+    // store at legacyFilePath() are read (and carried into the new file by the first write).
     explicit RegistryStore(const QString &filePath = QString());
 
     QString filePath() const { return m_path; }
@@ -26,13 +27,21 @@ public:
     // A DWORD comes back as quint32 (QMetaType::UInt), a string as QString.
     std::optional<QVariant> value(const QString &keyPath, const QString &name) const;
 
-    // The default location used by the empty path.
+    // The default location used by the empty path: "registry.reg" in the user's
+    // configuration folder for the program, beside launcher.toml
+    // ($XDG_CONFIG_HOME/launcher, %LOCALAPPDATA%\launcher on Windows).
     static QString defaultFilePath();
+    // Where earlier versions kept the store ("registry.reg" under Qt's per-application
+    // config location, which names the program twice).
+    static QString legacyFilePath();
 
 private:
     bool set(const QString &keyPath, const QString &name, const QVariant &value);
+    // The file the values are read from: the store's own, else the earlier one.
+    QString readPath() const;
 
     QString m_path;
+    QString m_legacyPath; // empty for an explicit path
 };
 
 } // namespace launcher

@@ -71,6 +71,17 @@ public:
     // The program file's name without its directory.
     virtual QString programFileName() = 0;
 
+    // The folder the program keeps the files it writes beside itself (the music switch):
+    // the run directory while this process may create files there and no package manager
+    // owns the program, else the user's own data folder for the program (made when
+    // missing). The choice is not announced.
+    virtual QString dataDirectory() = 0;
+    // Whether this process may create files in the run directory.
+    virtual bool runDirectoryWritable() = 0;
+    // Whether the program was installed by the system's package manager, which then
+    // also updates it.
+    virtual bool packageManaged() = 0;
+
     virtual bool writeFile(const QString &path, const QByteArray &bytes) = 0;
     virtual bool deleteFile(const QString &path) = 0;
     virtual bool fileExists(const QString &path) = 0;

@@ -65,6 +65,16 @@ void Updater::setStatusReporter(std::function<void(const QString &)> reporter)
     m_reporter = std::move(reporter);
 }
 
+QString Updater::selfUpdateRefusal(Services &services)
+{
+    if (services.packageManaged())
+        return QStringLiteral("本程序由系统软件包管理器更新");
+    // The update's files and the replacement are made beside the program.
+    if (!services.runDirectoryWritable())
+        return QStringLiteral("程序所在文件夹不可写，无法在此更新");
+    return QString();
+}
+
 void Updater::startWorker(UpdateSink sink)
 {
     QString manifestUrl, publicKey, directory;
@@ -72,6 +82,11 @@ void Updater::startWorker(UpdateSink sink)
         std::lock_guard lock(m_runMutex);
         if (m_closing || !m_services)
             return;
+        if (const QString refusal = selfUpdateRefusal(*m_services); !refusal.isEmpty()) {
+            sink.setText(QString());
+            sink.setStatus(refusal);
+            return;
+        }
         // The manager comes from the network module, loaded here rather than at start.
         if (!m_download.load()) {
             if (NetModule *module = netModule())

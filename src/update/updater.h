@@ -57,6 +57,11 @@ public:
     // downloaded and the window offers nothing that would need it.
     bool sourceConfigured() const;
 
+    // Why this copy of the program cannot replace itself, or "" when it can: the
+    // system's package manager owns it, or its folder cannot be written. Then no
+    // download and no script are started.
+    static QString selfUpdateRefusal(Services &services);
+
     // The component's event routine; expected describes the task it was added for.
     int onEvent(int32_t kind, int32_t value, const UpdateManifest &expected, const QString &localFile);
 

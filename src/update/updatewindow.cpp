@@ -135,19 +135,32 @@ Form *createUpdateWindow(App &app, QWidget *owner)
     bar->setRange(0, 100);
 
     auto *onlineLink = form->control<TransLabel>(s(u"透明标签2"));
+    const auto noLink = [onlineLink](const QString &why) {
+        onlineLink->setEnabled(false);
+        onlineLink->setCursor(Qt::ArrowCursor);
+        onlineLink->setToolTip(why);
+    };
+    // A copy the package manager owns, or one in a folder it cannot write, is not
+    // replaced by this window: it says who updates it and fetches nothing.
+    const QString refusal = Updater::selfUpdateRefusal(app.services());
+    const bool refused = !refusal.isEmpty();
     // Without an update source there is nothing to fetch or to open: the window says so
     // from the start and offers neither the update button nor the download link.
     const bool hasSource = Updater::instance().sourceConfigured();
-    if (!hasSource) {
+    if (refused) {
+        showNoUpdate(form, refusal, refusal);
+        noLink(refusal);
+    } else if (!hasSource) {
         showNoUpdate(form, s(u"未配置更新源"),
                      s(u"未配置更新源（配置文件中 [update] 的 manifest_url），无法更新"));
-        onlineLink->setEnabled(false);
-        onlineLink->setCursor(Qt::ArrowCursor);
-        onlineLink->setToolTip(s(u"未配置更新源，没有可下载的地址"));
+        noLink(s(u"未配置更新源，没有可下载的地址"));
     }
+    const bool offersUpdate = hasSource && !refused;
 
-    QObject::connect(form, &Form::created, form, [timer, text, status] {
+    QObject::connect(form, &Form::created, form, [timer, text, status, refused] {
         timer->setPeriod(1000);
+        if (refused)
+            return;
         statusLines().removeAll(QPointer<TransLabel>());
         statusLines().append(QPointer<TransLabel>(status));
         UpdateSink sink;
@@ -183,10 +196,10 @@ Form *createUpdateWindow(App &app, QWidget *owner)
         form->destroyWindow();
     });
     // The system's close command never merely closes this window: the program ends.
-    // Without an update source there is no page to offer, so nothing is asked.
-    form->canBeClosed = [&app, form, hasSource] {
+    // Without an update to offer there is no page to offer, so nothing is asked.
+    form->canBeClosed = [&app, form, offersUpdate] {
         Services &services = app.services();
-        if (hasSource) {
+        if (offersUpdate) {
             const int answer =
                 services.messageBox(s(u"是否打开网页进行下载？"), MessageButtons::YesNo, s(u"提示"), form);
             if (answer == AnswerYes)

@@ -1,6 +1,8 @@
 #include "platform/registrystore.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +30,7 @@ private slots:
     void stringsSurviveTheFile();
     void fileIsRegLike();
     void unwritableFileFails();
+    void defaultLocation_data();
     void defaultLocation();
 
 private:
@@ -156,13 +159,69 @@ void TestRegistryStore::unwritableFileFails()
     QVERIFY(!store.value(emulation, u"launcher"_s).has_value());
 }
 
+// The store lives beside the user's settings file; an earlier store at Qt's
+// per-application config location is still read until the new file exists, so no
+// value is lost by the move.
+void TestRegistryStore::defaultLocation_data()
+{
+    QTest::addColumn<bool>("legacyFile");
+    QTest::addColumn<bool>("newFile");
+    QTest::addColumn<QString>("expectedMode"); // what value(emulation, "launcher") gives
+    QTest::newRow("none") << false << false << QString();
+    QTest::newRow("earlier store only") << true << false << u"legacy"_s;
+    QTest::newRow("new store only") << false << true << u"new"_s;
+    QTest::newRow("both: the new one wins") << true << true << u"new"_s;
+}
+
 void TestRegistryStore::defaultLocation()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    const RegistryStore store;
-    QCOMPARE(store.filePath(),
-             QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + u"/registry.reg"_s);
-    QStandardPaths::setTestModeEnabled(false);
+    QFETCH(bool, legacyFile);
+    QFETCH(bool, newFile);
+    QFETCH(QString, expectedMode);
+    const QByteArray oldConfigHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir->filePath(u"config"_s)));
+    QCoreApplication::setOrganizationName(u"launcher"_s);
+    QCoreApplication::setApplicationName(u"launcher"_s);
+    const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", oldConfigHome); });
+
+    const QString expectedPath = m_dir->filePath(u"config/launcher/registry.reg"_s);
+    const QString legacyPath = m_dir->filePath(u"config/launcher/launcher/registry.reg"_s);
+    QCOMPARE(RegistryStore::defaultFilePath(), expectedPath);
+    QCOMPARE(RegistryStore::legacyFilePath(), legacyPath);
+    if (legacyFile) {
+        RegistryStore legacy(legacyPath);
+        QVERIFY(legacy.setString(emulation, u"launcher"_s, u"legacy"_s));
+        QVERIFY(legacy.setString(gpu, u"kept"_s, u"from before"_s));
+    }
+    if (newFile)
+        QVERIFY(RegistryStore(expectedPath).setString(emulation, u"launcher"_s, u"new"_s));
+    const QByteArray legacyBytes = [&] {
+        QFile f(legacyPath);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    RegistryStore store;
+    QCOMPARE(store.filePath(), expectedPath);
+    const auto mode = store.value(emulation, u"launcher"_s);
+    QCOMPARE(mode.has_value(), !expectedMode.isEmpty());
+    if (mode)
+        QCOMPARE(mode->toString(), expectedMode);
+
+    // A write goes to the new file and carries over what is read.
+    QVERIFY(store.setDword(emulation, u"written"_s, 7));
+    QVERIFY(QFile::exists(expectedPath));
+    const RegistryStore reread(expectedPath);
+    QCOMPARE(reread.value(emulation, u"written"_s)->toUInt(), 7u);
+    QCOMPARE(reread.value(gpu, u"kept"_s).has_value(), legacyFile && !newFile);
+    if (mode)
+        QCOMPARE(reread.value(emulation, u"launcher"_s)->toString(), expectedMode);
+    // The earlier file is left as it was.
+    QCOMPARE(QFile::exists(legacyPath), legacyFile);
+    if (legacyFile) {
+        QFile f(legacyPath);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), legacyBytes);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRegistryStore)

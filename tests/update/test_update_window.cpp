@@ -1,9 +1,12 @@
 #include "updatesource.h"
 #include "updatetestkit.h"
 
+#include "../platform/readonlyfolder.h"
+
 #include "app/app.h"
 #include "app/modules.h"
 #include "platform/form.h"
+#include "platform/plugin.h"
 #include "platform/widgets.h"
 #include "update/manifest.h"
 #include "update/progress.h"
@@ -58,6 +61,8 @@ private slots:
     void canBeClosed_data();
     void canBeClosed();
     void menuEntry();
+    void installedCopyOffersNoUpdate_data();
+    void installedCopyOffersNoUpdate();
 
 private:
     Form *openWindow();
@@ -106,6 +111,7 @@ void TestUpdateWindow::cleanup()
         QVERIFY(download->waitForEnd(kWait));
     m_source->holdAfter(0);
     m_source->release();
+    m_services->setRunDirectory(QString());
     Updater::instance().setUp(*m_services, m_config);
     for (const QPointer<Form> &w : std::as_const(m_windows)) {
         if (w && !w->isDestroying())
@@ -521,6 +527,75 @@ void TestUpdateWindow::menuEntry()
     w->control<SuperBtn>(s(u"确定"))->click();
     QVERIFY(main->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!w, kWait);
+}
+
+void TestUpdateWindow::installedCopyOffersNoUpdate_data()
+{
+    QTest::addColumn<bool>("packaged"); // else: a program folder this user cannot write
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("installed by the package manager") << true << s(u"本程序由系统软件包管理器更新");
+    QTest::newRow("program folder not writable") << false << s(u"程序所在文件夹不可写，无法在此更新");
+}
+
+// A copy the package manager owns, or one whose folder this user cannot write, is
+// not replaced by the update window: it says why, fetches nothing, writes nothing
+// and starts no script, whatever is pressed; the window's worker refuses as well.
+void TestUpdateWindow::installedCopyOffersNoUpdate()
+{
+    QFETCH(bool, packaged);
+    QFETCH(QString, reason);
+    serve("new program");
+    const QString program = dirPath(s(u"prefix/bin"));
+    QVERIFY(writableByAnyone(m_dir->path()));
+    QVERIFY(writableByAnyone(program));
+    if (packaged) {
+        const QString modules = installedModuleFolder(program);
+        QVERIFY(QDir().mkpath(modules));
+        QVERIFY(writeFile(modules + s(u"/packaged"), QByteArray()));
+    } else {
+        QVERIFY(readOnlyFolder(program));
+    }
+    m_services->setRunDirectory(program);
+    const QStringList before = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
+    const int manifestGets = m_source->manifestGets();
+    const int adds = Updater::instance().addsAccepted();
+
+    QPointer<Form> w;
+    QString workerStatus;
+    {
+        AsUnprivileged user;
+        QVERIFY(user.ok());
+        w = openWindow();
+        UpdateSink sink;
+        sink.setText = [](const QString &) {};
+        sink.setStatus = [&workerStatus](const QString &t) { workerStatus = t; };
+        Updater::instance().startWorker(std::move(sink));
+    }
+    QCOMPARE(workerStatus, reason);
+    auto *status = w->control<TransLabel>(s(u"标签_更新显示"));
+    auto *update = w->control<SuperBtn>(s(u"更新5"));
+    auto *link = w->control<TransLabel>(s(u"透明标签2"));
+    QCOMPARE(status->text(), reason);
+    QVERIFY(!update->isEnabled());
+    QCOMPARE(update->toolTip(), reason);
+    QVERIFY(!link->isEnabled());
+    QVERIFY(Updater::instance().waitForWorkers(kWait));
+    QCoreApplication::processEvents();
+
+    update->click();
+    emit link->leftPressed();
+    QCOMPARE(status->text(), reason);
+    w->close();
+    QVERIFY(m_services->boxes().isEmpty());
+    QVERIFY(m_services->opened().isEmpty());
+    QCOMPARE(m_services->ended(), QList<int>{0});
+
+    QCOMPARE(m_source->manifestGets(), manifestGets);
+    QCOMPARE(Updater::instance().addsAccepted(), adds);
+    QVERIFY(m_services->runs().isEmpty());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), before);
+    QVERIFY(QDir(program).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 int main(int argc, char **argv)

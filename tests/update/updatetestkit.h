@@ -22,6 +22,18 @@ class TestServices : public launcher::PosixServices
 public:
     using PosixServices::PosixServices;
 
+    // The program's folder, for the cases that put the program elsewhere (empty: the real one).
+    QString runDirectory() override
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_runDir.isEmpty() ? PosixServices::runDirectory() : m_runDir;
+    }
+    void setRunDirectory(const QString &folder)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_runDir = folder;
+    }
+
     bool openAddress(const QString &url) override
     {
         QMutexLocker lock(&m_mutex);
@@ -102,6 +114,7 @@ public:
 
 private:
     QMutex m_mutex;
+    QString m_runDir;
     QStringList m_opened;
     QList<QStringList> m_runs;
     QList<int> m_ended;

@@ -2,6 +2,7 @@
 
 #include "platform/exitroutines.h"
 #include "platform/ini.h"
+#include "platform/plugin.h"
 #include "platform/sound.h"
 
 #include <QApplication>
@@ -182,6 +183,38 @@ QString PosixServices::currentDirectory()
 QString PosixServices::programFileName()
 {
     return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+}
+
+QString PosixServices::userDataDirectory()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/launcher";
+}
+
+bool PosixServices::runDirectoryWritable()
+{
+    // Making a file is the only test that holds for every way a folder can refuse one
+    // (permissions, access lists, a read-only mount); the probe goes again at once.
+    const QString folder = runDirectory();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return false;
+    QTemporaryFile probe(folder + u"/.launcher-write-probe-XXXXXX");
+    return probe.open();
+}
+
+QString PosixServices::dataDirectory()
+{
+    // What the package manager installed is its own, even where root could write.
+    if (!packageManaged() && runDirectoryWritable())
+        return runDirectory();
+    const QString folder = userDataDirectory();
+    QDir().mkpath(folder);
+    return folder;
+}
+
+bool PosixServices::packageManaged()
+{
+    return QFileInfo(installedModuleFolder(runDirectory()) + u'/' + QString::fromUtf16(PackagedMarkerName))
+        .isFile();
 }
 
 bool PosixServices::writeFile(const QString &path, const QByteArray &bytes)

@@ -59,6 +59,16 @@ public:
     QString currentDirectory() override;
     QString programFileName() override;
 
+    // Writable means a file can really be made there (a probe file is created and
+    // removed), so permissions, access lists and read-only mounts all count.
+    // The user's data folder is $XDG_DATA_HOME/launcher (%LOCALAPPDATA%\launcher on Windows).
+    QString dataDirectory() override;
+    bool runDirectoryWritable() override;
+    // The package installs a marker file "packaged" into the program's module folder.
+    bool packageManaged() override;
+    // The user's data folder for the program, whether or not it is used.
+    static QString userDataDirectory();
+
     bool writeFile(const QString &path, const QByteArray &bytes) override;
     bool deleteFile(const QString &path) override;
     bool fileExists(const QString &path) override;
