@@ -62,8 +62,10 @@ bool isUnlistedSetting(QStringView key)
     if (key == u"registry" || key == u"registry.file")
         return true;
     // Every key of the catalogue tables is the key of an entry; the defaults list
-    // the addresses, but no checksum.
-    for (const QStringView table : {QStringView(u"catalogue."), QStringView(u"catalogue.sha256.")}) {
+    // the addresses and kinds, but no checksum, size or version.
+    for (const QStringView table :
+         {QStringView(u"catalogue."), QStringView(u"catalogue.sha256."), QStringView(u"catalogue.kind."),
+          QStringView(u"catalogue.size."), QStringView(u"catalogue.version.")}) {
         if (!key.startsWith(table))
             continue;
         const QStringView entryKey = key.mid(table.size());

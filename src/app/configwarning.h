@@ -26,8 +26,8 @@ inline constexpr char16_t ConfigProblemsTitle[] = u"配置文件有误";
 Config loadUserConfig(const QString &userFile, ConfigProblems *problems);
 
 // Whether the program reads a key (dotted, as in Config) that the built-in defaults
-// do not list: a catalogue entry's address or SHA-256, keyed by the entry; the
-// registry store's file.
+// do not list: a catalogue entry's address, kind, SHA-256, size or version, keyed
+// by the entry; the registry store's file.
 bool isUnlistedSetting(QStringView key);
 
 // One line per problem on standard error.

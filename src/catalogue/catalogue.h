@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QRect>
 #include <QString>
 
@@ -9,20 +10,14 @@ namespace launcher {
 
 class Config;
 
-// What pressing a catalogue button does.
+// What pressing a catalogue button does, as designed.
 enum class Action {
-    Download,    // saves the configured file into the download folder
-    WebPage,     // opens the configured address in the default browser
+    Download,    // an address entry designed to save a file; its record decides (CatalogueRecord)
+    WebPage,     // an address entry designed to open a page; its record decides as well
     Tool,        // opens a tool window, modal, owned by the main window
     CopyAndOpen, // copies a text, shows a notice, then opens the configured address
     Placeholder, // an empty grid place without handler
 };
-
-// Entries designed to save a file but shipped with a vendor's page instead, because
-// the vendor publishes no stable direct address of the file (or the designed file is
-// one the program must not hand out). A user file may still configure a page address
-// for them; they open in the browser either way.
-enum class FileOffered { AsDesigned, PageInstead };
 
 // One icon button of the catalogue. Rows and columns count from 1; the page is the
 // index of the page in 选择夹1.
@@ -31,13 +26,12 @@ struct CatalogueEntry
     int page;
     int row;
     int column;
-    const char16_t *name;    // the button's control name
-    const char16_t *caption; // the label under the button; nullptr: no label
-    Action action;
-    const char16_t *configKey; // the address under [catalogue] (Download, WebPage, CopyAndOpen)
+    const char16_t *name;      // the button's control name
+    const char16_t *caption;   // the label under the button; nullptr: no label
+    Action action;             // as designed; see CatalogueRecord for address entries
+    const char16_t *configKey; // the entry's key in the [catalogue] tables (address entries, CopyAndOpen)
     const char16_t *toolId;    // the tool window (Tool)
-    FileOffered offered;
-    const char16_t *tileText; // text drawn on the icon; nullptr: from the caption
+    const char16_t *tileText;  // text drawn on the icon; nullptr: from the caption
 };
 
 inline constexpr int CataloguePageCount = 13;
@@ -66,11 +60,45 @@ QString catalogueAccessibleName(const CatalogueEntry &entry);
 // The text drawn on the entry's tile (empty for placeholders).
 QString catalogueTileText(const CatalogueEntry &entry);
 
-// The configured address of an entry ("catalogue.<key>"), trimmed; empty when none.
+// Whether pressing the entry saves a file or opens a page is data, not code: the
+// entry's record.
+enum class EntryKind { Download, Page };
+
+// What an address entry does and what it promises about its file.
+struct CatalogueRecord
+{
+    EntryKind kind = EntryKind::Page;
+    QString address;  // trimmed; empty: not configured, pressing does nothing
+    QString sha256;   // lower-case hex of the file's SHA-256; empty: none promised
+    qint64 size = -1; // the file's size in bytes; -1: none promised
+    QString version;  // shown nowhere yet; empty: none
+};
+
+// Records of a catalogue feed by entry key.
+using CatalogueFeedRecords = QHash<QString, CatalogueRecord>;
+
+// True for the entries that carry a record (designed downloads and web pages).
+bool hasCatalogueRecord(const CatalogueEntry &entry);
+
+// The record in force for an address entry. Sources, each over the one before:
+// the built-in defaults; the record of an accepted catalogue feed (it replaces the
+// default record whole); the user's own settings, key by key. A user address takes
+// the lower sources' SHA-256, size and version with it (they describe another file)
+// unless the user gives them too. Keys:
+//   [catalogue] "<key>" = address        [catalogue.kind] "<key>" = "download" | "page"
+//   [catalogue.sha256] "<key>" = hex     [catalogue.size] "<key>" = bytes
+//   [catalogue.version] "<key>" = text
+// A user setting counts where it differs from the built-in default. Entries without
+// a record get an empty page record.
+CatalogueRecord catalogueRecord(const Config &config, const CatalogueEntry &entry,
+                                const CatalogueFeedRecords *feed = nullptr);
+
+// The address of the record from the configuration alone (no feed); empty when none.
 QString catalogueAddress(const Config &config, const CatalogueEntry &entry);
-// The configured SHA-256 of an entry's file ("catalogue.sha256.<key>"), lower-case
-// hex; empty when none is configured.
+// The SHA-256 of the record from the configuration alone, lower-case hex; empty when none.
 QString catalogueSha256(const Config &config, const CatalogueEntry &entry);
+// A SHA-256 in hex, lower-case, or empty when the text is not 64 hex digits.
+QString normalisedSha256(const QString &text);
 // The text the copy-and-open entry puts on the clipboard.
 QString catalogueClipboardText(const Config &config);
 

@@ -63,6 +63,11 @@ QString unusedPath(const QString &folder, const QString &name)
     }
 }
 
+QString sizeMismatchText(qint64 expected, qint64 actual)
+{
+    return QStringLiteral("文件大小不符（应为 %1 字节，实际 %2 字节），文件已删除").arg(expected).arg(actual);
+}
+
 QByteArray localName(const QString &path)
 {
     return QFile::encodeName(QDir::toNativeSeparators(path));
@@ -70,9 +75,9 @@ QByteArray localName(const QString &path)
 
 } // namespace
 
-DownloadJob::DownloadJob(const QString &key, const QString &address, const QString &sha256,
+DownloadJob::DownloadJob(const QString &key, const QString &address, const Expected &expected,
                          const Settings &settings, QObject *parent)
-    : QObject(parent), m_key(key), m_address(address), m_sha256(sha256), m_settings(settings)
+    : QObject(parent), m_key(key), m_address(address), m_expected(expected), m_settings(settings)
 {
     m_poll.setInterval(PollMs);
     connect(&m_poll, &QTimer::timeout, this, &DownloadJob::poll);
@@ -105,14 +110,22 @@ qint64 DownloadJob::secondsLeft() const
 
 QString DownloadJob::transferFile() const
 {
-    // A file with a configured checksum gets its final name only once it matches.
-    return m_sha256.isEmpty() ? m_finalPath : m_finalPath + UnverifiedSuffix;
+    // A file with a promised size or checksum gets its final name only once it matches.
+    return checked() ? m_finalPath + UnverifiedSuffix : m_finalPath;
 }
 
 void DownloadJob::setState(State state)
 {
     m_state = state;
     emit changed();
+}
+
+void DownloadJob::setSource(const QString &address, const Expected &expected)
+{
+    if (isActive())
+        return;
+    m_address = address;
+    m_expected = expected;
 }
 
 void DownloadJob::start()
@@ -210,6 +223,10 @@ void DownloadJob::poll()
         return;
     m_done = m_download->bytesDone64();
     m_total = m_download->totalSize();
+    if (m_expected.size >= 0 && (m_done > m_expected.size || (m_total >= 0 && m_total != m_expected.size))) {
+        refuse(sizeMismatchText(m_expected.size, m_done > m_expected.size ? m_done : m_total));
+        return;
+    }
     const qint64 now = m_clock.elapsed();
     m_samples.push_back({now, m_done});
     while (m_samples.size() > 2 && now - m_samples.front().ms > SpeedWindowMs)
@@ -227,6 +244,11 @@ void DownloadJob::onEvent(int attempt, int kind, int value)
         return;
     if (kind == dl::EventTotalSize) {
         m_total = m_download->totalSize();
+        // The server announces another file than the record promises: no use fetching it.
+        if (m_expected.size >= 0 && m_total >= 0 && m_total != m_expected.size) {
+            refuse(sizeMismatchText(m_expected.size, m_total));
+            return;
+        }
         emit changed();
     } else if (kind == dl::EventEnded) {
         onEnded();
@@ -243,6 +265,16 @@ void DownloadJob::onEnded()
     m_done = qMax(m_done, m_download->bytesDone64());
     m_total = m_download->totalSize();
     m_speed = 0;
+    if (!m_refusal.isEmpty()) {
+        // Stopped because the file is not the promised one: nothing of it stays.
+        QFile::remove(transferFile());
+        removePartialData();
+        m_cancelling = false;
+        const QString text = m_refusal;
+        m_refusal.clear();
+        fail(text);
+        return;
+    }
     // A download that completed just as it was cancelled is kept: it is all there.
     if (m_cancelling && outcome != dl::Manager::Outcome::Complete) {
         removePartialData();
@@ -268,7 +300,17 @@ void DownloadJob::onEnded()
     m_done = QFileInfo(transferFile()).size();
     if (m_total < 0)
         m_total = m_done;
-    if (m_sha256.isEmpty()) {
+    if (m_expected.size >= 0 && m_done != m_expected.size) {
+        QFile::remove(transferFile());
+        removePartialData();
+        fail(sizeMismatchText(m_expected.size, m_done));
+        return;
+    }
+    if (m_expected.sha256.isEmpty()) {
+        if (checked() && !QFile::rename(transferFile(), finalPathFree())) {
+            fail(QStringLiteral("无法把文件改为最终的名字"));
+            return;
+        }
         setState(State::Complete);
         return;
     }
@@ -293,24 +335,39 @@ void DownloadJob::onEnded()
 void DownloadJob::onVerified(const QString &actual)
 {
     const QString unverified = transferFile();
-    if (actual != m_sha256) {
+    if (actual != m_expected.sha256) {
         QFile::remove(unverified);
         removePartialData();
         fail(actual.isEmpty() ? QStringLiteral("无法读取下载的文件以校验")
                               : QStringLiteral("文件校验失败（SHA-256 与配置的不符），文件已删除"));
         return;
     }
+    if (!QFile::rename(unverified, finalPathFree())) {
+        fail(QStringLiteral("无法把文件改为最终的名字"));
+        return;
+    }
+    setState(State::Complete);
+}
+
+QString DownloadJob::finalPathFree()
+{
     // The name was free when the download started; take the next free one if not.
     if (QFileInfo::exists(m_finalPath)) {
         claimedPaths().remove(m_finalPath);
         m_finalPath = unusedPath(m_settings.folder, QFileInfo(m_finalPath).fileName());
         claimedPaths().insert(m_finalPath);
     }
-    if (!QFile::rename(unverified, m_finalPath)) {
-        fail(QStringLiteral("无法把文件改为最终的名字"));
+    return m_finalPath;
+}
+
+void DownloadJob::refuse(const QString &text)
+{
+    if (!m_download || m_state != State::Running || !m_refusal.isEmpty())
         return;
-    }
-    setState(State::Complete);
+    m_refusal = text;
+    m_poll.stop();
+    // Returns once the connections have stopped; the end event then removes what came.
+    m_download->destroy();
 }
 
 void DownloadJob::stop()

@@ -18,7 +18,7 @@ namespace launcher {
 
 // One catalogue download, driven on the GUI thread: it asks the server for the file's
 // name, hands the file to the download component, follows its progress and checks
-// the file's SHA-256 where one is configured.
+// the file's size and SHA-256 where the entry's record promises them.
 class DownloadJob : public QObject
 {
     Q_OBJECT
@@ -32,8 +32,15 @@ public:
         int connections = 1;      // parallel ranges for the component
     };
 
-    DownloadJob(const QString &key, const QString &address, const QString &sha256, const Settings &settings,
-                QObject *parent = nullptr);
+    // What the entry's record promises about the file.
+    struct Expected
+    {
+        QString sha256;   // lower-case hex; empty: not checked
+        qint64 size = -1; // bytes; -1: not checked
+    };
+
+    DownloadJob(const QString &key, const QString &address, const Expected &expected,
+                const Settings &settings, QObject *parent = nullptr);
     ~DownloadJob() override;
 
     QString key() const { return m_key; }
@@ -54,6 +61,8 @@ public:
     // The failure in words; empty unless Failed.
     QString errorText() const { return m_error; }
 
+    // What a later start() fetches; ignored while the job is active.
+    void setSource(const QString &address, const Expected &expected);
     // A fresh download: asks for the name again and never replaces an existing file.
     void start();
     // Continues a failed or cancelled download from what is on disk.
@@ -80,10 +89,15 @@ private:
     void setState(State state);
     QString transferFile() const;
     void removePartialData();
+    void refuse(const QString &text);
+    // The final path, moved to the next free name when another file took it meanwhile.
+    QString finalPathFree();
+    bool checked() const { return !m_expected.sha256.isEmpty() || m_expected.size >= 0; }
 
     QString m_key;
     QString m_address;
-    QString m_sha256;
+    Expected m_expected;
+    QString m_refusal; // why a running transfer is being stopped for good
     Settings m_settings;
     State m_state = State::Preparing;
     QString m_finalPath;

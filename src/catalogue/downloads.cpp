@@ -374,7 +374,8 @@ void CatalogueDownloads::stopAll()
     }
 }
 
-void CatalogueDownloads::request(const QString &key, const QString &address, const QString &sha256)
+void CatalogueDownloads::request(const QString &key, const QString &address,
+                                 const DownloadJob::Expected &expected)
 {
     if (!m_window)
         m_window = new DownloadsWindow(m_owner);
@@ -384,9 +385,12 @@ void CatalogueDownloads::request(const QString &key, const QString &address, con
         return;
     }
     if (!job) {
-        job = new DownloadJob(key, address, sha256, m_settings, this);
+        job = new DownloadJob(key, address, expected, m_settings, this);
         m_jobs.insert(key, job);
         m_window->addRow(job);
+    } else {
+        // The entry's record may have changed since (a newer catalogue feed).
+        job->setSource(address, expected);
     }
     job->start();
     m_window->bringForward(key);

@@ -94,7 +94,7 @@ public:
 
     // Starts the download of an entry, or brings its row forward when it is still
     // under way. A finished or failed entry starts again.
-    void request(const QString &key, const QString &address, const QString &sha256);
+    void request(const QString &key, const QString &address, const DownloadJob::Expected &expected = {});
 
     // Stops every running transfer, keeping what was received (the program ends).
     void stopAll();

@@ -41,6 +41,8 @@ void installCatalogue(App &app)
     app.onMainWindowBuilt([&app](Form *main) {
         // Lives as long as the main window; the downloads list is its child window.
         auto *downloads = new CatalogueDownloads(app.config(), main);
+        // Reads the catalogue feed once the window has painted.
+        new CatalogueFeedLoader(app.config(), main);
         downloads->setObjectName(QStringLiteral("catalogueDownloads"));
         // A page's buttons are made the first time it is shown, so start-up pays only
         // for the first page.

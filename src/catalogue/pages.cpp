@@ -4,15 +4,22 @@
 #include "app/timednotice.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/downloads.h"
+#include "catalogue/feed.h"
 #include "catalogue/tileicon.h"
 #include "platform/form.h"
 #include "platform/services.h"
 #include "platform/widgets.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLinearGradient>
+#include <QMessageBox>
 #include <QPainter>
+#include <QTimer>
+
+#include <thread>
 
 namespace launcher {
 
@@ -130,22 +137,91 @@ void buildCataloguePage(Form *mainWindow, int pageIndex)
     }
 }
 
+CatalogueFeedLoader::CatalogueFeedLoader(const Config &config, QWidget *mainWindow)
+    : QObject(mainWindow), m_config(config), m_main(mainWindow)
+{
+    setObjectName(QStringLiteral("catalogueFeed"));
+    if (mainWindow)
+        mainWindow->installEventFilter(this);
+}
+
+CatalogueFeedLoader *CatalogueFeedLoader::of(const App &app)
+{
+    Form *main = app.mainWindow();
+    return main ? main->findChild<CatalogueFeedLoader *>(QStringLiteral("catalogueFeed")) : nullptr;
+}
+
+bool CatalogueFeedLoader::eventFilter(QObject *watched, QEvent *event)
+{
+    // Never before the first paint: start-up pays nothing for the feed.
+    if (watched == m_main && event->type() == QEvent::Paint && !m_started) {
+        m_started = true;
+        m_main->removeEventFilter(this);
+        QTimer::singleShot(0, this, &CatalogueFeedLoader::start);
+    }
+    return false;
+}
+
+void CatalogueFeedLoader::start()
+{
+    const FeedSettings settings = feedSettingsFromConfig(m_config);
+    if (settings.url.isEmpty()) {
+        m_finished = true;
+        emit refreshed();
+        return;
+    }
+    const QPointer<CatalogueFeedLoader> guard(this);
+    std::thread([guard, settings] {
+        const FeedRefresh refresh = refreshCatalogueFeed(settings, QDateTime::currentDateTimeUtc());
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [guard, refresh] {
+                CatalogueFeedLoader *self = guard.data();
+                if (!self)
+                    return;
+                if (refresh.accepted) {
+                    self->m_accepted = true;
+                    self->m_records = refresh.feed.records;
+                    self->m_sequence = refresh.feed.sequence;
+                }
+                self->m_refusal = feedErrorText(refresh.refused);
+                self->m_finished = true;
+                if (!self->m_refusal.isEmpty() && self->m_main) {
+                    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("软件目录"),
+                                                self->m_refusal + QStringLiteral("，软件目录保持原样。"),
+                                                QMessageBox::Ok, self->m_main);
+                    box->setObjectName(QStringLiteral("catalogueFeedRefused"));
+                    box->setTextFormat(Qt::PlainText);
+                    box->setWindowModality(Qt::NonModal);
+                    box->setAttribute(Qt::WA_DeleteOnClose);
+                    box->show();
+                }
+                emit self->refreshed();
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
 void runCatalogueEntry(App &app, CatalogueDownloads *downloads, const CatalogueEntry &entry)
 {
     Services &services = app.services();
-    const QString address = catalogueAddress(app.config(), entry);
+    const CatalogueFeedLoader *feed = CatalogueFeedLoader::of(app);
+    const CatalogueRecord record = catalogueRecord(app.config(), entry, feed ? feed->records() : nullptr);
+    const QString &address = record.address;
     switch (entry.action) {
     case Action::Download:
+    case Action::WebPage:
         if (address.isEmpty()) {
             qInfo("catalogue: no address configured for %s", qPrintable(QString::fromUtf16(entry.name)));
             return;
         }
-        if (downloads)
-            downloads->request(QString::fromUtf16(entry.name), address, catalogueSha256(app.config(), entry));
-        return;
-    case Action::WebPage:
-        if (!address.isEmpty())
+        if (record.kind == EntryKind::Page)
             services.openAddress(address);
+        else if (downloads)
+            downloads->request(QString::fromUtf16(entry.name), address, {record.sha256, record.size});
         return;
     case Action::Tool:
         // A tool whose window is not part of this build opens nothing.

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "catalogue/catalogue.h"
+
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <bitset>
 
 namespace launcher {
 
 class App;
+class Config;
 class CatalogueDownloads;
 class Form;
 struct CatalogueEntry;
@@ -27,6 +32,48 @@ private:
     Form *m_main;
     CatalogueDownloads *m_downloads;
     std::bitset<13> m_built;
+};
+
+// The catalogue feed of the running program: once the main window has first been
+// painted it reads the cached feed and asks the server for a newer one on a thread
+// of its own. An accepted feed's records take effect for the next press; a refused
+// feed changes nothing and is said in a box over the main window (not modal,
+// object name "catalogueFeedRefused"). A child of the main window, object name
+// "catalogueFeed".
+class CatalogueFeedLoader : public QObject
+{
+    Q_OBJECT
+public:
+    CatalogueFeedLoader(const Config &config, QWidget *mainWindow);
+
+    // The records in force; nullptr while no feed is.
+    const CatalogueFeedRecords *records() const { return m_accepted ? &m_records : nullptr; }
+    qint64 sequence() const { return m_sequence; }
+    // The last refusal in words; empty when none.
+    QString refusal() const { return m_refusal; }
+    bool finished() const { return m_finished; }
+
+    // The feed loader of the app's main window; nullptr when none.
+    static CatalogueFeedLoader *of(const App &app);
+
+signals:
+    // A refresh has ended, whatever its outcome.
+    void refreshed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void start();
+
+    const Config &m_config;
+    QPointer<QWidget> m_main;
+    bool m_started = false;
+    bool m_finished = false;
+    bool m_accepted = false;
+    qint64 m_sequence = 0;
+    CatalogueFeedRecords m_records;
+    QString m_refusal;
 };
 
 // Puts one page's buttons, caption labels, background, the hidden download browser

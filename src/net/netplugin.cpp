@@ -160,4 +160,75 @@ bool NetPlugin::verifySignature(const QByteArray &message, const QByteArray &sig
                                        reinterpret_cast<const unsigned char *>(publicKey.constData())) == 0;
 }
 
+namespace {
+
+struct ConditionalState
+{
+    HttpAnswer answer;
+    qint64 maxBytes = 0;
+    bool capped = false;
+};
+
+size_t onConditionalHeader(char *data, size_t size, size_t count, void *user)
+{
+    auto *state = static_cast<ConditionalState *>(user);
+    const QByteArray line = QByteArray(data, qsizetype(size * count)).trimmed();
+    const QByteArray lower = line.toLower();
+    // Only the last answer of a redirect chain counts.
+    if (line.startsWith("HTTP/")) {
+        state->answer.etag.clear();
+        state->answer.lastModified.clear();
+    } else if (lower.startsWith("etag:")) {
+        state->answer.etag = line.mid(5).trimmed();
+    } else if (lower.startsWith("last-modified:")) {
+        state->answer.lastModified = line.mid(14).trimmed();
+    }
+    return size * count;
+}
+
+size_t onConditionalBody(char *data, size_t size, size_t count, void *user)
+{
+    auto *state = static_cast<ConditionalState *>(user);
+    const qint64 length = qint64(size * count);
+    if (state->answer.body.size() + length > state->maxBytes) {
+        state->capped = true;
+        return 0; // stops the transfer
+    }
+    state->answer.body.append(data, qsizetype(length));
+    return size * count;
+}
+
+} // namespace
+
+HttpAnswer NetPlugin::conditionalGet(const QByteArray &wire, const HttpClient::Options &options,
+                                     const QByteArray &etag, const QByteArray &lastModified)
+{
+    ConditionalState state;
+    state.maxBytes = options.maxBytes;
+    initialiseCurl();
+    CURL *curl = curl_easy_init();
+    if (!curl)
+        return {};
+    setRequestOptions(curl, wire, options, options.totalTimeoutMs);
+    curl_slist *headers = nullptr;
+    if (!etag.isEmpty())
+        headers = curl_slist_append(headers, QByteArray("If-None-Match: " + etag).constData());
+    if (!lastModified.isEmpty())
+        headers = curl_slist_append(headers, QByteArray("If-Modified-Since: " + lastModified).constData());
+    if (headers)
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &onConditionalHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &state);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &onConditionalBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
+    HttpAnswer answer;
+    if (curl_easy_perform(curl) == CURLE_OK && !state.capped) {
+        answer = state.answer;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
+    }
+    curl_easy_cleanup(curl);
+    curl_slist_free_all(headers);
+    return answer;
+}
+
 } // namespace launcher

@@ -17,6 +17,8 @@ public:
     dl::Manager *createDownloadManager() override;
     bool verifySignature(const QByteArray &message, const QByteArray &signature,
                          const QByteArray &publicKey) override;
+    HttpAnswer conditionalGet(const QByteArray &wire, const HttpClient::Options &options,
+                              const QByteArray &etag, const QByteArray &lastModified) override;
 };
 
 } // namespace launcher

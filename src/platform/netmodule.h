@@ -31,6 +31,15 @@ public:
     virtual QByteArray get(const QByteArray &wire, const HttpClient::Options &options) = 0;
 };
 
+// The answer of a conditional GET (ConditionalGet).
+struct HttpAnswer
+{
+    long status = 0;         // of the last answer; 0 when no complete answer came
+    QByteArray body;         // empty unless a complete answer came within maxBytes
+    QByteArray etag;         // the last answer's ETag, as sent
+    QByteArray lastModified; // the last answer's Last-Modified, as sent
+};
+
 inline constexpr int Ed25519PublicKeyBytes = 32;
 inline constexpr int Ed25519SignatureBytes = 64;
 
@@ -45,6 +54,11 @@ public:
     // True only for a valid detached Ed25519 signature of `message` by `publicKey`.
     virtual bool verifySignature(const QByteArray &message, const QByteArray &signature,
                                  const QByteArray &publicKey) = 0;
+    // Blocking GET (redirects followed as for HttpTransport) that sends If-None-Match
+    // and If-Modified-Since where given, so an unchanged resource answers 304 without
+    // a body. A body longer than maxBytes gives no answer (status 0).
+    virtual HttpAnswer conditionalGet(const QByteArray &wire, const HttpClient::Options &options,
+                                      const QByteArray &etag, const QByteArray &lastModified) = 0;
 };
 
 // The module, loaded on the first call from any thread; nullptr when it is missing (a

@@ -21,11 +21,13 @@ namespace {
 constexpr int buttonsPerPage[CataloguePageCount] = {18, 24, 26, 78, 13, 13, 13, 13, 13, 13, 13, 13, 78};
 constexpr int actionsPerPage[CataloguePageCount] = {18, 12, 16, 0, 0, 0, 0, 0, 0, 0, 0, 6, 21};
 
-// The designed action of an entry: a page opened instead of a file still counts as
-// the download it was designed to be.
-Action designedAction(const CatalogueEntry &e)
+// What pressing an entry does with the given settings: an address entry's record
+// decides between a download and a page.
+Action effectiveAction(const Config &config, const CatalogueEntry &e)
 {
-    return e.offered == FileOffered::PageInstead ? Action::Download : e.action;
+    if (!hasCatalogueRecord(e))
+        return e.action;
+    return catalogueRecord(config, e).kind == EntryKind::Download ? Action::Download : Action::WebPage;
 }
 
 QList<SuperBtn *> pageButtons(Form *main, int page)
@@ -66,16 +68,15 @@ void TestCatalogueTable::tableCounts()
     int actions[CataloguePageCount] = {};
     QHash<Action, int> designed;
     QHash<Action, int> effective;
+    const Config defaults;
     for (const CatalogueEntry &e : entries) {
         QVERIFY(e.page >= 0 && e.page < CataloguePageCount);
         ++buttons[e.page];
         if (e.action != Action::Placeholder)
             ++actions[e.page];
-        ++designed[designedAction(e)];
-        ++effective[e.action];
-        // Only designed downloads may open a page instead.
-        if (e.offered == FileOffered::PageInstead)
-            QCOMPARE(e.action, Action::WebPage);
+        ++designed[e.action];
+        ++effective[effectiveAction(defaults, e)];
+        QCOMPARE(hasCatalogueRecord(e), e.action == Action::Download || e.action == Action::WebPage);
     }
     for (int p = 0; p < CataloguePageCount; ++p) {
         QCOMPARE(buttons[p], buttonsPerPage[p]);
@@ -112,7 +113,7 @@ void TestCatalogueTable::tableNamesAndTargets()
             else
                 QCOMPARE(QString::fromUtf16(e.caption), name);
         }
-        switch (e.action) {
+        switch (effectiveAction(defaults, e)) {
         case Action::Download:
         case Action::WebPage:
         case Action::CopyAndOpen: {
@@ -133,7 +134,7 @@ void TestCatalogueTable::tableNamesAndTargets()
     }
     // Download entries save files: their default addresses name one.
     for (const CatalogueEntry &e : catalogueEntries()) {
-        if (e.action == Action::Download) {
+        if (effectiveAction(defaults, e) == Action::Download) {
             const QString file = fileNameFromAddress(catalogueAddress(defaults, e));
             QVERIFY2(file.endsWith(u".exe", Qt::CaseInsensitive), qPrintable(file));
         }
@@ -259,6 +260,22 @@ void TestCatalogueTable::fileNames_data()
         << QByteArray("attachment; filename=\"notes. . \"") << plain << plain << u"notes"_s;
     QTest::newRow("leading dot") << QByteArray("attachment; filename=\".bashrc\"") << plain << plain
                                  << u"bashrc"_s;
+    QTest::newRow("superscript port one")
+        << QByteArray("attachment; filename*=UTF-8''COM%C2%B9.txt") << plain << plain << u"_COM\u00b9.txt"_s;
+    QTest::newRow("superscript port three")
+        << QByteArray("attachment; filename*=UTF-8''lpt%C2%B3") << plain << plain << u"_lpt\u00b3"_s;
+    // Cut to 200 characters: the cut leaves no trailing blank or dot and no half character.
+    const QByteArray a199(199, 'a');
+    QTest::newRow("cut at a blank") << QByteArray("attachment; filename=\"" + a199 + " bbbb\"") << plain
+                                    << plain << QString::fromLatin1(a199);
+    QTest::newRow("cut at a dot") << QByteArray("attachment; filename=\"" + a199 + ".bbbbbbbbbbbbbbbbbbbb\"")
+                                  << plain << plain << QString::fromLatin1(a199);
+    QTest::newRow("cut before an extension at a blank")
+        << QByteArray("attachment; filename=\"" + QByteArray(195, 'a') + " bbbbbbbbbb.exe\"") << plain
+        << plain << QString::fromLatin1(QByteArray(195, 'a') + ".exe");
+    QTest::newRow("cut through a surrogate pair")
+        << QByteArray("attachment; filename*=UTF-8''" + a199 + "%F0%9F%98%80tail") << plain << plain
+        << QString::fromLatin1(a199);
 }
 
 void TestCatalogueTable::fileNames()
@@ -453,8 +470,9 @@ void TestCatalogueTable::everyButtonClicked()
     });
     server.start();
     QByteArray toml = "[catalogue]\n";
+    const Config defaults;
     for (const CatalogueEntry &e : catalogueEntries()) {
-        if (e.action == Action::Download)
+        if (effectiveAction(defaults, e) == Action::Download)
             toml += "\"" + QString::fromUtf16(e.configKey).toUtf8() + "\" = \"" + server.url("/small.bin") +
                     "\"\n";
     }
@@ -495,7 +513,7 @@ void TestCatalogueTable::everyButtonClicked()
             did = Action::CopyAndOpen;
         else
             QVERIFY2(!openedOne && !noticed && !tooled && !downloaded, qPrintable(name));
-        QVERIFY2(did == e.action, qPrintable(name));
+        QVERIFY2(did == effectiveAction(env.config, e), qPrintable(name));
         if (did == Action::WebPage || did == Action::CopyAndOpen)
             QCOMPARE(env.services->opened.last(), catalogueAddress(env.config, e));
         if (did == Action::Tool)
@@ -513,7 +531,7 @@ void TestCatalogueTable::everyButtonClicked()
 
     // The five downloads run side by side and all arrive.
     for (const CatalogueEntry &e : catalogueEntries()) {
-        if (e.action != Action::Download)
+        if (effectiveAction(env.config, e) != Action::Download)
             continue;
         DownloadJob *job = env.downloads()->job(QString::fromUtf16(e.name));
         QTRY_VERIFY_WITH_TIMEOUT(job->state() == DownloadJob::State::Complete, 60000);

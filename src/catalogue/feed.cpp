@@ -1,0 +1,293 @@
+#include "catalogue/feed.h"
+
+#include "platform/config.h"
+#include "platform/netmodule.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace launcher {
+
+namespace {
+
+const QString CacheFileName = QStringLiteral("catalogue-feed.json");
+
+bool isHexText(const QByteArray &text)
+{
+    for (const char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+            return false;
+    }
+    return true;
+}
+
+QByteArray strictBase64(const QByteArray &text)
+{
+    const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+    return decoded ? decoded.decoded : QByteArray();
+}
+
+// JSON numbers are doubles: whole numbers up to 2^53.
+bool readWhole(const QJsonValue &value, qint64 minimum, qint64 *out)
+{
+    if (!value.isDouble())
+        return false;
+    const double d = value.toDouble();
+    constexpr double kLargest = 9007199254740992.0;
+    if (!(d >= double(minimum) && d <= kLargest) || d != double(qint64(d)))
+        return false;
+    *out = qint64(d);
+    return true;
+}
+
+bool knownScheme(const QString &url, bool download)
+{
+    const QString lower = url.trimmed().toLower();
+    return lower.startsWith(u"https://") || lower.startsWith(u"http://") ||
+           (download && lower.startsWith(u"ftp://"));
+}
+
+bool readRecord(const QJsonValue &value, CatalogueRecord *record)
+{
+    if (!value.isObject())
+        return false;
+    const QJsonObject o = value.toObject();
+    const QJsonValue kind = o.value(u"kind");
+    if (kind == QJsonValue(QStringLiteral("download")))
+        record->kind = EntryKind::Download;
+    else if (kind == QJsonValue(QStringLiteral("page")))
+        record->kind = EntryKind::Page;
+    else
+        return false;
+    const QJsonValue url = o.value(u"url");
+    if (!url.isString() || !knownScheme(url.toString(), record->kind == EntryKind::Download))
+        return false;
+    record->address = url.toString().trimmed();
+    if (const QJsonValue sha = o.value(u"sha256"); !sha.isUndefined()) {
+        record->sha256 = sha.isString() ? normalisedSha256(sha.toString()) : QString();
+        if (record->sha256.isEmpty())
+            return false;
+    }
+    if (const QJsonValue size = o.value(u"size"); !size.isUndefined()) {
+        if (!readWhole(size, 0, &record->size))
+            return false;
+    }
+    if (const QJsonValue version = o.value(u"version"); !version.isUndefined()) {
+        if (!version.isString())
+            return false;
+        record->version = version.toString();
+    }
+    return true;
+}
+
+} // namespace
+
+QByteArray decodeFeedPublicKey(const QString &text)
+{
+    const QByteArray t = text.trimmed().toLatin1();
+    const QByteArray key =
+        t.size() == 2 * Ed25519PublicKeyBytes && isHexText(t) ? QByteArray::fromHex(t) : strictBase64(t);
+    return key.size() == Ed25519PublicKeyBytes ? key : QByteArray();
+}
+
+FeedCheck parseCatalogueFeed(const QByteArray &bytes)
+{
+    FeedCheck result;
+    result.error = FeedError::Malformed;
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject())
+        return result;
+    const QJsonObject o = doc.object();
+    CatalogueFeed feed;
+    if (!readWhole(o.value(u"sequence"), 1, &feed.sequence))
+        return result;
+    if (const QJsonValue expires = o.value(u"expires"); !expires.isUndefined()) {
+        if (!expires.isString())
+            return result;
+        feed.expires = QDateTime::fromString(expires.toString(), Qt::ISODate);
+        // Only a moment with its time zone is one moment everywhere.
+        if (!feed.expires.isValid() || feed.expires.timeSpec() == Qt::LocalTime)
+            return result;
+    }
+    const QJsonValue entries = o.value(u"entries");
+    if (!entries.isObject())
+        return result;
+    const QJsonObject records = entries.toObject();
+    for (auto it = records.constBegin(); it != records.constEnd(); ++it) {
+        CatalogueRecord record;
+        if (!readRecord(it.value(), &record))
+            return result;
+        feed.records.insert(it.key(), record);
+    }
+    result.error = FeedError::None;
+    result.feed = feed;
+    return result;
+}
+
+FeedCheck checkCatalogueFeed(const QByteArray &bytes, const QByteArray &signatureText,
+                             const QByteArray &publicKey, qint64 acceptedSequence,
+                             const QByteArray &acceptedBytes, const QDateTime &now)
+{
+    FeedCheck result;
+    if (publicKey.size() != Ed25519PublicKeyBytes) {
+        result.error = FeedError::NoKey;
+        return result;
+    }
+    const QByteArray signature = strictBase64(signatureText.trimmed());
+    if (signature.size() != Ed25519SignatureBytes) {
+        result.error = FeedError::Unsigned;
+        return result;
+    }
+    // Without the network module nothing can be verified, so nothing passes.
+    NetModule *module = netModule();
+    if (!module || !module->verifySignature(bytes, signature, publicKey)) {
+        result.error = FeedError::BadSignature;
+        return result;
+    }
+    result = parseCatalogueFeed(bytes);
+    if (result.error != FeedError::None)
+        return result;
+    if (result.feed.sequence < acceptedSequence ||
+        (result.feed.sequence == acceptedSequence && bytes != acceptedBytes))
+        result.error = FeedError::Rollback;
+    else if (result.feed.expires.isValid() && result.feed.expires <= now)
+        result.error = FeedError::Expired;
+    return result;
+}
+
+QString feedErrorText(FeedError error)
+{
+    switch (error) {
+    case FeedError::None:
+        return {};
+    case FeedError::NoKey:
+        return QStringLiteral("未配置软件目录的公钥，无法校验软件目录更新");
+    case FeedError::Unsigned:
+        return QStringLiteral("软件目录更新未签名，已拒绝");
+    case FeedError::BadSignature:
+        return QStringLiteral("软件目录更新签名无效，已拒绝");
+    case FeedError::Malformed:
+        return QStringLiteral("软件目录更新格式错误，已拒绝");
+    case FeedError::Rollback:
+        return QStringLiteral("软件目录更新比已采用的旧，已拒绝");
+    case FeedError::Expired:
+        return QStringLiteral("软件目录更新已过期，已拒绝");
+    }
+    return {};
+}
+
+QString feedCacheFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
+        .filePath(QStringLiteral("launcher"));
+}
+
+FeedCache readFeedCache(const QString &folder)
+{
+    QFile file(QDir(folder).filePath(CacheFileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonObject o = QJsonDocument::fromJson(file.read(2 * kFeedMaxBytes + 65536)).object();
+    FeedCache cache;
+    cache.bytes = strictBase64(o.value(u"feed").toString().toLatin1());
+    cache.signature = o.value(u"signature").toString().toLatin1();
+    cache.etag = o.value(u"etag").toString().toLatin1();
+    cache.lastModified = o.value(u"last_modified").toString().toLatin1();
+    return cache;
+}
+
+bool writeFeedCache(const QString &folder, const FeedCache &cache)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    QJsonObject o;
+    o.insert(u"feed", QString::fromLatin1(cache.bytes.toBase64()));
+    o.insert(u"signature", QString::fromLatin1(cache.signature));
+    o.insert(u"etag", QString::fromLatin1(cache.etag));
+    o.insert(u"last_modified", QString::fromLatin1(cache.lastModified));
+    QSaveFile file(QDir(folder).filePath(CacheFileName));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(QJsonDocument(o).toJson(QJsonDocument::Compact));
+    return file.commit();
+}
+
+FeedSettings feedSettingsFromConfig(const Config &config)
+{
+    FeedSettings settings;
+    settings.url = config.string(u"catalogue.feed_url").trimmed();
+    settings.publicKey = decodeFeedPublicKey(config.string(u"catalogue.feed_public_key"));
+    settings.http = httpOptionsFromConfig(config);
+    settings.http.maxBytes = kFeedMaxBytes;
+    settings.cacheFolder = feedCacheFolder();
+    return settings;
+}
+
+FeedRefresh refreshCatalogueFeed(const FeedSettings &settings, const QDateTime &now)
+{
+    FeedRefresh result;
+    if (settings.url.isEmpty())
+        return result;
+    FeedCache cache = readFeedCache(settings.cacheFolder);
+    // The cached feed is checked again: the key may have changed, the feed expired.
+    qint64 acceptedSequence = 0;
+    QByteArray acceptedBytes;
+    if (!cache.bytes.isEmpty()) {
+        const FeedCheck cached =
+            checkCatalogueFeed(cache.bytes, cache.signature, settings.publicKey, 0, {}, now);
+        if (cached.error == FeedError::None || cached.error == FeedError::Expired) {
+            // An expired feed no longer applies, but nothing older may follow it.
+            acceptedSequence = cached.feed.sequence;
+            acceptedBytes = cache.bytes;
+        }
+        if (cached.error == FeedError::None) {
+            result.accepted = true;
+            result.feed = cached.feed;
+        } else {
+            result.refused = cached.error;
+        }
+    }
+    NetModule *module = netModule();
+    if (!module)
+        return result;
+    const bool conditional = !acceptedBytes.isEmpty();
+    const HttpAnswer answer =
+        module->conditionalGet(wireUrl(settings.url), settings.http, conditional ? cache.etag : QByteArray(),
+                               conditional ? cache.lastModified : QByteArray());
+    if (answer.status == 304 && conditional) {
+        result.fetched = true;
+        return result;
+    }
+    if (answer.status != 200) {
+        qInfo("catalogue feed: no answer from %s (HTTP %ld)", qPrintable(settings.url), answer.status);
+        return result;
+    }
+    result.fetched = true;
+    const HttpAnswer signature = module->conditionalGet(
+        wireUrl(settings.url + QLatin1String(kFeedSignatureSuffix)), settings.http, {}, {});
+    const FeedCheck check =
+        checkCatalogueFeed(answer.body, signature.status == 200 ? signature.body : QByteArray(),
+                           settings.publicKey, acceptedSequence, acceptedBytes, now);
+    if (check.error != FeedError::None) {
+        qWarning("catalogue feed from %s refused: %s", qPrintable(settings.url),
+                 qPrintable(feedErrorText(check.error)));
+        result.refused = check.error;
+        return result;
+    }
+    result.accepted = true;
+    result.feed = check.feed;
+    result.refused = FeedError::None;
+    FeedCache accepted{answer.body, signature.body.trimmed(), answer.etag, answer.lastModified};
+    if (!writeFeedCache(settings.cacheFolder, accepted))
+        qWarning("catalogue feed: cannot keep it in %s", qPrintable(settings.cacheFolder));
+    return result;
+}
+
+} // namespace launcher
