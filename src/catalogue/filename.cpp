@@ -83,10 +83,34 @@ bool isReservedDeviceName(const QString &name)
     if (fixed.contains(base))
         return true;
     if (base.size() == 4 && (base.startsWith(u"COM") || base.startsWith(u"LPT"))) {
+        // Windows counts the superscript digits one to three among the port numbers as well.
         const QChar digit = base.at(3);
-        return digit >= u'1' && digit <= u'9';
+        return (digit >= u'1' && digit <= u'9') || digit == u'\u00b9' || digit == u'\u00b2' ||
+               digit == u'\u00b3';
     }
     return false;
+}
+
+bool droppedAtEnd(QChar c)
+{
+    return c == u'.' || c.isSpace();
+}
+
+// Windows drops trailing dots and blanks.
+void chopTrailing(QString &text)
+{
+    while (!text.isEmpty() && droppedAtEnd(text.back()))
+        text.chop(1);
+}
+
+// The first `length` UTF-16 units, one fewer where that would split a surrogate pair.
+QString leftWhole(const QString &text, qsizetype length)
+{
+    if (length <= 0)
+        return QString();
+    if (length < text.size() && text.at(length - 1).isHighSurrogate())
+        --length;
+    return text.left(length);
 }
 
 } // namespace
@@ -147,20 +171,27 @@ QString safeFileName(const QString &input)
     }
     // Windows drops trailing dots and blanks; leading ones would hide the file or
     // make it "..".
-    while (!cleaned.isEmpty() && (cleaned.back() == u'.' || cleaned.back().isSpace()))
-        cleaned.chop(1);
-    while (!cleaned.isEmpty() && (cleaned.front() == u'.' || cleaned.front().isSpace()))
+    chopTrailing(cleaned);
+    while (!cleaned.isEmpty() && droppedAtEnd(cleaned.front()))
         cleaned.remove(0, 1);
     if (cleaned.isEmpty())
         return QString();
-    if (isReservedDeviceName(cleaned))
-        cleaned.prepend(u'_');
     constexpr qsizetype maxLength = 200;
     if (cleaned.size() > maxLength) {
+        // The extension stays; the cut goes through the name before it, never through a
+        // character, and leaves no dot or blank at the cut.
         const qsizetype dot = cleaned.lastIndexOf(u'.');
         const qsizetype extension = dot > 0 && cleaned.size() - dot <= 16 ? cleaned.size() - dot : 0;
-        cleaned = cleaned.left(maxLength - extension) + cleaned.right(extension);
+        QString stem = leftWhole(cleaned, maxLength - extension);
+        chopTrailing(stem);
+        cleaned = stem.isEmpty() ? leftWhole(cleaned.right(extension).mid(1), maxLength)
+                                 : stem + cleaned.right(extension);
+        chopTrailing(cleaned);
+        if (cleaned.isEmpty())
+            return QString();
     }
+    if (isReservedDeviceName(cleaned))
+        cleaned.prepend(u'_');
     return cleaned;
 }
 
