@@ -144,6 +144,12 @@ QString readIniValue(const QString &path, const QString &section, const QString 
 
 bool writeIniValue(const QString &path, const QString &section, const QString &key, const QString &value)
 {
+    // A line break would end the line early and let the rest pass for lines of their own (a new
+    // section, another key): such a text is not written at all.
+    for (const QString *text : {&section, &key, &value}) {
+        if (text->contains(u'\r') || text->contains(u'\n') || text->contains(QChar(u'\0')))
+            return false;
+    }
     bool exists = false;
     IniText text = readLines(path, &exists);
     QStringList &lines = text.lines;

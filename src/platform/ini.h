@@ -12,7 +12,8 @@ QString readIniValue(const QString &path, const QString &section, const QString 
 // Sets the key, creating the file and the section when missing. Everything else
 // in the file (other sections and keys, comments, blank lines, their order) is
 // kept. Lines are written with CR LF ends; files with LF ends are read as well.
-// Returns false when the file cannot be written.
+// Returns false, writing nothing, when the section, key or value holds a line break
+// (CR or LF) or a zero character, and when the file cannot be written.
 bool writeIniValue(const QString &path, const QString &section, const QString &key, const QString &value);
 
 } // namespace launcher

@@ -57,6 +57,8 @@ private slots:
     void roundTrip();
     void readsWindowsFiles();
     void unwritablePathFails();
+    void lineBreaksAreNotWritten_data();
+    void lineBreaksAreNotWritten();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -189,6 +191,34 @@ void TestIni::unwritablePathFails()
 {
     QVERIFY(!writeIniValue(path(u"no/such/dir/x.ini"_s), u"s"_s, u"k"_s, u"v"_s));
     QVERIFY(!QFile::exists(path(u"no/such/dir/x.ini"_s)));
+}
+
+// A line break in a section, key or value must not add a section or key of its own.
+void TestIni::lineBreaksAreNotWritten_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("value, CR LF") << u"music"_s << u"k"_s << u"1\r\n[evil]\r\nx=2"_s;
+    QTest::newRow("value, LF") << u"music"_s << u"k"_s << u"1\n[evil]\nx=2"_s;
+    QTest::newRow("value, CR") << u"music"_s << u"k"_s << u"1\r[evil]\rx=2"_s;
+    QTest::newRow("key") << u"music"_s << u"k\n[evil]\nx"_s << u"2"_s;
+    QTest::newRow("section") << u"music]\n[evil"_s << u"x"_s << u"2"_s;
+    QTest::newRow("zero character") << u"music"_s << u"k"_s << QString(u"1\0[evil]"_s);
+}
+
+void TestIni::lineBreaksAreNotWritten()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    const QString file = path(u"inject.ini"_s);
+    const QByteArray before = "[music]\r\nk=0\r\n";
+    QVERIFY(writeAll(file, before));
+    QVERIFY(!writeIniValue(file, section, key, value));
+    QCOMPARE(readAll(file), before);
+    QCOMPARE(readIniValue(file, u"evil"_s, u"x"_s), QString());
+    QCOMPARE(readIniValue(file, u"music"_s, u"k"_s), u"0"_s);
 }
 
 QTEST_GUILESS_MAIN(TestIni)
