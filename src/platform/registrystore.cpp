@@ -188,7 +188,8 @@ bool RegistryStore::setString(const QString &keyPath, const QString &name, const
 bool RegistryStore::set(const QString &keyPath, const QString &name, const QVariant &value)
 {
     const QString path = normalisedPath(keyPath);
-    if (path.isEmpty())
+    // The key path is written as a line of its own: a line break in it would start another key.
+    if (path.isEmpty() || path.contains(u'\r') || path.contains(u'\n') || path.contains(QChar(u'\0')))
         return false;
     QList<Key> keys = load(readPath());
     Key *key = nullptr;

@@ -20,7 +20,8 @@ public:
 
     QString filePath() const { return m_path; }
 
-    // The key is created when missing. False when the file cannot be written.
+    // The key is created when missing. False, writing nothing, when the key path holds a
+    // line break or zero character, and when the file cannot be written.
     bool setDword(const QString &keyPath, const QString &name, quint32 value);
     bool setString(const QString &keyPath, const QString &name, const QString &value);
 

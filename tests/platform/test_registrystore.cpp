@@ -30,6 +30,8 @@ private slots:
     void stringsSurviveTheFile();
     void fileIsRegLike();
     void unwritableFileFails();
+    void lineBreakInKeyPathIsNotWritten_data();
+    void lineBreakInKeyPathIsNotWritten();
     void defaultLocation_data();
     void defaultLocation();
 
@@ -162,6 +164,33 @@ void TestRegistryStore::unwritableFileFails()
 // The store lives beside the user's settings file; an earlier store at Qt's
 // per-application config location is still read until the new file exists, so no
 // value is lost by the move.
+// A key path with a line break must not add a key of its own to the file.
+void TestRegistryStore::lineBreakInKeyPathIsNotWritten_data()
+{
+    QTest::addColumn<QString>("keyPath");
+    QTest::newRow("LF") << QStringLiteral("Software\\A\n[HKEY_CURRENT_USER\\Evil]");
+    QTest::newRow("CR LF") << QStringLiteral("Software\\A\r\n[HKEY_CURRENT_USER\\Evil]");
+    QTest::newRow("CR") << QStringLiteral("Software\\A\r[HKEY_CURRENT_USER\\Evil]");
+}
+
+void TestRegistryStore::lineBreakInKeyPathIsNotWritten()
+{
+    QFETCH(QString, keyPath);
+    RegistryStore store(m_file);
+    QVERIFY(store.setDword(QStringLiteral("Software\\A"), QStringLiteral("kept"), 1));
+    QFile file(m_file);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    QVERIFY(!store.setDword(keyPath, QStringLiteral("x"), 7));
+    QVERIFY(!store.setString(keyPath, QStringLiteral("x"), QStringLiteral("y")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QVERIFY(!store.value(QStringLiteral("Evil"), QStringLiteral("x")).has_value());
+    QCOMPARE(store.value(QStringLiteral("Software\\A"), QStringLiteral("kept")).value_or(QVariant()),
+             QVariant::fromValue(quint32(1)));
+}
+
 void TestRegistryStore::defaultLocation_data()
 {
     QTest::addColumn<bool>("legacyFile");
