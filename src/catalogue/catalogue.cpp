@@ -329,12 +329,13 @@ std::optional<EntryKind> kindFrom(const QString &text)
     return std::nullopt;
 }
 
-// The record of the configuration's values alone.
-CatalogueRecord configuredRecord(const Config &config, const CatalogueEntry &entry, const QString &key)
+// The record of the configuration's values alone; the kind from `kindTable`.
+CatalogueRecord configuredRecord(const Config &config, const CatalogueEntry &entry, const QString &key,
+                                 const QString &kindTable)
 {
     CatalogueRecord record;
     record.kind = entry.action == Action::Download ? EntryKind::Download : EntryKind::Page;
-    if (const auto kind = kindFrom(config.string(QStringLiteral("catalogue.kind.") + key)))
+    if (const auto kind = kindFrom(config.string(kindTable + key)))
         record.kind = *kind;
     record.address = config.string(QStringLiteral("catalogue.") + key).trimmed();
     record.sha256 = normalisedSha256(config.string(QStringLiteral("catalogue.sha256.") + key));
@@ -357,8 +358,12 @@ CatalogueRecord catalogueRecord(const Config &config, const CatalogueEntry &entr
         record.address = config.string(QStringLiteral("catalogue.") + key).trimmed();
         return record;
     }
-    const CatalogueRecord own = configuredRecord(config, entry, key);
-    CatalogueRecord record = configuredRecord(builtInDefaults(), entry, key);
+    const QString kindKey = QStringLiteral("catalogue.kind.") + key;
+    const CatalogueRecord own = configuredRecord(config, entry, key, QStringLiteral("catalogue.kind."));
+    // The built-in kinds have a table of their own, so that any kind the user sets
+    // counts as set, even the built-in one.
+    CatalogueRecord record =
+        configuredRecord(builtInDefaults(), entry, key, QStringLiteral("catalogue.default_kind."));
     if (feed) {
         if (const auto it = feed->constFind(key); it != feed->cend())
             record = *it;
@@ -369,8 +374,7 @@ CatalogueRecord catalogueRecord(const Config &config, const CatalogueEntry &entr
         record.size = -1;
         record.version.clear();
     }
-    if (setByUser(config, QStringLiteral("catalogue.kind.") + key) &&
-        kindFrom(config.string(QStringLiteral("catalogue.kind.") + key)))
+    if (setByUser(config, kindKey) && kindFrom(config.string(kindKey)))
         record.kind = own.kind;
     if (setByUser(config, QStringLiteral("catalogue.sha256.") + key) && !own.sha256.isEmpty())
         record.sha256 = own.sha256;

@@ -88,8 +88,10 @@ bool hasCatalogueRecord(const CatalogueEntry &entry);
 //   [catalogue] "<key>" = address        [catalogue.kind] "<key>" = "download" | "page"
 //   [catalogue.sha256] "<key>" = hex     [catalogue.size] "<key>" = bytes
 //   [catalogue.version] "<key>" = text
-// A user setting counts where it differs from the built-in default. Entries without
-// a record get an empty page record.
+// An address counts as the user's where it differs from the built-in one; a kind,
+// SHA-256, size or version wherever it is set (the built-in kinds live in a table of
+// their own, [catalogue.default_kind]). Entries without a record get an empty page
+// record with the configured address.
 CatalogueRecord catalogueRecord(const Config &config, const CatalogueEntry &entry,
                                 const CatalogueFeedRecords *feed = nullptr);
 

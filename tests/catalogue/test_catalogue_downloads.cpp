@@ -13,6 +13,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <climits>
+
 using namespace launcher;
 using namespace Qt::StringLiterals;
 
@@ -240,30 +242,50 @@ void TestCatalogueDownloads::retryAfterFailure()
 
 void TestCatalogueDownloads::checksum_data()
 {
-    QTest::addColumn<bool>("matching");
-    QTest::newRow("matching") << true;
-    QTest::newRow("mismatch") << false;
+    // What the record promises: the SHA-256 (right, wrong or none) and the size
+    // (difference to the real one, or none); whether the file is taken; the words.
+    QTest::addColumn<QString>("hash");
+    QTest::addColumn<int>("sizeOffset");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<QString>("words");
+    constexpr int NoSize = INT_MIN;
+    QTest::newRow("matching checksum") << u"right"_s << NoSize << true << QString();
+    QTest::newRow("checksum mismatch") << u"wrong"_s << NoSize << false << u"校验失败"_s;
+    QTest::newRow("matching size") << QString() << 0 << true << QString();
+    QTest::newRow("size and checksum") << u"right"_s << 0 << true << QString();
+    QTest::newRow("smaller than promised") << QString() << 1 << false << u"文件大小不符"_s;
+    QTest::newRow("larger than promised") << QString() << -1 << false << u"文件大小不符"_s;
+    QTest::newRow("size wrong, checksum right") << u"right"_s << -100 << false << u"文件大小不符"_s;
 }
 
 void TestCatalogueDownloads::checksum()
 {
-    QFETCH(bool, matching);
-    const QByteArray hash = matching ? QCryptographicHash::hash(m_small, QCryptographicHash::Sha256).toHex()
-                                     : QByteArray(64, '0');
-    CatalogueEnv env("[catalogue]\n" + entryToml("微信", m_server->url("/small.bin")) +
-                     "[catalogue.sha256]\n" + entryToml("微信", hash));
+    QFETCH(QString, hash);
+    QFETCH(int, sizeOffset);
+    QFETCH(bool, taken);
+    QFETCH(QString, words);
+    QByteArray toml = "[catalogue]\n" + entryToml("微信", m_server->url("/small.bin"));
+    if (!hash.isEmpty())
+        toml += "[catalogue.sha256]\n" +
+                entryToml("微信", hash == u"right"
+                                      ? QCryptographicHash::hash(m_small, QCryptographicHash::Sha256).toHex()
+                                      : QByteArray(64, '0'));
+    if (sizeOffset != INT_MIN)
+        toml += "[catalogue.size]\n\"微信\" = " + QByteArray::number(m_small.size() + sizeOffset) + "\n";
+    CatalogueEnv env(toml);
     DownloadRow *row = pressAndGetRow(env, u"微信"_s);
     QVERIFY(row);
     QTRY_VERIFY_WITH_TIMEOUT(!row->job()->isActive(), 30000);
     const QStringList files = QDir(env.folder.path()).entryList(QDir::Files | QDir::Hidden);
-    if (matching) {
+    if (taken) {
         QCOMPARE(row->job()->state(), DownloadJob::State::Complete);
         QCOMPARE(files, QStringList{u"small.bin"_s});
         QVERIFY(readFile(row->job()->filePath()) == m_small);
     } else {
+        // Nothing under the final name, nor any part of it, and the list says why.
         QCOMPARE(row->job()->state(), DownloadJob::State::Failed);
         const QString status = row->findChild<QLabel *>(u"状态"_s)->text();
-        QVERIFY2(status.contains(u"校验失败"), qPrintable(status));
+        QVERIFY2(status.contains(words), qPrintable(status));
         QCOMPARE(files, QStringList());
     }
 }

@@ -1,0 +1,397 @@
+// Entry records and the signed catalogue feed: which source wins, which feeds are
+// refused (and that a refused one changes nothing), and a feed served over HTTPS
+// turning a page entry into a checked download, kept for the next, offline start.
+
+#include "catalogueenv.h"
+#include "feedsource.h"
+
+#include "catalogue/feed.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+
+using namespace launcher;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray hexSha256(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// Waits for the feed loader of the env's main window to finish its refresh.
+CatalogueFeedLoader *refreshedFeed(CatalogueEnv &env)
+{
+    auto *loader = env.main()->findChild<CatalogueFeedLoader *>(u"catalogueFeed"_s);
+    if (!loader)
+        return nullptr;
+    if (!QTest::qWaitFor([&] { return loader->finished(); }, 30000))
+        return nullptr;
+    return loader;
+}
+
+QMessageBox *refusalBox(CatalogueEnv &env)
+{
+    return env.main()->findChild<QMessageBox *>(u"catalogueFeedRefused"_s);
+}
+
+const QString ThunderPage = u"https://www.xunlei.com/"_s;
+
+} // namespace
+
+class TestCatalogueFeed : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void records_data();
+    void records();
+    void feedForm_data();
+    void feedForm();
+    void refusals_data();
+    void refusals();
+    void feedTurnsPageIntoDownload();
+    void configurationTurnsPageIntoDownload();
+    void noFeedConfigured();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_cache;
+};
+
+void TestCatalogueFeed::init()
+{
+    // The user's cache folder of each test is its own.
+    m_cache = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cache->path()));
+    QCOMPARE(feedCacheFolder(), QDir(m_cache->path()).filePath(u"launcher"_s));
+}
+
+void TestCatalogueFeed::records_data()
+{
+    QTest::addColumn<QByteArray>("userToml");
+    QTest::addColumn<bool>("withFeed");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("download");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("sha256");
+    QTest::addColumn<qint64>("size");
+
+    const QString feedUrl = u"https://files.example.org/cy/thunder.exe"_s;
+    const QString feedSha = QString(64, u'a');
+    const QString userUrl = u"https://mirror.example.org/thunder.exe"_s;
+    const QString userSha = QString(64, u'b');
+
+    QTest::newRow("defaults: a vendor page")
+        << QByteArray() << false << u"迅雷"_s << false << ThunderPage << QString() << qint64(-1);
+    QTest::newRow("defaults: a vendor file")
+        << QByteArray() << false << u"微信"_s << true
+        << u"https://dldir1.qq.com/weixin/Windows/WeChatSetup.exe"_s << QString() << qint64(-1);
+    QTest::newRow("feed over defaults")
+        << QByteArray() << true << u"迅雷"_s << true << feedUrl << feedSha << qint64(1000);
+    QTest::newRow("feed leaves other entries") << QByteArray() << true << u"暴风影音"_s << false
+                                               << u"https://www.baofeng.com/"_s << QString() << qint64(-1);
+    QTest::newRow("user address over feed: its promises go")
+        << QByteArray("[catalogue]\n\"迅雷\" = \"" + userUrl.toUtf8() + "\"\n") << true << u"迅雷"_s << true
+        << userUrl << QString() << qint64(-1);
+    QTest::newRow("user address and checksum over feed")
+        << QByteArray("[catalogue]\n\"迅雷\" = \"" + userUrl.toUtf8() +
+                      "\"\n[catalogue.sha256]\n\"迅雷\" = \"" + userSha.toUtf8() + "\"\n")
+        << true << u"迅雷"_s << true << userUrl << userSha << qint64(-1);
+    QTest::newRow("user kind over feed") << QByteArray("[catalogue.kind]\n\"迅雷\" = \"page\"\n") << true
+                                         << u"迅雷"_s << false << feedUrl << feedSha << qint64(1000);
+    QTest::newRow("user size over feed") << QByteArray("[catalogue.size]\n\"迅雷\" = 77\n") << true
+                                         << u"迅雷"_s << true << feedUrl << feedSha << qint64(77);
+    QTest::newRow("user file alone makes a download")
+        << QByteArray("[catalogue]\n\"迅雷\" = \"" + userUrl.toUtf8() +
+                      "\"\n[catalogue.kind]\n\"迅雷\" = \"download\"\n[catalogue.size]\n\"迅雷\" = 10\n")
+        << false << u"迅雷"_s << true << userUrl << QString() << qint64(10);
+    QTest::newRow("user file alone makes a page")
+        << QByteArray("[catalogue.kind]\n\"微信\" = \"page\"\n") << false << u"微信"_s << false
+        << u"https://dldir1.qq.com/weixin/Windows/WeChatSetup.exe"_s << QString() << qint64(-1);
+    QTest::newRow("earlier form: an address alone keeps the kind")
+        << QByteArray("[catalogue]\n\"谷歌浏览器\" = \"" + userUrl.toUtf8() + "\"\n") << false
+        << u"谷歌浏览器"_s << true << userUrl << QString() << qint64(-1);
+    QTest::newRow("an unknown kind is no kind")
+        << QByteArray("[catalogue.kind]\n\"迅雷\" = \"exe\"\n") << false << u"迅雷"_s << false << ThunderPage
+        << QString() << qint64(-1);
+    QTest::newRow("the designed web page can download")
+        << QByteArray("[catalogue]\n\"3_9_x防撤\" = \"" + userUrl.toUtf8() +
+                      "\"\n[catalogue.kind]\n\"3_9_x防撤\" = \"download\"\n")
+        << false << u"3.9.x防撤"_s << true << userUrl << QString() << qint64(-1);
+}
+
+void TestCatalogueFeed::records()
+{
+    QFETCH(QByteArray, userToml);
+    QFETCH(bool, withFeed);
+    QFETCH(QString, entry);
+    QFETCH(bool, download);
+    QFETCH(QString, address);
+    QFETCH(QString, sha256);
+    QFETCH(qint64, size);
+    QStringList errors;
+    const Config config = Config::fromText(userToml, u"test"_s, &errors);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+    CatalogueFeedRecords feed;
+    feed.insert(u"迅雷"_s, {EntryKind::Download, u"https://files.example.org/cy/thunder.exe"_s,
+                            QString(64, u'a'), 1000, u"12.1"_s});
+    const CatalogueEntry *e = findCatalogueEntry(entry);
+    QVERIFY(e);
+    const CatalogueRecord record = catalogueRecord(config, *e, withFeed ? &feed : nullptr);
+    QCOMPARE(record.kind == EntryKind::Download, download);
+    QCOMPARE(record.address, address);
+    QCOMPARE(record.sha256, sha256);
+    QCOMPARE(record.size, size);
+}
+
+void TestCatalogueFeed::feedForm_data()
+{
+    QTest::addColumn<QByteArray>("feed");
+    QTest::addColumn<bool>("valid");
+    const QByteArray ok = feedRecord(u"download"_s, u"https://x.example/a.exe"_s);
+    QTest::newRow("smallest") << feedJson(1, QByteArray()) << true;
+    QTest::newRow("record with all members")
+        << feedJson(
+               2, "\"迅雷\": {\"kind\": \"download\", \"url\": \"https://x.example/a.exe\", \"sha256\": \"" +
+                      QByteArray(64, 'C') + "\", \"size\": 5, \"version\": \"1\"}")
+        << true;
+    QTest::newRow("unknown entry is no error") << feedJson(3, "\"无此项\": " + ok) << true;
+    QTest::newRow("expiry with zone") << feedJson(3, "", ", \"expires\": \"2999-01-01T00:00:00Z\"") << true;
+    QTest::newRow("expiry without zone")
+        << feedJson(3, "", ", \"expires\": \"2999-01-01T00:00:00\"") << false;
+    QTest::newRow("not JSON") << QByteArray("{\"sequence\": 1,") << false;
+    QTest::newRow("an array") << QByteArray("[1]") << false;
+    QTest::newRow("no sequence") << QByteArray("{\"entries\": {}}") << false;
+    QTest::newRow("sequence as text") << QByteArray("{\"sequence\": \"4\", \"entries\": {}}") << false;
+    QTest::newRow("sequence zero") << feedJson(0, QByteArray()) << false;
+    QTest::newRow("sequence with a fraction") << QByteArray("{\"sequence\": 1.5, \"entries\": {}}") << false;
+    QTest::newRow("entries as a list") << QByteArray("{\"sequence\": 1, \"entries\": []}") << false;
+    QTest::newRow("record as text") << feedJson(1, "\"迅雷\": \"https://x.example/a.exe\"") << false;
+    QTest::newRow("kind unknown") << feedJson(1,
+                                              "\"迅雷\": " + feedRecord(u"exe"_s, u"https://x.example/a"_s))
+                                  << false;
+    QTest::newRow("no url") << feedJson(1, "\"迅雷\": {\"kind\": \"page\"}") << false;
+    QTest::newRow("url as number") << feedJson(1, "\"迅雷\": {\"kind\": \"page\", \"url\": 5}") << false;
+    QTest::newRow("url of another scheme")
+        << feedJson(1, "\"迅雷\": " + feedRecord(u"page"_s, u"file:///etc/passwd"_s)) << false;
+    QTest::newRow("size as text")
+        << feedJson(1,
+                    "\"迅雷\": {\"kind\": \"download\", \"url\": \"https://x.example/a\", \"size\": \"5\"}")
+        << false;
+    QTest::newRow("negative size")
+        << feedJson(1, "\"迅雷\": {\"kind\": \"download\", \"url\": \"https://x.example/a\", \"size\": -5}")
+        << false;
+    QTest::newRow("short checksum")
+        << feedJson(
+               1, "\"迅雷\": {\"kind\": \"download\", \"url\": \"https://x.example/a\", \"sha256\": \"ab\"}")
+        << false;
+    QTest::newRow("version as number")
+        << feedJson(1, "\"迅雷\": {\"kind\": \"download\", \"url\": \"https://x.example/a\", \"version\": 2}")
+        << false;
+}
+
+void TestCatalogueFeed::feedForm()
+{
+    QFETCH(QByteArray, feed);
+    QFETCH(bool, valid);
+    QCOMPARE(parseCatalogueFeed(feed).error == FeedError::None, valid);
+}
+
+void TestCatalogueFeed::refusals_data()
+{
+    // A feed of sequence 5 was accepted before; the server now offers another.
+    QTest::addColumn<QString>("offer");
+    QTest::addColumn<int>("error");
+    QTest::newRow("unsigned") << u"unsigned"_s << int(FeedError::Unsigned);
+    QTest::newRow("signature not base64") << u"garbled signature"_s << int(FeedError::Unsigned);
+    QTest::newRow("tampered byte") << u"tampered"_s << int(FeedError::BadSignature);
+    QTest::newRow("other key") << u"other key"_s << int(FeedError::BadSignature);
+    QTest::newRow("lower sequence") << u"lower"_s << int(FeedError::Rollback);
+    QTest::newRow("same sequence, other records") << u"same sequence"_s << int(FeedError::Rollback);
+    QTest::newRow("expired") << u"expired"_s << int(FeedError::Expired);
+    QTest::newRow("malformed JSON") << u"malformed"_s << int(FeedError::Malformed);
+    QTest::newRow("wrong types") << u"wrong types"_s << int(FeedError::Malformed);
+}
+
+void TestCatalogueFeed::refusals()
+{
+    QFETCH(QString, offer);
+    QFETCH(int, error);
+    FeedKey key;
+    FeedKey other;
+    FeedServer server;
+    const QString acceptedPage = u"https://www.example.org/thunder-accepted"_s;
+    const QByteArray accepted = feedJson(5, "\"迅雷\": " + feedRecord(u"page"_s, acceptedPage));
+    QVERIFY(writeFeedCache(feedCacheFolder(), {accepted, key.sign(accepted), {}, {}}));
+    const QByteArray cacheBefore = readFile(QDir(feedCacheFolder()).filePath(u"catalogue-feed.json"_s));
+    QVERIFY(!cacheBefore.isEmpty());
+
+    const QByteArray newer =
+        feedJson(6, "\"迅雷\": " + feedRecord(u"page"_s, u"https://www.example.org/new"_s));
+    QByteArray bytes = newer;
+    QByteArray signature = key.sign(newer);
+    if (offer == u"unsigned") {
+        signature = QByteArray();
+    } else if (offer == u"garbled signature") {
+        signature = "not base64 at all!";
+    } else if (offer == u"tampered") {
+        bytes[bytes.indexOf("new")] = 'N';
+    } else if (offer == u"other key") {
+        signature = other.sign(newer);
+    } else if (offer == u"lower") {
+        bytes = feedJson(4, "\"迅雷\": " + feedRecord(u"page"_s, u"https://www.example.org/old"_s));
+        signature = key.sign(bytes);
+    } else if (offer == u"same sequence") {
+        bytes = feedJson(5, "\"迅雷\": " + feedRecord(u"page"_s, u"https://www.example.org/other"_s));
+        signature = key.sign(bytes);
+    } else if (offer == u"expired") {
+        bytes = feedJson(7, "\"迅雷\": " + feedRecord(u"page"_s, u"https://www.example.org/late"_s),
+                         ", \"expires\": \"2001-01-01T00:00:00Z\"");
+        signature = key.sign(bytes);
+    } else if (offer == u"malformed") {
+        bytes = "{\"sequence\": 8, \"entries\": {";
+        signature = key.sign(bytes);
+    } else if (offer == u"wrong types") {
+        bytes = "{\"sequence\": 9, \"entries\": {\"迅雷\": {\"kind\": \"page\", \"url\": [\"https://x\"]}}}";
+        signature = key.sign(bytes);
+    }
+    server.set(bytes, signature);
+
+    CatalogueEnv env(feedToml(server, key));
+    CatalogueFeedLoader *loader = refreshedFeed(env);
+    QVERIFY(loader);
+    QCOMPARE(loader->refusal(), feedErrorText(FeedError(error)));
+    // Said in the program, over the main window, without blocking it.
+    QMessageBox *box = refusalBox(env);
+    QVERIFY(box);
+    QVERIFY(box->isVisible());
+    QVERIFY(!box->isModal());
+    QVERIFY2(box->text().contains(feedErrorText(FeedError(error))), qPrintable(box->text()));
+    // The feed accepted before stays in force, and in the cache as it was.
+    QCOMPARE(loader->sequence(), qint64(5));
+    QCOMPARE(readFile(QDir(feedCacheFolder()).filePath(u"catalogue-feed.json"_s)), cacheBefore);
+    env.control<Tab>(u"选择夹1"_s)->setCurrentPage(0);
+    QTest::mouseClick(env.control<SuperBtn>(u"迅雷"_s), Qt::LeftButton);
+    QCOMPARE(env.services->opened, QStringList{acceptedPage});
+}
+
+void TestCatalogueFeed::feedTurnsPageIntoDownload()
+{
+    FeedKey key;
+    FeedServer server;
+    LocalServer files;
+    const QByteArray installer(300 * 1024, 'T');
+    files.server().Get("/cy/thunder-setup.exe", [&](const httplib::Request &, httplib::Response &res) {
+        res.set_content(installer.constData(), size_t(installer.size()), "application/octet-stream");
+    });
+    files.start();
+    const QString fileUrl = QString::fromUtf8(files.url("/cy/thunder-setup.exe"));
+    const QByteArray feed = feedJson(
+        3, "\"迅雷\": " + feedRecord(u"download"_s, fileUrl, hexSha256(installer), installer.size()));
+    server.set(feed, key.sign(feed));
+
+    {
+        CatalogueEnv env(feedToml(server, key));
+        CatalogueFeedLoader *loader = refreshedFeed(env);
+        QVERIFY(loader);
+        QCOMPARE(loader->refusal(), QString());
+        QVERIFY(!refusalBox(env));
+        QCOMPARE(loader->sequence(), qint64(3));
+        env.control<Tab>(u"选择夹1"_s)->setCurrentPage(0);
+        QTest::mouseClick(env.control<SuperBtn>(u"迅雷"_s), Qt::LeftButton);
+        QVERIFY(env.services->opened.isEmpty());
+        DownloadJob *job = env.downloads()->job(u"迅雷"_s);
+        QVERIFY(job);
+        QTRY_VERIFY_WITH_TIMEOUT(!job->isActive(), 30000);
+        QCOMPARE(job->state(), DownloadJob::State::Complete);
+        QCOMPARE(job->filePath(), QDir(env.folder.path()).filePath(u"thunder-setup.exe"_s));
+        QVERIFY(readFile(job->filePath()) == installer);
+    }
+    // The next start asks with the feed's ETag; the server has nothing newer.
+    {
+        CatalogueEnv env(feedToml(server, key));
+        CatalogueFeedLoader *loader = refreshedFeed(env);
+        QVERIFY(loader);
+        QCOMPARE(loader->sequence(), qint64(3));
+        QCOMPARE(loader->refusal(), QString());
+    }
+    const std::vector<std::string> conditions = server.conditions();
+    QCOMPARE(conditions.size(), size_t(2));
+    QCOMPARE(conditions[0], std::string());
+    QCOMPARE(conditions[1], std::string("\"1\""));
+
+    // Offline (no server at that address): the cached feed still holds.
+    QByteArray offline = feedToml(server, key);
+    offline.replace(server.url("/feed.json").toUtf8(), "https://127.0.0.1:9/feed.json");
+    CatalogueEnv env(offline);
+    CatalogueFeedLoader *loader = refreshedFeed(env);
+    QVERIFY(loader);
+    QCOMPARE(loader->sequence(), qint64(3));
+    QCOMPARE(loader->refusal(), QString());
+    QVERIFY(loader->records());
+    QCOMPARE(loader->records()->value(u"迅雷"_s).address, fileUrl);
+}
+
+void TestCatalogueFeed::configurationTurnsPageIntoDownload()
+{
+    LocalServer files;
+    const QByteArray installer(200 * 1024, 'K');
+    files.server().Get("/cy/kuwo.exe", [&](const httplib::Request &, httplib::Response &res) {
+        res.set_content(installer.constData(), size_t(installer.size()), "application/octet-stream");
+    });
+    files.start();
+    for (const bool matching : {true, false}) {
+        const QByteArray sha = matching ? hexSha256(installer) : QByteArray(64, 'f');
+        CatalogueEnv env(
+            "[catalogue]\n\"酷我音乐\" = \"" + files.url("/cy/kuwo.exe") +
+            "\"\n[catalogue.kind]\n\"酷我音乐\" = \"download\"\n[catalogue.sha256]\n\"酷我音乐\" = \"" + sha +
+            "\"\n");
+        env.control<Tab>(u"选择夹1"_s)->setCurrentPage(0);
+        QTest::mouseClick(env.control<SuperBtn>(u"酷我音乐"_s), Qt::LeftButton);
+        QVERIFY(env.services->opened.isEmpty());
+        DownloadJob *job = env.downloads()->job(u"酷我音乐"_s);
+        QVERIFY(job);
+        QTRY_VERIFY_WITH_TIMEOUT(!job->isActive(), 30000);
+        const QStringList files = QDir(env.folder.path()).entryList(QDir::Files | QDir::Hidden);
+        if (matching) {
+            QCOMPARE(job->state(), DownloadJob::State::Complete);
+            QCOMPARE(files, QStringList{u"kuwo.exe"_s});
+            QVERIFY(readFile(job->filePath()) == installer);
+        } else {
+            QCOMPARE(job->state(), DownloadJob::State::Failed);
+            QVERIFY2(job->errorText().contains(u"校验失败"), qPrintable(job->errorText()));
+            QCOMPARE(files, QStringList());
+        }
+    }
+}
+
+void TestCatalogueFeed::noFeedConfigured()
+{
+    // Without an address nothing is fetched, nothing is cached, nothing is said.
+    CatalogueEnv env;
+    CatalogueFeedLoader *loader = refreshedFeed(env);
+    QVERIFY(loader);
+    QVERIFY(!loader->records());
+    QCOMPARE(loader->refusal(), QString());
+    QVERIFY(!refusalBox(env));
+    QVERIFY(!QFileInfo::exists(feedCacheFolder()));
+}
+
+int main(int argc, char **argv)
+{
+    qputenv("LAUNCHER_NO_WEB", "1");
+    QApplication app(argc, argv);
+    TestCatalogueFeed test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_catalogue_feed.moc"
