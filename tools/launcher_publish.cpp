@@ -239,7 +239,7 @@ bool fetch(const QString &url, const QString &path, QString *reason)
         else
             std::fprintf(stderr, "\r%lld bytes", static_cast<long long>(done));
     }
-    std::fprintf(stderr, "\n");
+    std::fprintf(stderr, "\r%lld bytes\n", static_cast<long long>(download.bytesDone64()));
     if (download.outcome() != dl::Manager::Outcome::Complete) {
         *reason = QString::fromStdString(download.failureReason());
         return false;
