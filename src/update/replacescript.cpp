@@ -17,11 +17,13 @@ ReplaceScript windowsReplaceScript(const QString &programName)
     return s;
 }
 
-ReplaceScript posixReplaceScript(const QString &programName)
+ReplaceScript posixReplaceScript(const QString &programName, const QString &programDir,
+                                 const QString &tempPath)
 {
     ReplaceScript s;
     s.fileName = QString::fromUtf8(kUpdateShellFileName.data(), qsizetype(kUpdateShellFileName.size()));
-    s.bytes = QByteArray::fromStdString(posixScriptUtf8(programName.toStdString()));
+    s.bytes = QByteArray::fromStdString(
+        posixScriptUtf8(programName.toStdString(), programDir.toStdString(), tempPath.toStdString()));
     s.program = QStringLiteral("/bin/sh");
     s.arguments = {s.fileName};
     return s;

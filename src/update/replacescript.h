@@ -19,10 +19,15 @@ struct ReplaceScript
 
 // The cmd batch script in GBK, run by cmd.exe.
 ReplaceScript windowsReplaceScript(const QString &programName);
-// The POSIX sh script in UTF-8, run by /bin/sh.
-ReplaceScript posixReplaceScript(const QString &programName);
+// The POSIX sh script in UTF-8, run by /bin/sh. With a program folder the script works
+// there (and takes the download from tempPath, when given), whatever the current
+// directory is when it is started.
+ReplaceScript posixReplaceScript(const QString &programName, const QString &programDir = {},
+                                 const QString &tempPath = {});
 
-// The script of the system the program runs on (chosen by the build).
+// The script of the system the program runs on (chosen by the build). On POSIX systems it
+// works in the folder of the running program's file, and takes the download from the
+// current directory, where it was saved.
 ReplaceScript replaceScriptFor(const QString &programName);
 
 } // namespace launcher

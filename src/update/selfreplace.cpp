@@ -66,14 +66,22 @@ std::string batchScriptUtf8(const std::string &programNameUtf8)
     return script;
 }
 
-std::string posixScriptUtf8(const std::string &programName)
+std::string posixScriptUtf8(const std::string &programName, const std::string &programDir,
+                            const std::string &tempPath)
 {
     const std::string newPlain = updatedProgramName(programName);
     const std::string oldName = shQuoted(programName);
     const std::string newName = shQuoted(newPlain);
-    const std::string tempName = shQuoted(std::string(kUpdateTempFileName));
+    const std::string tempName = shQuoted(tempPath.empty() ? std::string(kUpdateTempFileName) : tempPath);
 
     std::string script = "#!/bin/sh\n";
+    std::string self = "\"$0\"";
+    if (!programDir.empty()) {
+        // Every name below is the program folder's, not the folder the script was started in.
+        script += "case $0 in /*) self=$0 ;; *) self=$(pwd)/$0 ;; esac\n";
+        script += "cd -- " + shQuoted(programDir) + " || exit 1\n";
+        self = "\"$self\"";
+    }
     // End running copies of the new program file. Linux keeps only 15 bytes of a process
     // name, so pkill -x cannot see a long name; /proc tells which process runs that very
     // file, and comparing files costs no process per entry.
@@ -89,7 +97,7 @@ std::string posixScriptUtf8(const std::string &programName)
     script += "chmod u+x " + newName + " 2>/dev/null; if command -v setsid >/dev/null 2>&1; then setsid ./" +
               newName + " </dev/null >/dev/null 2>&1 & else nohup ./" + newName +
               " </dev/null >/dev/null 2>&1 & fi\n";
-    script += "rm -f -- \"$0\"\n";
+    script += "rm -f -- " + self + "\n";
     script += "exit 0\n";
     return script;
 }

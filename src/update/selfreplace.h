@@ -25,7 +25,11 @@ std::string updatedProgramName(const std::string &programNameUtf8);
 // A "%" in the name is doubled, since cmd expands it even inside quotes.
 std::string batchScriptUtf8(const std::string &programNameUtf8);
 
-// The same seven steps as a POSIX sh script, every name single-quoted.
-std::string posixScriptUtf8(const std::string &programName);
+// The same seven steps as a POSIX sh script, every name single-quoted. With a program
+// folder (absolute) the script first changes into it, so it works there wherever it was
+// started from, and removes itself by the path it was started under; the download is
+// taken from tempPath when given (absolute), else from the folder under its own name.
+std::string posixScriptUtf8(const std::string &programName, const std::string &programDir = {},
+                            const std::string &tempPath = {});
 
 } // namespace launcher

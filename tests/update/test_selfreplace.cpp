@@ -39,12 +39,13 @@ QByteArray markerProgram(const QString &marker)
     return "#!/bin/sh\nprintf '%s' \"$0\" > '" + marker.toUtf8() + "'\n";
 }
 
-// Runs the script the way the program does: from the program's directory.
+// Runs the script the way the program does: from the current directory, by its own name.
 bool runScript(const QString &dir)
 {
     QProcess sh;
     sh.setWorkingDirectory(dir);
-    sh.start(QStringLiteral("/bin/sh"), {QString::fromUtf8(kUpdateShellFileName)});
+    sh.start(QStringLiteral("/bin/sh"),
+             {QString::fromUtf8(kUpdateShellFileName.data(), qsizetype(kUpdateShellFileName.size()))});
     if (!sh.waitForFinished(60000))
         return false;
     return sh.exitStatus() == QProcess::NormalExit && sh.exitCode() == 0;
@@ -69,6 +70,8 @@ private slots:
     void posixScriptReplaces();
     void posixScriptKeepsExistingTarget();
     void posixScriptEndsRunningCopy();
+    void posixScriptWorksInProgramFolder_data();
+    void posixScriptWorksInProgramFolder();
 };
 
 void TestSelfReplace::constants()
@@ -205,6 +208,55 @@ void TestSelfReplace::posixScriptEndsRunningCopy()
     // The file of that name still exists, so the download was not renamed.
     QVERIFY(QFile::exists(dir.filePath(fromStd(kUpdateTempFileName))));
     QVERIFY(!QFile::exists(dir.filePath(name)));
+}
+
+// The program was started from another folder, which holds a file of the program's name:
+// the script replaces the program in its own folder and leaves that file alone.
+void TestSelfReplace::posixScriptWorksInProgramFolder_data()
+{
+    QTest::addColumn<bool>("downloadInProgramFolder");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("download beside the program") << true << QStringLiteral("launcher");
+    QTest::newRow("download in the current folder") << false << QStringLiteral("launcher");
+    QTest::newRow("quote and blanks in the name") << true << QStringLiteral("it's my launcher");
+}
+
+void TestSelfReplace::posixScriptWorksInProgramFolder()
+{
+    QFETCH(bool, downloadInProgramFolder);
+    QFETCH(QString, name);
+    QTemporaryDir programTmp, startTmp;
+    QVERIFY(programTmp.isValid() && startTmp.isValid());
+    // A quote and a blank in the folder's name as well.
+    const QDir base(programTmp.path());
+    QVERIFY(base.mkdir(QStringLiteral("it's here")));
+    const QDir program(base.filePath(QStringLiteral("it's here")));
+    const QDir start(startTmp.path());
+    const QString newName = QString::fromStdString(updatedProgramName(name.toStdString()));
+    const QString marker = base.filePath(QStringLiteral("started.txt"));
+    const QDir downloadDir = downloadInProgramFolder ? program : start;
+    const QString download = downloadDir.filePath(fromStd(kUpdateTempFileName));
+
+    QVERIFY(writeAll(program.filePath(name), "old program", kProgramFile));
+    QVERIFY(writeAll(start.filePath(name), "someone else's file", kPlainFile));
+    QVERIFY(writeAll(download, markerProgram(marker), kPlainFile));
+    const QString script = start.filePath(fromStd(kUpdateShellFileName));
+    QVERIFY(writeAll(script,
+                     QByteArray::fromStdString(posixScriptUtf8(
+                         name.toStdString(), program.path().toStdString(), download.toStdString())),
+                     kPlainFile));
+
+    QVERIFY(runScript(start.path()));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker) && !readAll(marker).isEmpty(), 30000);
+
+    QCOMPARE(QString::fromUtf8(readAll(marker)), QStringLiteral("./") + newName);
+    QVERIFY(!QFile::exists(program.filePath(name)));
+    QCOMPARE(readAll(program.filePath(newName)), markerProgram(marker));
+    QVERIFY(!QFile::exists(download));
+    QVERIFY(!QFile::exists(script));
+    // The start folder keeps its file and gets nothing new.
+    QCOMPARE(readAll(start.filePath(name)), QByteArray("someone else's file"));
+    QCOMPARE(start.entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{name});
 }
 
 QTEST_GUILESS_MAIN(TestSelfReplace)
