@@ -10,15 +10,18 @@
 #include "platform/sound.h"
 #include "platform/systemservices.h"
 #include "platform/webengine.h"
+#include "platform/widgets.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <QSet>
 #include <QTimer>
 
 #include <cstdio>
@@ -94,6 +97,43 @@ private:
     bool m_done = false;
 };
 
+// For the page-switch benchmark: the time from a press on a navigation entry to the
+// end of the main window's next repaint, which shows the selected page (built there
+// on its first selection), printed as "page-switch <entry> <first|again> <ms>".
+class PageSwitchTracer : public QObject
+{
+public:
+    explicit PageSwitchTracer(QWidget *window) : m_window(window) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress && qobject_cast<HyperLinker *>(watched)) {
+            m_entry = watched->objectName();
+            m_clock.start();
+            return false;
+        }
+        if (watched == m_window && event->type() == QEvent::UpdateRequest && m_clock.isValid()) {
+            // Handled here so that the time includes painting and the flush to the screen.
+            const bool handled = static_cast<QObject *>(m_window)->event(event);
+            const double ms = double(m_clock.nsecsElapsed()) / 1e6;
+            m_clock.invalidate();
+            const bool first = !m_seen.contains(m_entry);
+            m_seen.insert(m_entry);
+            std::printf("page-switch %s %s %.3f\n", qPrintable(m_entry), first ? "first" : "again", ms);
+            std::fflush(stdout);
+            return handled;
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    QString m_entry;
+    QElapsedTimer m_clock;
+    QSet<QString> m_seen;
+};
+
 } // namespace
 
 int runLauncher(int argc, char **argv)
@@ -142,6 +182,8 @@ int runLauncher(int argc, char **argv)
         watcher = std::make_unique<ScreenshotTaker>(app.mainWindow(), parser.value(screenshotOption));
     else if (qEnvironmentVariableIsSet("LAUNCHER_EXIT_ON_FIRST_PAINT"))
         watcher = std::make_unique<FirstPaintReporter>(app.mainWindow());
+    else if (qEnvironmentVariableIsSet("LAUNCHER_TRACE_PAGE_SWITCH"))
+        watcher = std::make_unique<PageSwitchTracer>(app.mainWindow());
     app.mainWindow()->show();
     // Take the focus at start, also where no window manager hands it out; the first
     // activation is what loads the menu window.

@@ -7,11 +7,21 @@
 #include "platform/form.h"
 #include "platform/widgets.h"
 
+#include <QEvent>
 #include <QPointer>
+#include <QTimer>
 
 #include <bitset>
 
 namespace launcher {
+
+namespace {
+
+// Between two pages built in the background; the first one waits as long, so that
+// the first frame is on screen before any of them.
+constexpr int IdleBuildDelayMs = 30;
+
+} // namespace
 
 CataloguePages::CataloguePages(App &app, Form *mainWindow, CatalogueDownloads *downloads)
     : QObject(mainWindow), m_app(app), m_main(mainWindow), m_downloads(downloads)
@@ -19,6 +29,30 @@ CataloguePages::CataloguePages(App &app, Form *mainWindow, CatalogueDownloads *d
     setObjectName(QStringLiteral("cataloguePages"));
     if (auto *tab = mainWindow->control<Tab>(QStringLiteral("选择夹1")))
         connect(tab, &QTabWidget::currentChanged, this, &CataloguePages::ensurePage);
+    mainWindow->installEventFilter(this);
+}
+
+bool CataloguePages::eventFilter(QObject *watched, QEvent *event)
+{
+    // Once the window is on screen, the other pages are built while the program is
+    // idle, one per turn of the event loop, so that a press on the strip later only
+    // switches: start-up still pays for the first page alone.
+    if (watched == m_main && event->type() == QEvent::Paint) {
+        m_main->removeEventFilter(this);
+        QTimer::singleShot(IdleBuildDelayMs, this, &CataloguePages::buildNextWhileIdle);
+    }
+    return false;
+}
+
+void CataloguePages::buildNextWhileIdle()
+{
+    for (int page = 0; page < NavigationEntryCount; ++page) {
+        if (!m_built.test(std::size_t(page))) {
+            ensurePage(page);
+            QTimer::singleShot(IdleBuildDelayMs, this, &CataloguePages::buildNextWhileIdle);
+            return;
+        }
+    }
 }
 
 void CataloguePages::ensurePage(int page)

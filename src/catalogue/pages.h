@@ -27,7 +27,12 @@ public:
     void ensurePage(int page);
     void ensureAll();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void buildNextWhileIdle();
+
     App &m_app;
     Form *m_main;
     CatalogueDownloads *m_downloads;

@@ -43,6 +43,7 @@ class TestCatalogueTable : public QObject
     Q_OBJECT
 private slots:
     void pagesAreBuiltWhenFirstShown();
+    void pagesAreBuiltWhileIdleAfterFirstPaint();
     void tableCounts();
     void tableNamesAndTargets();
     void tableGeometry_data();
@@ -559,6 +560,24 @@ void TestCatalogueTable::pagesAreBuiltWhenFirstShown()
     QTest::mousePress(main->control<HyperLinker>(QStringLiteral("常用软件")), Qt::LeftButton);
     QTest::mousePress(main->control<HyperLinker>(QStringLiteral("岚杉软件")), Qt::LeftButton);
     QCOMPARE(buttonsOn(12), 78); // built once
+}
+
+void TestCatalogueTable::pagesAreBuiltWhileIdleAfterFirstPaint()
+{
+    CatalogueEnv env(QByteArray(), true, false);
+    Form *main = env.app->mainWindow();
+    auto *tab = main->control<Tab>(QStringLiteral("选择夹1"));
+    QVERIFY(QTest::qWaitForWindowExposed(main));
+    // Without a press, every page gets its buttons and handlers soon after the window
+    // is on screen, and the page shown stays the first.
+    QTRY_COMPARE(tab->page(12)->findChildren<SuperBtn *>().size(), 78);
+    for (int page = 0; page < tab->count(); ++page)
+        QVERIFY2(!tab->page(page)->findChildren<SuperBtn *>().isEmpty(), qPrintable(QString::number(page)));
+    QVERIFY(main->control<Button>(QStringLiteral("按钮2")));
+    QCOMPARE(tab->currentPage(), 0);
+    // Built once: a press adds nothing.
+    QTest::mousePress(main->control<HyperLinker>(QStringLiteral("岚杉软件")), Qt::LeftButton);
+    QCOMPARE(tab->page(12)->findChildren<SuperBtn *>().size(), 78);
 }
 
 int main(int argc, char **argv)
