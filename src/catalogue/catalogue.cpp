@@ -309,14 +309,11 @@ const Config &builtInDefaults()
     return defaults;
 }
 
-// Whether the settings give the key a value of their own (not the built-in one).
+// Whether the user's file sets the key, also to its built-in value (a user who pins
+// an entry to its built-in address keeps it over a feed).
 bool setByUser(const Config &config, const QString &key)
 {
-    if (!config.contains(key))
-        return false;
-    const Config &defaults = builtInDefaults();
-    return !defaults.contains(key) || config.string(key) != defaults.string(key) ||
-           config.integer(key, -1) != defaults.integer(key, -1);
+    return config.isUserSetting(key);
 }
 
 std::optional<EntryKind> kindFrom(const QString &text)

@@ -332,4 +332,9 @@ QStringList Config::keys(QStringView table) const
     return list;
 }
 
+bool Config::isUserSetting(QStringView key) const
+{
+    return d && find(d->user, key) != nullptr;
+}
+
 } // namespace launcher

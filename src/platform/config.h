@@ -45,6 +45,9 @@ public:
     QStringList unknownKeys(const std::function<bool(QStringView key)> &isSetting = {}) const;
 
     bool contains(QStringView key) const;
+    // Whether the user's file gives the key a value, whatever the built-in one is.
+    bool isUserSetting(QStringView key) const;
+    bool isUserSetting(const QString &key) const { return isUserSetting(QStringView(key)); }
     // Empty when missing or not a string.
     QString string(QStringView key) const;
     // Strings of an array; a single string gives a list of one.

@@ -106,6 +106,10 @@ void TestCatalogueFeed::records_data()
         << QByteArray("[catalogue]\n\"迅雷\" = \"" + userUrl.toUtf8() +
                       "\"\n[catalogue.sha256]\n\"迅雷\" = \"" + userSha.toUtf8() + "\"\n")
         << true << u"迅雷"_s << true << userUrl << userSha << qint64(-1);
+    QTest::newRow("user pins the built-in address over feed")
+        << QByteArray("[catalogue]\n\"迅雷\" = \"" + ThunderPage.toUtf8() +
+                      "\"\n[catalogue.kind]\n\"迅雷\" = \"page\"\n")
+        << true << u"迅雷"_s << false << ThunderPage << QString() << qint64(-1);
     QTest::newRow("user kind over feed") << QByteArray("[catalogue.kind]\n\"迅雷\" = \"page\"\n") << true
                                          << u"迅雷"_s << false << feedUrl << feedSha << qint64(1000);
     QTest::newRow("user size over feed") << QByteArray("[catalogue.size]\n\"迅雷\" = 77\n") << true
