@@ -136,7 +136,9 @@ void TestDownloadFaults::nothingFalseIsComplete_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("reason");
     QTest::newRow("Content-Length shorter than the body")
-        << QStringLiteral("short") << QStringLiteral("more data than the Content-Length");
+        << QStringLiteral("short") << QStringLiteral("Content-Length does not match");
+    QTest::newRow("Content-Length longer than the body")
+        << QStringLiteral("long") << QStringLiteral("Content-Length does not match");
     QTest::newRow("empty answer without a size") << QStringLiteral("empty") << QStringLiteral("empty answer");
     QTest::newRow("a size near INT64_MAX") << QStringLiteral("huge") << QStringLiteral("impossible size");
 }
@@ -151,6 +153,8 @@ void TestDownloadFaults::nothingFalseIsComplete()
     std::string content = dltest::patternBytes(100 * 1024, 32);
     if (fault == QLatin1String("short")) {
         b.extraLength = -1000;
+    } else if (fault == QLatin1String("long")) {
+        b.extraLength = 1000;
     } else if (fault == QLatin1String("empty")) {
         content.clear();
         b.ranges = false;

@@ -61,6 +61,7 @@ std::string validatorOf(CURL *easy)
 struct ContentRange
 {
     int64_t first = -1;
+    int64_t last = -1;
     int64_t total = -1; // -1 when the server gives "*"
 };
 
@@ -80,6 +81,10 @@ std::optional<ContentRange> parseContentRange(const std::string &value)
     if (span != "*") {
         range.first = std::strtoll(span.c_str(), &end, 10);
         if (end == span.c_str() || *end != '-')
+            return std::nullopt;
+        const char *lastText = end + 1;
+        range.last = std::strtoll(lastText, &end, 10);
+        if (end == lastText || range.last < range.first)
             return std::nullopt;
     }
     if (total != "*") {
@@ -598,6 +603,14 @@ bool Transfer::checkResponse(Connection &c)
         const auto range = parseContentRange(contentRange);
         if (!range || range->first != seg.pos) {
             c.fatal = "the server sent another range than the one asked for";
+            return false;
+        }
+        curl_off_t length = -1;
+        curl_easy_getinfo(c.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        if (length >= 0 && range->last >= 0 && length != range->last - range->first + 1) {
+            // Either the length or the range is false: nothing of the answer can be trusted.
+            c.fatal = "the server's Content-Length does not match its Content-Range";
+            m_discard = true;
             return false;
         }
         m_ranges = Ranges::Yes;
