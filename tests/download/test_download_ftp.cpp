@@ -205,7 +205,8 @@ void TestDownloadFtp::transferTypes()
     }
     // A partial file without a state of the component's own is not resumed: it may be anyone's.
     if (kept > 0)
-        QVERIFY2(!log_.contains(QLatin1String("REST ") + QString::number(kept)), qPrintable(log_.right(2000)));
+        QVERIFY2(!log_.contains(QLatin1String("REST ") + QString::number(kept)),
+                 qPrintable(log_.right(2000)));
     if (connections > 1)
         QVERIFY2(log_.count(QLatin1String("RETR ")) >= 2, qPrintable(log_.right(2000)));
     // Event 3 with the size before event 4, event 4 once.
