@@ -25,9 +25,14 @@ ReplaceScript windowsReplaceScript(const QString &programName);
 ReplaceScript posixReplaceScript(const QString &programName, const QString &programDir = {},
                                  const QString &tempPath = {});
 
-// The script of the system the program runs on (chosen by the build). On POSIX systems it
-// works in the folder of the running program's file, and takes the download from the
-// current directory, where it was saved.
+// The script of the system the program runs on (chosen by the build), with every name
+// relative to the current directory it is started in.
 ReplaceScript replaceScriptFor(const QString &programName);
+// The same for a program in `programDir` (absolute), with the download at `tempPath`
+// (absolute): on POSIX systems the script changes into the program's folder first, so it
+// replaces the program there wherever it is started from. The Windows script is the
+// one-argument form's, byte for byte.
+ReplaceScript replaceScriptFor(const QString &programName, const QString &programDir,
+                               const QString &tempPath);
 
 } // namespace launcher

@@ -7,4 +7,9 @@ ReplaceScript replaceScriptFor(const QString &programName)
     return windowsReplaceScript(programName);
 }
 
+ReplaceScript replaceScriptFor(const QString &programName, const QString &, const QString &)
+{
+    return windowsReplaceScript(programName);
+}
+
 } // namespace launcher

@@ -223,7 +223,8 @@ void Updater::complete(int32_t outcome, const UpdateManifest &expected, const QS
     }
     if (!services)
         return;
-    const ReplaceScript script = replaceScriptFor(services->programFileName());
+    const ReplaceScript script = replaceScriptFor(services->programFileName(), services->runDirectory(),
+                                                  QFileInfo(localFile).absoluteFilePath());
     // A failed write or start is not reported: the program ends all the same and
     // the download stays beside it.
     services->writeFile(services->currentDirectory() + u'/' + script.fileName, script.bytes);

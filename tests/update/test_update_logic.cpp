@@ -259,15 +259,21 @@ void TestUpdateLogic::scripts()
     QCOMPARE(bat.arguments, QStringList({QStringLiteral("/c"), QStringLiteral("5update.bat")}));
 
     // Here: the POSIX script beside the program, run by sh from the program's directory.
-    const ReplaceScript sh = replaceScriptFor(QStringLiteral("launcher"));
+    const ReplaceScript sh = replaceScriptFor(QStringLiteral("launcher"), QStringLiteral("/opt/app"),
+                                              QStringLiteral("/opt/app/QPLXMD5.exe.tmp"));
     QCOMPARE(sh.fileName, QStringLiteral("5update.sh"));
     QCOMPARE(sh.program, QStringLiteral("/bin/sh"));
     QCOMPARE(sh.arguments, QStringList{QStringLiteral("5update.sh")});
     QVERIFY(sh.bytes.startsWith("#!/bin/sh\n"));
     QVERIFY(sh.bytes.contains("'已更新_launcher'"));
+    // It works in the program's folder and takes the download by its full path.
+    QVERIFY(sh.bytes.contains("cd -- '/opt/app'"));
+    QVERIFY(sh.bytes.contains("'/opt/app/QPLXMD5.exe.tmp'"));
 
     // An updated program updates to a name with the prefix once more.
-    const ReplaceScript again = replaceScriptFor(QStringLiteral("已更新_launcher"));
+    const ReplaceScript again =
+        replaceScriptFor(QStringLiteral("已更新_launcher"), QStringLiteral("/opt/app"),
+                         QStringLiteral("/opt/app/QPLXMD5.exe.tmp"));
     QVERIFY(again.bytes.contains("'已更新_已更新_launcher'"));
     QStringEncoder gbk("GBK");
     const QByteArray quotedName = gbk.encode(QStringLiteral("\"已更新_已更新_a.exe\""));

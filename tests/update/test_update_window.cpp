@@ -174,6 +174,8 @@ void TestUpdateWindow::refreshBeforeSize()
 void TestUpdateWindow::goodUpdate()
 {
     const QByteArray program = "#!/bin/sh\nprintf started > started.txt\n";
+    // The program's folder is the test's folder, so the script replaces nothing real.
+    m_services->setRunDirectory(m_dir->path());
     serve(program, QStringLiteral("修复了一些问题"));
     Form *w = openWindow();
     auto *text = w->control<EditBox>(s(u"更新文本"));
