@@ -157,6 +157,15 @@ int runLauncher(int argc, char **argv)
     parser.addOption(configOption);
     parser.addOption(screenshotOption);
     parser.process(application);
+    QGuiApplication::setDesktopFileName(QStringLiteral("launcher"));
+
+    // Files named on the command line are the caller's, relative to where it started us.
+    const QDir startedIn = QDir::current();
+    const QString configFile =
+        parser.isSet(configOption) ? startedIn.absoluteFilePath(parser.value(configOption)) : QString();
+    const QString screenshotFile = parser.isSet(screenshotOption)
+                                       ? startedIn.absoluteFilePath(parser.value(screenshotOption))
+                                       : QString();
 
     // Everything the program writes beside itself is named relative to its own folder.
     QDir::setCurrent(QCoreApplication::applicationDirPath());
@@ -168,7 +177,7 @@ int runLauncher(int argc, char **argv)
     // Problems of the user's settings go to standard error now and into a box once
     // the main window is up.
     ConfigProblems configProblems;
-    const Config config = loadUserConfig(parser.value(configOption), &configProblems);
+    const Config config = loadUserConfig(configFile, &configProblems);
     printConfigProblems(configProblems);
 
     const std::unique_ptr<PosixServices> services = createSystemServices(config);
@@ -179,7 +188,7 @@ int runLauncher(int argc, char **argv)
     app.start(false);
     showConfigProblemsWhenShown(app.mainWindow(), configProblems);
     if (parser.isSet(screenshotOption))
-        watcher = std::make_unique<ScreenshotTaker>(app.mainWindow(), parser.value(screenshotOption));
+        watcher = std::make_unique<ScreenshotTaker>(app.mainWindow(), screenshotFile);
     else if (qEnvironmentVariableIsSet("LAUNCHER_EXIT_ON_FIRST_PAINT"))
         watcher = std::make_unique<FirstPaintReporter>(app.mainWindow());
     else if (qEnvironmentVariableIsSet("LAUNCHER_TRACE_PAGE_SWITCH"))

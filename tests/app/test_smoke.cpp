@@ -1,4 +1,5 @@
 // Starts the real program under Xvfb with --screenshot and checks what it drew.
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -41,6 +42,38 @@ private slots:
         QCOMPARE(image.pixelColor(76, 44).rgb(), QColor(255, 255, 255).rgb());
         // The slider stands above the first entry.
         QCOMPARE(image.pixelColor(20, 35).rgb(), QColor(38, 170, 71).rgb());
+    }
+
+    // Files named on the command line are relative to the folder the program was started
+    // from, not to the program's own folder.
+    void relativePathsAreTheCallers()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile config(dir.filePath(QStringLiteral("mine.toml")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        // An unknown key, so that reading the file shows on standard error.
+        config.write("[general]\nproduct_titel = \"Relative\"\n");
+        config.close();
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("HOME"), dir.path());
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(dir.path());
+        program.setProcessChannelMode(QProcess::SeparateChannels);
+        program.start(QStringLiteral(LAUNCHER_BINARY),
+                      {QStringLiteral("--config"), QStringLiteral("mine.toml"),
+                       QStringLiteral("--screenshot"), QStringLiteral("shot.png")});
+        QVERIFY(program.waitForStarted());
+        QVERIFY(program.waitForFinished(120000));
+        QCOMPARE(program.exitCode(), 0);
+        const QByteArray errors = program.readAllStandardError();
+        QVERIFY2(QFile::exists(dir.filePath(QStringLiteral("shot.png"))), errors.constData());
+        QVERIFY2(
+            errors.contains(QByteArray(QFile::encodeName(dir.filePath(QStringLiteral("mine.toml"))) + ":2")),
+            errors.constData());
     }
 };
 
