@@ -146,4 +146,12 @@ fi
 echo "package-check: the song page was requested (switch read from the data folder, web module loaded)"
 
 cd "$ROOT"
+echo "== end-to-end tests on the installed program"
+if [ -x "$ROOT/build/default/bin/test_e2e" ]; then
+    (cd "$ROOT/build/default" && LAUNCHER_E2E_BINARY=/usr/bin/launcher ctest -R '^test_e2e$' --output-on-failure)
+else
+    echo "package-check: build/default has no end-to-end tests; run scripts/test.sh first" >&2
+    exit 1
+fi
+
 echo "package-check: all checks passed"

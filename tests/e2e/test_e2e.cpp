@@ -54,6 +54,14 @@ QString s(const char16_t *text)
     return QString::fromUtf16(text);
 }
 
+// The program the user runs: the build's, or an installed one named by
+// LAUNCHER_E2E_BINARY (the package check runs this test on /usr/bin/launcher).
+QString programUnderTest()
+{
+    const QString installed = qEnvironmentVariable("LAUNCHER_E2E_BINARY");
+    return installed.isEmpty() ? QStringLiteral(LAUNCHER_BINARY) : installed;
+}
+
 // The reference program never leaves the machine or ends the test.
 class ReferenceServices : public PosixServices
 {
@@ -428,7 +436,7 @@ private slots:
 #endif
         m_program.setProcessEnvironment(env);
         m_program.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_program.start(QStringLiteral(LAUNCHER_BINARY), {QStringLiteral("--config"), m_configFile});
+        m_program.start(programUnderTest(), {QStringLiteral("--config"), m_configFile});
         QVERIFY(m_program.waitForStarted());
         QVERIFY2(mainOnScreen(), "the main window did not appear");
     }
@@ -807,7 +815,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(reference));
         QCOMPARE(window->rect.topLeft(), centredOn(m_x.size(), reference->size()));
         // The update window's progress line changes by itself.
-        const QStringList faults = compareWindow(reference, shot, {s(u"透明标签3"), s(u"进度条1")});
+        QStringList changing{s(u"透明标签3"), s(u"进度条1")};
+        // An installed copy is updated by the package manager and says so where the
+        // reference, built here, says what its own update does.
+        if (!qEnvironmentVariableIsEmpty("LAUNCHER_E2E_BINARY"))
+            changing << s(u"标签_更新显示");
+        const QStringList faults = compareWindow(reference, shot, changing);
         QWidget *close = reference->findChild<QWidget *>(closer);
         QVERIFY(close);
         const QPoint closeAt = window->rect.topLeft() + rectIn(close, reference).center();
@@ -903,7 +916,7 @@ private slots:
         QProcess program;
         program.setProcessEnvironment(m_program.processEnvironment());
         program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(QStringLiteral(LAUNCHER_BINARY), QStringList());
+        program.start(programUnderTest(), QStringList());
         QVERIFY(program.waitForStarted());
         const auto box =
             waitForWindow([](const XScreen::Window &w) { return w.title == s(u"配置文件有误"); });
