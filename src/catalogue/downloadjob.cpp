@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include <thread>
+#include <utility>
 
 namespace launcher {
 
@@ -415,6 +416,27 @@ void DownloadJob::fail(const QString &text)
 
 QString DownloadJob::describeFailure(const QString &reason)
 {
+    // What the download component gave up on, first: its reason may quote the last
+    // interruption (a time-out, an HTTP status), which is not why it stopped.
+    static const std::pair<const char *, const char16_t *> endings[] = {
+        {"gave up after", u"下载多次中断，已停止，请稍后重试"},
+        {"too slow", u"下载速度过慢，已停止"},
+        {"cannot resume", u"服务器不支持断点续传，下载多次中断，已停止"},
+        {"does not match its content-range", u"服务器的回答前后不一致，已停止"},
+        {"another range than", u"服务器的回答前后不一致，已停止"},
+        {"more data than the content-length", u"服务器发来的数据比声明的多，已停止"},
+        {"ended the answer before its end", u"服务器提前结束了传输"},
+        {"empty answer", u"服务器返回了空文件"},
+        {"impossible size", u"服务器声明的文件大小不合理"},
+        {"file changed on the server", u"服务器上的文件在下载中改变了，请重试"},
+        {"keeps answering with another file", u"服务器上的文件不断改变，已停止"},
+        {"out of memory", u"内存不足"},
+    };
+    const QString folded = reason.toLower();
+    for (const auto &[what, words] : endings) {
+        if (folded.contains(QLatin1String(what)))
+            return QString::fromUtf16(words);
+    }
     static const QRegularExpression httpStatus(QStringLiteral("HTTP (\\d{3})"));
     const QRegularExpressionMatch match = httpStatus.match(reason);
     if (match.hasMatch()) {
