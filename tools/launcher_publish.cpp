@@ -15,6 +15,7 @@
 #include "catalogue/feed.h"
 #include "platform/download/download.h"
 #include "platform/http.h"
+#include "platform/signeddata.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -183,7 +184,7 @@ int verify(const QStringList &positional, const QHash<QString, QString> &options
         bool ok = false;
         keyText = QString::fromLatin1(readAll(keyText, &ok));
     }
-    const QByteArray key = launcher::decodeFeedPublicKey(keyText);
+    const QByteArray key = launcher::decodeEd25519PublicKey(keyText);
     if (key.isEmpty())
         return fail(QStringLiteral("no Ed25519 public key given"));
     bool ok = false;

@@ -2,6 +2,7 @@
 
 #include "platform/config.h"
 #include "platform/netmodule.h"
+#include "platform/signeddata.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,34 +18,6 @@ namespace launcher {
 namespace {
 
 const QString CacheFileName = QStringLiteral("catalogue-feed.json");
-
-bool isHexText(const QByteArray &text)
-{
-    for (const char c : text) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
-            return false;
-    }
-    return true;
-}
-
-QByteArray strictBase64(const QByteArray &text)
-{
-    const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
-    return decoded ? decoded.decoded : QByteArray();
-}
-
-// JSON numbers are doubles: whole numbers up to 2^53.
-bool readWhole(const QJsonValue &value, qint64 minimum, qint64 *out)
-{
-    if (!value.isDouble())
-        return false;
-    const double d = value.toDouble();
-    constexpr double kLargest = 9007199254740992.0;
-    if (!(d >= double(minimum) && d <= kLargest) || d != double(qint64(d)))
-        return false;
-    *out = qint64(d);
-    return true;
-}
 
 bool knownScheme(const QString &url, bool download)
 {
@@ -75,7 +48,7 @@ bool readRecord(const QJsonValue &value, CatalogueRecord *record)
             return false;
     }
     if (const QJsonValue size = o.value(u"size"); !size.isUndefined()) {
-        if (!readWhole(size, 0, &record->size))
+        if (!readWholeNumber(size, 0, &record->size))
             return false;
     }
     if (const QJsonValue version = o.value(u"version"); !version.isUndefined()) {
@@ -88,14 +61,6 @@ bool readRecord(const QJsonValue &value, CatalogueRecord *record)
 
 } // namespace
 
-QByteArray decodeFeedPublicKey(const QString &text)
-{
-    const QByteArray t = text.trimmed().toLatin1();
-    const QByteArray key =
-        t.size() == 2 * Ed25519PublicKeyBytes && isHexText(t) ? QByteArray::fromHex(t) : strictBase64(t);
-    return key.size() == Ed25519PublicKeyBytes ? key : QByteArray();
-}
-
 FeedCheck parseCatalogueFeed(const QByteArray &bytes)
 {
     FeedCheck result;
@@ -106,7 +71,7 @@ FeedCheck parseCatalogueFeed(const QByteArray &bytes)
         return result;
     const QJsonObject o = doc.object();
     CatalogueFeed feed;
-    if (!readWhole(o.value(u"sequence"), 1, &feed.sequence))
+    if (!readWholeNumber(o.value(u"sequence"), 1, &feed.sequence))
         return result;
     if (const QJsonValue expires = o.value(u"expires"); !expires.isUndefined()) {
         if (!expires.isString())
@@ -136,18 +101,16 @@ FeedCheck checkCatalogueFeed(const QByteArray &bytes, const QByteArray &signatur
                              const QByteArray &acceptedBytes, const QDateTime &now)
 {
     FeedCheck result;
-    if (publicKey.size() != Ed25519PublicKeyBytes) {
+    switch (checkEd25519Signature(bytes, signatureText, publicKey)) {
+    case SignatureCheck::Valid:
+        break;
+    case SignatureCheck::NoKey:
         result.error = FeedError::NoKey;
         return result;
-    }
-    const QByteArray signature = strictBase64(signatureText.trimmed());
-    if (signature.size() != Ed25519SignatureBytes) {
+    case SignatureCheck::Unsigned:
         result.error = FeedError::Unsigned;
         return result;
-    }
-    // Without the network module nothing can be verified, so nothing passes.
-    NetModule *module = netModule();
-    if (!module || !module->verifySignature(bytes, signature, publicKey)) {
+    case SignatureCheck::BadSignature:
         result.error = FeedError::BadSignature;
         return result;
     }
@@ -223,7 +186,7 @@ FeedSettings feedSettingsFromConfig(const Config &config)
 {
     FeedSettings settings;
     settings.url = config.string(u"catalogue.feed_url").trimmed();
-    settings.publicKey = decodeFeedPublicKey(config.string(u"catalogue.feed_public_key"));
+    settings.publicKey = decodeEd25519PublicKey(config.string(u"catalogue.feed_public_key"));
     settings.http = httpOptionsFromConfig(config);
     settings.http.maxBytes = kFeedMaxBytes;
     settings.cacheFolder = feedCacheFolder();

@@ -58,10 +58,6 @@ struct FeedCheck
     CatalogueFeed feed; // filled whenever the signature holds and the feed could be read
 };
 
-// The 32-byte Ed25519 public key from its text: 64 hex digits or base64; empty when
-// the text is neither.
-QByteArray decodeFeedPublicKey(const QString &text);
-
 // Reads a feed's bytes as they are (no signature check); Malformed when they are no
 // feed of this form.
 FeedCheck parseCatalogueFeed(const QByteArray &bytes);

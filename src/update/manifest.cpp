@@ -1,6 +1,6 @@
 #include "update/manifest.h"
 
-#include "platform/netmodule.h"
+#include "platform/signeddata.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -12,73 +12,28 @@ namespace launcher {
 
 namespace {
 
-bool isHexText(const QByteArray &text)
-{
-    for (const char c : text) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
-            return false;
-    }
-    return true;
-}
-
-QByteArray strictBase64(const QByteArray &text)
-{
-    const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return {};
-    return decoded.decoded;
-}
-
 bool knownScheme(const QString &url)
 {
     const QString lower = url.trimmed().toLower();
     return lower.startsWith(u"http://") || lower.startsWith(u"https://") || lower.startsWith(u"ftp://");
 }
 
-// JSON numbers are doubles: sizes are whole numbers up to 2^53.
-bool readSize(const QJsonValue &value, qint64 *size)
-{
-    if (!value.isDouble())
-        return false;
-    const double d = value.toDouble();
-    constexpr double kLargest = 9007199254740992.0;
-    if (!(d >= 1.0 && d <= kLargest) || d != static_cast<double>(static_cast<qint64>(d)))
-        return false;
-    *size = static_cast<qint64>(d);
-    return true;
-}
-
 } // namespace
-
-QByteArray decodePublicKey(const QString &text)
-{
-    const QByteArray t = text.trimmed().toLatin1();
-    QByteArray key;
-    if (t.size() == 2 * Ed25519PublicKeyBytes && isHexText(t))
-        key = QByteArray::fromHex(t);
-    else
-        key = strictBase64(t);
-    if (key.size() != Ed25519PublicKeyBytes)
-        return {};
-    return key;
-}
 
 ManifestCheck checkManifest(const QByteArray &manifest, const QByteArray &signatureText,
                             const QByteArray &publicKey)
 {
     ManifestCheck result;
-    if (publicKey.size() != Ed25519PublicKeyBytes) {
+    switch (checkEd25519Signature(manifest, signatureText, publicKey)) {
+    case SignatureCheck::Valid:
+        break;
+    case SignatureCheck::NoKey:
         result.error = ManifestError::NoKey;
         return result;
-    }
-    const QByteArray signature = strictBase64(signatureText.trimmed());
-    if (signature.size() != Ed25519SignatureBytes) {
+    case SignatureCheck::Unsigned:
         result.error = ManifestError::Unsigned;
         return result;
-    }
-    // Without the module nothing can be verified, so nothing passes.
-    NetModule *module = netModule();
-    if (!module || !module->verifySignature(manifest, signature, publicKey)) {
+    case SignatureCheck::BadSignature:
         result.error = ManifestError::BadSignature;
         return result;
     }
@@ -100,7 +55,7 @@ ManifestCheck checkManifest(const QByteArray &manifest, const QByteArray &signat
         m.text = text.toString();
     else if (!text.isUndefined() && !text.isNull())
         return result;
-    if (!readSize(o.value(u"size"), &m.size))
+    if (!readWholeNumber(o.value(u"size"), 1, &m.size))
         return result;
     const QByteArray hex = digest.toString().toLatin1();
     if (!digest.isString() || hex.size() != 64 || !isHexText(hex))

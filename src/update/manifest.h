@@ -45,10 +45,6 @@ struct ManifestCheck
     UpdateManifest manifest;
 };
 
-// The 32-byte Ed25519 public key from its configured text: 64 hex digits or
-// base64. Empty when the text is neither.
-QByteArray decodePublicKey(const QString &text);
-
 // Checks the signature (base64 text, surrounding white space allowed) over the
 // exact manifest bytes, then reads the manifest.
 ManifestCheck checkManifest(const QByteArray &manifest, const QByteArray &signatureText,

@@ -4,6 +4,7 @@
 #include "platform/http.h"
 #include "platform/netmodule.h"
 #include "platform/services.h"
+#include "platform/signeddata.h"
 #include "update/replacescript.h"
 #include "update/selfreplace.h"
 
@@ -152,7 +153,7 @@ void Updater::runSetUp(const UpdateSink &sink, const QString &manifestUrl, const
         return;
     }
     const QByteArray signature = http.get(manifestUrl + QLatin1String(kSignatureSuffix));
-    const ManifestCheck check = checkManifest(manifest, signature, decodePublicKey(publicKey));
+    const ManifestCheck check = checkManifest(manifest, signature, decodeEd25519PublicKey(publicKey));
     if (check.error != ManifestError::None) {
         refuse(manifestErrorText(check.error));
         return;

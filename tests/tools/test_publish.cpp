@@ -7,6 +7,7 @@
 #include "feedsource.h"
 
 #include "catalogue/feed.h"
+#include "platform/signeddata.h"
 
 #include <QApplication>
 #include <QDir>
@@ -94,7 +95,7 @@ void TestPublish::keysAndSignatures()
     QVERIFY(!(permissions & (QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                              QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther |
                              QFileDevice::ExeOther)));
-    const QByteArray publicKey = decodeFeedPublicKey(QString::fromLatin1(readFile(key + u".pub"_s)));
+    const QByteArray publicKey = decodeEd25519PublicKey(QString::fromLatin1(readFile(key + u".pub"_s)));
     QCOMPARE(publicKey.size(), 32);
     // A second keygen never replaces the key.
     const QByteArray pem = readFile(key);

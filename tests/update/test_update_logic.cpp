@@ -1,3 +1,4 @@
+#include "platform/signeddata.h"
 #include "update/manifest.h"
 #include "update/progress.h"
 #include "update/replacescript.h"
@@ -121,7 +122,7 @@ void TestUpdateLogic::publicKey()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, key);
-    QCOMPARE(decodePublicKey(text), key);
+    QCOMPARE(decodeEd25519PublicKey(text), key);
 }
 
 void TestUpdateLogic::manifest_data()
