@@ -7,6 +7,7 @@
 #include "catalogue/feed.h"
 #include "catalogue/tileicon.h"
 #include "platform/form.h"
+#include "platform/guithread.h"
 #include "platform/services.h"
 #include "platform/widgets.h"
 
@@ -173,35 +174,26 @@ void CatalogueFeedLoader::start()
     const QPointer<CatalogueFeedLoader> guard(this);
     std::thread([guard, settings] {
         const FeedRefresh refresh = refreshCatalogueFeed(settings, QDateTime::currentDateTimeUtc());
-        QCoreApplication *app = QCoreApplication::instance();
-        if (!app)
-            return;
-        QMetaObject::invokeMethod(
-            app,
-            [guard, refresh] {
-                CatalogueFeedLoader *self = guard.data();
-                if (!self)
-                    return;
-                if (refresh.accepted) {
-                    self->m_accepted = true;
-                    self->m_records = refresh.feed.records;
-                    self->m_sequence = refresh.feed.sequence;
-                }
-                self->m_refusal = feedErrorText(refresh.refused);
-                self->m_finished = true;
-                if (!self->m_refusal.isEmpty() && self->m_main) {
-                    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("软件目录"),
-                                                self->m_refusal + QStringLiteral("，软件目录保持原样。"),
-                                                QMessageBox::Ok, self->m_main);
-                    box->setObjectName(QStringLiteral("catalogueFeedRefused"));
-                    box->setTextFormat(Qt::PlainText);
-                    box->setWindowModality(Qt::NonModal);
-                    box->setAttribute(Qt::WA_DeleteOnClose);
-                    box->show();
-                }
-                emit self->refreshed();
-            },
-            Qt::QueuedConnection);
+        writeOnGui(guard, [refresh](CatalogueFeedLoader *self) {
+            if (refresh.accepted) {
+                self->m_accepted = true;
+                self->m_records = refresh.feed.records;
+                self->m_sequence = refresh.feed.sequence;
+            }
+            self->m_refusal = feedErrorText(refresh.refused);
+            self->m_finished = true;
+            if (!self->m_refusal.isEmpty() && self->m_main) {
+                auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("软件目录"),
+                                            self->m_refusal + QStringLiteral("，软件目录保持原样。"),
+                                            QMessageBox::Ok, self->m_main);
+                box->setObjectName(QStringLiteral("catalogueFeedRefused"));
+                box->setTextFormat(Qt::PlainText);
+                box->setWindowModality(Qt::NonModal);
+                box->setAttribute(Qt::WA_DeleteOnClose);
+                box->show();
+            }
+            emit self->refreshed();
+        });
     }).detach();
 }
 
