@@ -5,6 +5,7 @@ target_sources(launcher_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/netmodule.h ${CMAKE_CURRENT_LIST_DIR}/netmodule.cpp
     ${CMAKE_CURRENT_LIST_DIR}/signeddata.h ${CMAKE_CURRENT_LIST_DIR}/signeddata.cpp
     ${CMAKE_CURRENT_LIST_DIR}/plugin.h ${CMAKE_CURRENT_LIST_DIR}/plugin.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/moduleloader.h
     ${CMAKE_CURRENT_LIST_DIR}/registrystore.h ${CMAKE_CURRENT_LIST_DIR}/registrystore.cpp
     ${CMAKE_CURRENT_LIST_DIR}/config.h ${CMAKE_CURRENT_LIST_DIR}/config.cpp
     ${CMAKE_CURRENT_LIST_DIR}/exitroutines.h ${CMAKE_CURRENT_LIST_DIR}/exitroutines.cpp

@@ -1,37 +1,22 @@
 #include "platform/netmodule.h"
 
-#include "platform/plugin.h"
-
-#include <QCoreApplication>
-#include <QObject>
-#include <QThread>
-
-#include <atomic>
-#include <mutex>
+#include "platform/moduleloader.h"
 
 namespace launcher {
 
 namespace {
-std::atomic<NetModule *> g_module{nullptr};
+constinit ModuleLoader<NetModule> g_loader{u"launcher_net", "LAUNCHER_NET_PLUGIN",
+                                           "no network, downloads or signature checks"};
 } // namespace
 
 NetModule *netModule()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        QObject *root = loadProgramModule(QStringLiteral("launcher_net"), "LAUNCHER_NET_PLUGIN");
-        // Loaded on a worker thread, the module's object would belong to a thread that
-        // ends; it belongs to the program's main thread like every other module.
-        if (root && QCoreApplication::instance() && root->thread() != QCoreApplication::instance()->thread())
-            root->moveToThread(QCoreApplication::instance()->thread());
-        g_module.store(qobject_cast<NetModule *>(root));
-    });
-    return g_module.load();
+    return g_loader.get();
 }
 
 bool netModuleLoaded()
 {
-    return g_module.load() != nullptr;
+    return g_loader.loaded();
 }
 
 } // namespace launcher

@@ -23,7 +23,7 @@ QStringList moduleFolders(const QString &programFolder)
     return {programFolder, installedModuleFolder(programFolder)};
 }
 
-QObject *loadProgramModule(const QString &baseName, const char *pathVariable)
+QObject *loadProgramModule(const QString &baseName, const char *pathVariable, const char *withoutIt)
 {
     const QString named = qEnvironmentVariable(pathVariable);
     QStringList candidates;
@@ -37,11 +37,18 @@ QObject *loadProgramModule(const QString &baseName, const char *pathVariable)
     QStringList errors;
     for (const QString &path : std::as_const(candidates)) {
         QPluginLoader loader(path);
-        if (QObject *instance = loader.instance())
+        if (QObject *instance = loader.instance()) {
+            // Loaded on a worker thread, the root object would belong to a thread that
+            // ends; it belongs to the main thread like the rest of the program.
+            QCoreApplication *application = QCoreApplication::instance();
+            if (application && instance->thread() != application->thread())
+                instance->moveToThread(application->thread());
             return instance;
+        }
         errors.append(loader.errorString());
     }
-    qWarning("module %s not loaded: %s", qPrintable(baseName), qPrintable(errors.join(u"; ")));
+    qWarning("module %s not loaded (%s): %s", qPrintable(baseName), withoutIt,
+             qPrintable(errors.join(u"; ")));
     return nullptr;
 }
 

@@ -8,10 +8,13 @@ class QObject;
 namespace launcher {
 
 // Loads one of the program's own modules (a Qt plugin named `baseName` without
-// suffix) and returns its root object, or nullptr with a log line when it is missing
-// or broken. The environment variable `pathVariable`, when set, names the module file
-// instead. The module stays loaded for the rest of the run.
-QObject *loadProgramModule(const QString &baseName, const char *pathVariable);
+// suffix) and returns its root object, or nullptr with a log line (naming what the
+// program does without it, `withoutIt`) when it is missing or broken. The environment
+// variable `pathVariable`, when set, names the module file instead. The module stays
+// loaded for the rest of the run, and its root object belongs to the program's main
+// thread whichever thread loaded it. Callers load through ModuleLoader, which makes
+// sure this runs once per module.
+QObject *loadProgramModule(const QString &baseName, const char *pathVariable, const char *withoutIt);
 
 // Where the modules are looked for, in this order: beside the program (a build
 // folder, an unpacked copy), then the installed module folder.

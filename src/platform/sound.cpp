@@ -1,30 +1,22 @@
 #include "platform/sound.h"
 
-#include "platform/plugin.h"
-
-#include <QObject>
-#include <QString>
+#include "platform/moduleloader.h"
 
 namespace launcher {
 
 namespace {
-bool g_tried = false;
-SoundModule *g_module = nullptr;
+constinit ModuleLoader<SoundModule> g_loader{u"launcher_sound", "LAUNCHER_SOUND_PLUGIN",
+                                             "sounds are skipped"};
 } // namespace
 
 SoundModule *soundModule()
 {
-    if (g_tried)
-        return g_module;
-    g_tried = true;
-    g_module = qobject_cast<SoundModule *>(
-        loadProgramModule(QStringLiteral("launcher_sound"), "LAUNCHER_SOUND_PLUGIN"));
-    return g_module;
+    return g_loader.get();
 }
 
 bool soundModuleLoaded()
 {
-    return g_module != nullptr;
+    return g_loader.loaded();
 }
 
 } // namespace launcher

@@ -1,6 +1,6 @@
 #include "platform/webengine.h"
 
-#include "platform/plugin.h"
+#include "platform/moduleloader.h"
 
 #include <QCoreApplication>
 #include <QOpenGLContext>
@@ -14,17 +14,11 @@ Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
 namespace launcher {
 
 namespace {
-bool g_tried = false;
-WebEngineFactory *g_factory = nullptr;
-} // namespace
 
-WebEngineFactory *webEngine()
+bool prepareWebEngine()
 {
-    if (g_tried)
-        return g_factory;
-    g_tried = true;
     if (qEnvironmentVariableIntValue("LAUNCHER_NO_WEB") == 1)
-        return nullptr;
+        return false;
     if (!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts) &&
         !QOpenGLContext::globalShareContext()) {
         auto *context = new QOpenGLContext(QCoreApplication::instance());
@@ -33,14 +27,22 @@ WebEngineFactory *webEngine()
         qt_gl_set_global_share_context(context);
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     }
-    g_factory = qobject_cast<WebEngineFactory *>(
-        loadProgramModule(QStringLiteral("launcher_web"), "LAUNCHER_WEB_PLUGIN"));
-    return g_factory;
+    return true;
+}
+
+constinit ModuleLoader<WebEngineFactory> g_loader{u"launcher_web", "LAUNCHER_WEB_PLUGIN",
+                                                  "web views show their address instead", prepareWebEngine};
+
+} // namespace
+
+WebEngineFactory *webEngine()
+{
+    return g_loader.get();
 }
 
 bool webEngineLoaded()
 {
-    return g_factory != nullptr;
+    return g_loader.loaded();
 }
 
 } // namespace launcher
