@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "app/configwarning.h"
 #include "app/modules.h"
+#include "launcher/version.h"
 #include "platform/config.h"
 #include "platform/exitroutines.h"
 #include "platform/form.h"
@@ -143,7 +144,7 @@ int runLauncher(int argc, char **argv)
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("launcher"));
     QCoreApplication::setOrganizationName(QStringLiteral("launcher"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.1"));
+    QCoreApplication::setApplicationVersion(QString::fromUtf16(ProgramVersion));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Software launcher"));

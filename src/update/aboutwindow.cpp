@@ -1,6 +1,7 @@
 #include "update/windows.h"
 
 #include "app/app.h"
+#include "launcher/version.h"
 #include "platform/config.h"
 #include "platform/services.h"
 #include "platform/widgets.h"
@@ -31,7 +32,13 @@ FormDesign aboutWindowDesign(const QString &authorName, const QString &copyright
     c.push_back({s(u"超文本浏览框1"), Kind::HtmlViewer, {}, QRect(408, 40, 32, 32), {}, 0, {}});
     c.push_back({s(u"图片框_logo"), Kind::PicBox, {}, QRect(125, 75, 80, 80), {}, 0, {}});
     c.push_back({s(u"标签1"), Kind::TransLabel, {}, QRect(229, 86, 96, 28), authorName, 0, {}});
-    c.push_back({s(u"标签2"), Kind::TransLabel, {}, QRect(204, 121, 150, 24), s(u"版本：1.0.1"), 0, {}});
+    c.push_back({s(u"标签2"),
+                 Kind::TransLabel,
+                 {},
+                 QRect(204, 121, 150, 24),
+                 s(u"版本：") + QString::fromUtf16(ProgramVersion),
+                 0,
+                 {}});
     c.push_back(
         {s(u"超级链接框1"), Kind::HyperLinker, {}, QRect(136, 190, 46, 24), s(u"软件官网"), HandCursor, {}});
     c.push_back({s(u"fgl"), Kind::Label, {}, QRect(190, 192, 1, 20), {}, 0, {}});
