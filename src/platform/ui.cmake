@@ -10,5 +10,16 @@ target_sources(launcher_ui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/webengine.h
     ${CMAKE_CURRENT_LIST_DIR}/webengine.cpp
     ${CMAKE_CURRENT_LIST_DIR}/widgets.h
-    ${CMAKE_CURRENT_LIST_DIR}/widgets.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/widgets/buttons.h ${CMAKE_CURRENT_LIST_DIR}/widgets/buttons.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/widgets/containers.h ${CMAKE_CURRENT_LIST_DIR}/widgets/containers.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/widgets/editbox.h ${CMAKE_CURRENT_LIST_DIR}/widgets/editbox.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/widgets/htmlviewer.h ${CMAKE_CURRENT_LIST_DIR}/widgets/htmlviewer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/widgets/hyperlinker.h ${CMAKE_CURRENT_LIST_DIR}/widgets/hyperlinker.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/widgets/kitinputs.h ${CMAKE_CURRENT_LIST_DIR}/widgets/kitinputs.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/widgets/labels.h ${CMAKE_CURRENT_LIST_DIR}/widgets/labels.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/widgets/picbox.h ${CMAKE_CURRENT_LIST_DIR}/widgets/picbox.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/widgets/processbar.h ${CMAKE_CURRENT_LIST_DIR}/widgets/processbar.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/widgets/slidebuttonex.h ${CMAKE_CURRENT_LIST_DIR}/widgets/slidebuttonex.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/widgets/timer.h ${CMAKE_CURRENT_LIST_DIR}/widgets/timer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/widgets/windowex.h ${CMAKE_CURRENT_LIST_DIR}/widgets/windowex.cpp
 )

@@ -1,0 +1,57 @@
+#include "platform/widgets/picbox.h"
+
+#include <QPainter>
+
+namespace launcher {
+
+PicBox::PicBox(QWidget *parent) : QWidget(parent) {}
+
+void PicBox::setPicture(const QByteArray &bytes)
+{
+    m_bytes = bytes;
+    m_image = QImage::fromData(bytes);
+    update();
+}
+
+void PicBox::setImage(const QImage &image)
+{
+    m_image = image;
+    update();
+}
+
+void PicBox::setDisplayMode(int mode)
+{
+    m_mode = mode;
+    update();
+}
+
+void PicBox::setFillColor(const QColor &color)
+{
+    m_fill = color;
+    update();
+}
+
+void PicBox::setHint(const QString &hint)
+{
+    m_hint = hint;
+    update();
+}
+
+void PicBox::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (m_fill.isValid())
+        p.fillRect(rect(), m_fill);
+    if (!m_image.isNull()) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (m_mode == 1)
+            p.drawImage(rect(), m_image);
+        else
+            p.drawImage(QPoint(0, 0), m_image);
+    } else if (!m_hint.isEmpty()) {
+        p.setPen(palette().color(QPalette::PlaceholderText));
+        p.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, m_hint);
+    }
+}
+
+} // namespace launcher
