@@ -1,13 +1,10 @@
 #include "app/app.h"
 
 #include "app/layouts.h"
-#include "catalogue/navstrip.h"
 #include "platform/config.h"
 #include "platform/form.h"
 #include "platform/services.h"
 #include "platform/widgets.h"
-
-#include <QFont>
 
 namespace launcher {
 
@@ -49,27 +46,9 @@ void App::buildMainWindow()
                        "QPushButton#确定[link=\"true\"]:hover { text-decoration: underline; }"
                        "QTabWidget#选择夹1::pane { border: none; background: white; }"));
 
-    QFont entryFont(QStringLiteral("微软雅黑"));
-    entryFont.setPixelSize(12);
-    entryFont.setWeight(QFont::Normal);
-    for (int k = 0; k < NavigationEntryCount; ++k) {
-        auto *entry = main->control<HyperLinker>(QString::fromUtf16(navigationEntries[k].caption));
-        entry->setFont(entryFont);
-        entry->setTextColors(QColor(50, 200, 100), QColor(111, 223, 139));
-        entry->setBackgroundColor(navigationNormalColor());
-        // The switch happens on press, not on release.
-        connect(entry, &HyperLinker::leftPressed, this, [this, k] { selectNavigationEntry(m_main, k); });
-    }
-    main->control<PicBox>(QStringLiteral("滑块"))->setFillColor(QColor(38, 170, 71));
-
     connect(main, &Form::created, this, [this] {
-        selectNavigationEntry(m_main, 0);
         // The window is not on screen yet; the toolkit shows it when creation completes.
         m_main->hide();
-        for (const char16_t *name : {u"图片框3", u"图片框5"}) {
-            if (auto *background = m_main->control<PicBox>(QString::fromUtf16(name)))
-                background->setVisible(true);
-        }
     });
     connect(main, &Form::positionChanged, this, &App::dockMenu);
     connect(main, &Form::sizeChanged, this, [this] {

@@ -1,7 +1,5 @@
 #include "app/layouts.h"
 
-#include "catalogue/navstrip.h"
-
 namespace launcher {
 
 namespace {
@@ -32,25 +30,9 @@ FormDesign mainWindowDesign(const QString &productTitle)
     c.push_back(
         {s(u"关闭1"), Kind::SuperBtn, s(u"外形框2"), QRect(849, -1, 50, 35), s(u"□"), 0, s(u"最大化")});
     c.push_back({s(u"关闭"), Kind::SuperBtn, s(u"外形框2"), QRect(899, -1, 50, 35), s(u"×"), 0, s(u"关闭")});
-    // Separators first, so the entries they sit among stay on top of them.
-    c.push_back({s(u"分隔1"), Kind::PicBox, s(u"外形框1"), QRect(314, 61, 2, 35), {}, 0, {}});
-    c.push_back({s(u"分隔2"), Kind::PicBox, s(u"外形框1"), QRect(631, 61, 2, 35), {}, 0, {}});
-    for (int k = 0; k < NavigationEntryCount; ++k) {
-        const QString caption = QString::fromUtf16(navigationEntries[k].caption);
-        c.push_back(
-            {caption,
-             Kind::HyperLinker,
-             s(u"外形框1"),
-             QRect(NavigationEntryStep * k, NavigationRowY, NavigationEntryWidth, NavigationEntryHeight),
-             caption,
-             HandCursor,
-             {}});
-    }
-    c.push_back({s(u"滑块"), Kind::PicBox, s(u"外形框1"), QRect(0, 31, 65, 8), {}, 0, {}});
-    QStringList titles;
-    for (const auto &e : navigationEntries)
-        titles << QString::fromUtf16(e.pageTitle);
-    c.push_back({s(u"选择夹1"), Kind::Tab, {}, QRect(4, 75, 940, 570), titles.join(u'|'), 0, {}});
+    // The page area; the feature areas add its pages and the strip that switches them
+    // (into 外形框1) when the window has been built.
+    c.push_back({s(u"选择夹1"), Kind::Tab, {}, QRect(4, 75, 940, 570), {}, 0, {}});
     c.push_back({s(u"确定"), Kind::SuperBtn, {}, QRect(767, 617, 176, 26), s(SloganCaption), HandCursor, {}});
     return f;
 }

@@ -72,6 +72,7 @@ void CataloguePages::ensureAll()
 
 void installCatalogue(App &app)
 {
+    installNavigationStrip(app);
     app.onMainWindowBuilt([&app](Form *main) {
         // Lives as long as the main window; the downloads list is its child window.
         auto *downloads = new CatalogueDownloads(app.config(), main);
@@ -82,6 +83,13 @@ void installCatalogue(App &app)
         // for the first page.
         auto *pages = new CataloguePages(app, main, downloads);
         pages->ensurePage(0);
+        // The pages' backgrounds are shown once the window is created.
+        QObject::connect(main, &Form::created, main, [main] {
+            for (const char16_t *name : {u"图片框3", u"图片框5"}) {
+                if (auto *background = main->control<PicBox>(QString::fromUtf16(name)))
+                    background->setVisible(true);
+            }
+        });
     });
 }
 

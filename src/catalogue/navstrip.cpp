@@ -1,8 +1,12 @@
 #include "catalogue/navstrip.h"
 
+#include "app/app.h"
 #include "platform/colour.h"
 #include "platform/form.h"
 #include "platform/widgets.h"
+
+#include <QColor>
+#include <QFont>
 
 namespace launcher {
 
@@ -46,6 +50,54 @@ void selectNavigationEntry(Form *mainWindow, int k)
         slider->move(selected->x(), slider->y());
     if (auto *tab = mainWindow->control<Tab>(QStringLiteral("选择夹1")))
         tab->setCurrentPage(k);
+}
+
+void addNavigationStrip(Form *mainWindow)
+{
+    const QString frame = QStringLiteral("外形框1");
+    std::vector<ControlDesign> strip;
+    // Separators first, so the entries they sit among stay on top of them.
+    strip.push_back({QStringLiteral("分隔1"), Kind::PicBox, frame, QRect(314, 61, 2, 35), {}, 0, {}});
+    strip.push_back({QStringLiteral("分隔2"), Kind::PicBox, frame, QRect(631, 61, 2, 35), {}, 0, {}});
+    for (int k = 0; k < NavigationEntryCount; ++k) {
+        const QString caption = QString::fromUtf16(navigationEntries[k].caption);
+        strip.push_back(
+            {caption,
+             Kind::HyperLinker,
+             frame,
+             QRect(NavigationEntryStep * k, NavigationRowY, NavigationEntryWidth, NavigationEntryHeight),
+             caption,
+             HandCursor,
+             {}});
+    }
+    strip.push_back({QStringLiteral("滑块"), Kind::PicBox, frame, QRect(0, 31, 65, 8), {}, 0, {}});
+    mainWindow->addControls(strip);
+
+    if (auto *tab = mainWindow->control<Tab>(QStringLiteral("选择夹1"))) {
+        for (const NavigationEntry &entry : navigationEntries)
+            tab->addTab(new QWidget(tab), QString::fromUtf16(entry.pageTitle));
+    }
+
+    QFont entryFont(QStringLiteral("微软雅黑"));
+    entryFont.setPixelSize(12);
+    entryFont.setWeight(QFont::Normal);
+    for (int k = 0; k < NavigationEntryCount; ++k) {
+        auto *entry = mainWindow->control<HyperLinker>(QString::fromUtf16(navigationEntries[k].caption));
+        entry->setFont(entryFont);
+        entry->setTextColors(QColor(50, 200, 100), QColor(111, 223, 139));
+        entry->setBackgroundColor(navigationNormalColor());
+        // The switch happens on press, not on release.
+        QObject::connect(entry, &HyperLinker::leftPressed, mainWindow,
+                         [mainWindow, k] { selectNavigationEntry(mainWindow, k); });
+    }
+    mainWindow->control<PicBox>(QStringLiteral("滑块"))->setFillColor(QColor(38, 170, 71));
+    QObject::connect(mainWindow, &Form::created, mainWindow,
+                     [mainWindow] { selectNavigationEntry(mainWindow, 0); });
+}
+
+void installNavigationStrip(App &app)
+{
+    app.onMainWindowBuilt(addNavigationStrip);
 }
 
 } // namespace launcher

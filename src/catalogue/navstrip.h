@@ -6,6 +6,7 @@
 
 namespace launcher {
 
+class App;
 class Form;
 
 struct NavigationEntry
@@ -27,5 +28,12 @@ int navigationNormalColor();    // white, packed
 
 // Highlights entry k, moves the slider over it and shows page k of 选择夹1.
 void selectNavigationEntry(Form *mainWindow, int k);
+
+// Puts the strip into a built main window: the separators, one entry per page, the
+// slider, and the (empty) pages of 选择夹1 with their titles. A press on an entry
+// selects it; page 0 is selected when the window is created.
+void addNavigationStrip(Form *mainWindow);
+// Has the program's main window get the strip once it is built.
+void installNavigationStrip(App &app);
 
 } // namespace launcher

@@ -1,7 +1,6 @@
 #include "catalogue/pages.h"
 
 #include "app/app.h"
-#include "app/timednotice.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/downloads.h"
 #include "catalogue/feed.h"
@@ -9,6 +8,7 @@
 #include "platform/form.h"
 #include "platform/guithread.h"
 #include "platform/services.h"
+#include "platform/timednotice.h"
 #include "platform/widgets.h"
 
 #include <QCoreApplication>

@@ -9,4 +9,5 @@ target_sources(launcher_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/registrystore.h ${CMAKE_CURRENT_LIST_DIR}/registrystore.cpp
     ${CMAKE_CURRENT_LIST_DIR}/config.h ${CMAKE_CURRENT_LIST_DIR}/config.cpp
     ${CMAKE_CURRENT_LIST_DIR}/exitroutines.h ${CMAKE_CURRENT_LIST_DIR}/exitroutines.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/timednotice.h ${CMAKE_CURRENT_LIST_DIR}/timednotice.cpp
     ${CMAKE_CURRENT_LIST_DIR}/services.h)

@@ -124,7 +124,8 @@ void applyText(QWidget *w, Kind kind, const QString &text)
         break;
     case Kind::Tab: {
         auto *tab = static_cast<Tab *>(w);
-        const QStringList titles = text.split(u'|');
+        // Without titles the tab starts with no pages; they are added later.
+        const QStringList titles = text.isEmpty() ? QStringList() : text.split(u'|');
         for (const QString &title : titles) {
             auto *page = new QWidget(tab);
             tab->addTab(page, title);
@@ -165,24 +166,31 @@ Form::Form(const FormDesign &design, QWidget *owner)
     setWindowTitle(design.title);
     setFixedSize(design.size);
     setSizeGripEnabled(false);
-    build(design);
+    addControls(design.controls);
 }
 
 Form::~Form() = default;
 
-void Form::build(const FormDesign &design)
+void Form::addControls(const std::vector<ControlDesign> &controls)
 {
     QHash<QString, QWidget *> byName;
-    for (const ControlDesign &c : design.controls) {
+    // A parent named by an earlier row of the same table wins over one of the same
+    // name already in the window.
+    const auto named = [this, &byName](const QString &name) -> QWidget * {
+        if (QWidget *w = byName.value(name))
+            return w;
+        return findChild<QWidget *>(name);
+    };
+    for (const ControlDesign &c : controls) {
         QWidget *parent = this;
         if (!c.parent.isEmpty()) {
             const qsizetype hash = c.parent.indexOf(u'#');
             if (hash > 0) {
-                auto *tab = qobject_cast<Tab *>(byName.value(c.parent.left(hash)));
+                auto *tab = qobject_cast<Tab *>(named(c.parent.left(hash)));
                 const int index = c.parent.mid(hash + 1).toInt();
                 if (tab && tab->page(index))
                     parent = tab->page(index);
-            } else if (QWidget *p = byName.value(c.parent)) {
+            } else if (QWidget *p = named(c.parent)) {
                 parent = p;
             }
         }

@@ -101,6 +101,12 @@ public:
     // false to keep the window. Without a handler the window is destroyed.
     std::function<bool()> canBeClosed;
 
+    // Adds rows to a built window as its design would have made them, after the
+    // controls it has; a row's parent may name a control already there. For feature
+    // areas that put their own controls into a window the program builds (the
+    // catalogue's navigation strip in the main window).
+    void addControls(const std::vector<ControlDesign> &controls);
+
     // Minimise (2) or restore (0); other values as Qt's window states.
     void setPositionState(int state);
     void setAlwaysOnTop(bool onTop);
@@ -125,7 +131,6 @@ protected:
     void reject() override;
 
 private:
-    void build(const FormDesign &design);
     unsigned m_flags = 0;
     bool m_loaded = false;
     bool m_activatedOnce = false;

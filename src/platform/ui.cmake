@@ -1,4 +1,4 @@
-target_sources(launcher_ui PRIVATE
+target_sources(launcher_toolkit PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/colour.h
     ${CMAKE_CURRENT_LIST_DIR}/form.h
     ${CMAKE_CURRENT_LIST_DIR}/form.cpp

@@ -63,6 +63,7 @@ private slots:
         QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
         m_services = std::make_unique<TestServices>(m_config);
         m_app = std::make_unique<App>(*m_services, m_config);
+        installNavigationStrip(*m_app);
         m_app->start();
         QVERIFY(QTest::qWaitForWindowExposed(main()));
     }
@@ -157,6 +158,23 @@ private slots:
         QVERIFY(main()->isVisible());
         QVERIFY(main()->isEnabled());
         QVERIFY(!m_app->closeConfirmation());
+    }
+
+    // The frame alone has the page area but no pages and no strip: those come from the
+    // catalogue when it is installed.
+    void frameWithoutCatalogue()
+    {
+        QStringList errors;
+        const Config config = Config::fromText({}, QStringLiteral("test"), &errors);
+        TestServices services(config);
+        App app(services, config);
+        app.start(false);
+        auto *tab = app.mainWindow()->control<Tab>(name(u"选择夹1"));
+        QVERIFY(tab);
+        QCOMPARE(tab->count(), 0);
+        QVERIFY(app.mainWindow()->findChildren<HyperLinker *>().isEmpty());
+        QVERIFY(!app.mainWindow()->control<PicBox>(name(u"滑块")));
+        QVERIFY(app.mainWindow()->control<SuperBtn>(name(u"确定")));
     }
 
     void pageTitles()

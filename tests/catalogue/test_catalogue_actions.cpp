@@ -3,7 +3,7 @@
 
 #include "catalogueenv.h"
 
-#include "app/timednotice.h"
+#include "platform/timednotice.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "app/timednotice.h"
+#include "platform/timednotice.h"
 
 namespace launcher {
 
