@@ -4,6 +4,7 @@
 #include "platform/config.h"
 #include "platform/form.h"
 #include "platform/services.h"
+#include "platform/settings.h"
 #include "platform/widgets.h"
 
 namespace launcher {
@@ -29,7 +30,7 @@ void App::start(bool show)
 
 void App::buildMainWindow()
 {
-    m_main = new Form(mainWindowDesign(m_config.string(u"general.product_title")));
+    m_main = new Form(mainWindowDesign(settings::productTitle.in(m_config)));
     Form *main = m_main;
     main->setStyleSheet(
         QStringLiteral("QDialog#启动窗口 { background: white; }"
@@ -77,7 +78,7 @@ void App::buildMainWindow()
     // The slogan is a link only where an address is configured; otherwise it reads as
     // plain text and pressing it does nothing.
     auto *slogan = main->control<SuperBtn>(QStringLiteral("确定"));
-    const QString sloganAddress = m_config.string(u"general.slogan_url");
+    const QString sloganAddress = settings::sloganUrl.in(m_config);
     slogan->setProperty("link", !sloganAddress.isEmpty());
     if (sloganAddress.isEmpty()) {
         slogan->setCursor(Qt::ArrowCursor);

@@ -5,6 +5,7 @@
 #include "platform/config.h"
 #include "platform/form.h"
 #include "platform/services.h"
+#include "platform/settings.h"
 #include "platform/widgets.h"
 
 #include <algorithm>
@@ -14,10 +15,10 @@ namespace launcher {
 MusicPlayer::MusicPlayer(App &app) : QObject(&app), m_app(app)
 {
     setObjectName(QStringLiteral("music"));
-    m_songs = app.config().stringList(u"music.songs");
+    m_songs = settings::musicSongs.in(app.config());
     m_songs.resize(SongCount);
     m_hasSongs = std::any_of(m_songs.cbegin(), m_songs.cend(), [](const QString &s) { return !s.isEmpty(); });
-    m_stopAddress = app.config().string(u"music.stop_url");
+    m_stopAddress = settings::musicStopUrl.in(app.config());
 }
 
 MusicPlayer *MusicPlayer::of(const App &app)

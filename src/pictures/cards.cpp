@@ -5,6 +5,7 @@
 #include "pictures/picturefetch.h"
 #include "pictures/toolwindow.h"
 #include "platform/config.h"
+#include "platform/settings.h"
 #include "platform/widgets.h"
 
 #include <QAbstractButton>
@@ -90,7 +91,7 @@ Form *createCardWindow(App &app, QWidget *owner)
 {
     const Config &config = app.config();
     auto *form = new Form(
-        cardFormDesign(config.string(u"cards.default_qq"), config.string(u"cards.default_name")), owner);
+        cardFormDesign(settings::cardsDefaultQq.in(config), settings::cardsDefaultName.in(config)), owner);
     auto *box = form->control<PicBox>(u"图片框1"_s);
     // The label ends two pixels above the number box; its two lines must fit it.
     auto *label = form->control<TransLabel>(u"透明标签1"_s);

@@ -5,6 +5,7 @@
 #include "pictures/picturefetch.h"
 #include "pictures/toolwindow.h"
 #include "platform/config.h"
+#include "platform/settings.h"
 #include "platform/widgets.h"
 
 #include <QAbstractButton>
@@ -70,7 +71,7 @@ Form *createMemeWindow(App &app, QWidget *owner)
     const Config *config = &app.config();
 
     QObject::connect(form, &Form::created, box, [&services, box, config] {
-        const QString path = memeOpeningPath(config->string(u"cards.default_qq"));
+        const QString path = memeOpeningPath(settings::cardsDefaultQq.in(*config));
         loadPicture(services, box, apiAddress(*config, ApiHost::A, path));
     });
     const auto loadStyle = [&services, box, edit, config](int style) {

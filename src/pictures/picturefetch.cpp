@@ -2,6 +2,7 @@
 
 #include "platform/config.h"
 #include "platform/services.h"
+#include "platform/settings.h"
 #include "platform/widgets.h"
 
 #include <QPointer>
@@ -12,7 +13,7 @@ namespace launcher {
 
 QString apiAddress(const Config &config, ApiHost host, const QString &pathAndQuery)
 {
-    const QString name = config.string(host == ApiHost::A ? u"api.host_a" : u"api.host_b");
+    const QString name = (host == ApiHost::A ? settings::apiHostA : settings::apiHostB).in(config);
     if (name.trimmed().isEmpty())
         return QString();
     return u"https://"_s + name + pathAndQuery;

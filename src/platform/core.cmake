@@ -8,6 +8,7 @@ target_sources(launcher_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/moduleloader.h
     ${CMAKE_CURRENT_LIST_DIR}/registrystore.h ${CMAKE_CURRENT_LIST_DIR}/registrystore.cpp
     ${CMAKE_CURRENT_LIST_DIR}/config.h ${CMAKE_CURRENT_LIST_DIR}/config.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/settings.h ${CMAKE_CURRENT_LIST_DIR}/settings.cpp
     ${CMAKE_CURRENT_LIST_DIR}/exitroutines.h ${CMAKE_CURRENT_LIST_DIR}/exitroutines.cpp
     ${CMAKE_CURRENT_LIST_DIR}/timednotice.h ${CMAKE_CURRENT_LIST_DIR}/timednotice.cpp
     ${CMAKE_CURRENT_LIST_DIR}/services.h)

@@ -2,6 +2,7 @@
 
 #include "platform/config.h"
 #include "platform/netmodule.h"
+#include "platform/settings.h"
 
 #include <QUrl>
 
@@ -126,11 +127,11 @@ QByteArray HttpClient::get(const QString &url)
 HttpClient::Options httpOptionsFromConfig(const Config &config)
 {
     HttpClient::Options options;
-    options.connectTimeoutMs = int(config.integer(u"http.connect_timeout_ms", options.connectTimeoutMs));
-    options.totalTimeoutMs = int(config.integer(u"http.total_timeout_ms", options.totalTimeoutMs));
-    options.maxBytes = config.integer(u"http.max_bytes", options.maxBytes);
-    options.caFile = config.string(u"http.ca_file");
-    options.proxy = config.string(u"http.proxy");
+    options.connectTimeoutMs = int(settings::httpConnectTimeoutMs.in(config));
+    options.totalTimeoutMs = int(settings::httpTotalTimeoutMs.in(config));
+    options.maxBytes = settings::httpMaxBytes.in(config);
+    options.caFile = settings::httpCaFile.in(config);
+    options.proxy = settings::httpProxy.in(config);
     return options;
 }
 

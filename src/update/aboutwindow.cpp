@@ -4,6 +4,7 @@
 #include "launcher/version.h"
 #include "platform/config.h"
 #include "platform/services.h"
+#include "platform/settings.h"
 #include "platform/widgets.h"
 
 namespace launcher {
@@ -70,24 +71,24 @@ Form *createAboutWindow(App &app, QWidget *owner)
 {
     const Config &config = app.config();
     auto *form = new Form(
-        aboutWindowDesign(config.string(u"about.author_name"), config.string(u"about.copyright")), owner);
+        aboutWindowDesign(settings::aboutAuthorName.in(config), settings::aboutCopyright.in(config)), owner);
     const QColor textColour =
         form->control<TransLabel>(s(u"标签3"))->palette().color(QPalette::Active, QPalette::WindowText);
     auto *viewer = form->control<HtmlViewer>(s(u"超文本浏览框1"));
     struct Link
     {
         const char16_t *name;
-        const char16_t *key;
+        const TextSetting &address;
         bool inWindow; // the designers' site opens in the window's own small browser box
     };
     static const Link links[] = {
-        {u"超级链接框1", u"about.software_site", false},
-        {u"超级链接框2", u"about.author_chat", false},
-        {u"超级链接框3", u"about.designers_site", true},
+        {u"超级链接框1", settings::aboutSoftwareSite, false},
+        {u"超级链接框2", settings::aboutAuthorChat, false},
+        {u"超级链接框3", settings::aboutDesignersSite, true},
     };
     for (const Link &l : links) {
         auto *link = form->control<HyperLinker>(s(l.name));
-        const QString address = config.string(QStringView(l.key)).trimmed();
+        const QString address = l.address.in(config).trimmed();
         if (address.isEmpty()) {
             showAsPlainText(link, textColour);
             continue;

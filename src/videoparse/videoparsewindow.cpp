@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "platform/config.h"
 #include "platform/services.h"
+#include "platform/settings.h"
 #include "platform/widgets.h"
 
 #include <QPointer>
@@ -93,7 +94,7 @@ Form *createVideoParseWindow(App &app, QWidget *owner)
                          if (node < 0 || node >= ParseNodeCount)
                              return;
                          // Every node leads to the same service.
-                         const QString base = appGuard->config().string(u"videoparse.parse_base");
+                         const QString base = settings::videoParseBase.in(appGuard->config());
                          Services &services = appGuard->services();
                          if (base.isEmpty()) {
                              services.messageBox(s(u"视频解析服务未配置"), MessageButtons::Ok, s(u"提示"),

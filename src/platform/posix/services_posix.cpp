@@ -3,6 +3,7 @@
 #include "platform/exitroutines.h"
 #include "platform/ini.h"
 #include "platform/plugin.h"
+#include "platform/settings.h"
 #include "platform/sound.h"
 
 #include <QApplication>
@@ -64,7 +65,7 @@ bool splitRegistryPath(const QString &fullPath, QString *key, QString *name)
 } // namespace
 
 PosixServices::PosixServices(const Config &config)
-    : m_http(httpOptionsFromConfig(config)), m_registry(config.string(u"registry.file"))
+    : m_http(httpOptionsFromConfig(config)), m_registry(settings::registryFile.in(config))
 {
     seedRandom();
 }
