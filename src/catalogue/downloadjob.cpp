@@ -140,6 +140,8 @@ void DownloadJob::start()
     m_total = -1;
     m_speed = 0;
     m_cancelling = false;
+    m_stopped = false;
+    m_awaitingResume = false;
     ++m_attempt;
     setState(State::Preparing);
 
@@ -178,7 +180,113 @@ void DownloadJob::retry()
     ++m_attempt;
     m_error.clear();
     m_cancelling = false;
+    m_stopped = false;
+    m_awaitingResume = false;
     m_speed = 0;
+    launch();
+}
+
+SavedDownload DownloadJob::saved() const
+{
+    SavedDownload saved;
+    saved.key = m_key;
+    saved.address = m_address;
+    saved.folder = m_settings.folder;
+    saved.path = m_finalPath;
+    saved.sha256 = m_expected.sha256;
+    saved.sha256Source = m_expected.sha256Source;
+    saved.size = m_expected.size;
+    switch (m_state) {
+    case State::Complete:
+        saved.status = SavedDownload::Status::Complete;
+        saved.total = m_total;
+        break;
+    case State::Failed:
+        saved.status = SavedDownload::Status::Failed;
+        saved.error = m_error;
+        break;
+    case State::Cancelled:
+        // Stopped by the program's end, its data kept: the next run continues it.
+        saved.status = m_stopped ? SavedDownload::Status::Unfinished : SavedDownload::Status::Cancelled;
+        break;
+    case State::Preparing:
+    case State::Running:
+    case State::Verifying:
+        saved.status = SavedDownload::Status::Unfinished;
+        break;
+    }
+    return saved;
+}
+
+void DownloadJob::restore(const SavedDownload &saved)
+{
+    if (isActive() && m_state != State::Preparing)
+        return;
+    ++m_attempt; // a name query under way is no longer wanted
+    m_address = saved.address;
+    m_expected = {saved.sha256, saved.size, saved.sha256Source};
+    m_settings.folder = saved.folder;
+    claimedPaths().remove(m_finalPath);
+    m_finalPath = saved.path;
+    if (!m_finalPath.isEmpty())
+        claimedPaths().insert(m_finalPath);
+    m_error.clear();
+    m_done = 0;
+    m_total = -1;
+    m_speed = 0;
+    m_cancelling = false;
+    m_stopped = false;
+    m_awaitingResume = false;
+    switch (saved.status) {
+    case SavedDownload::Status::Complete:
+        m_total = saved.total;
+        m_done = QFileInfo::exists(m_finalPath) ? QFileInfo(m_finalPath).size() : saved.total;
+        m_state = State::Complete;
+        break;
+    case SavedDownload::Status::Failed:
+        m_error = saved.error.isEmpty() ? QStringLiteral("下载失败") : saved.error;
+        m_state = State::Failed;
+        break;
+    case SavedDownload::Status::Cancelled:
+        m_state = State::Cancelled;
+        break;
+    case SavedDownload::Status::Unfinished:
+        m_state = State::Cancelled;
+        m_stopped = true;
+        m_awaitingResume = true;
+        break;
+    }
+    emit changed();
+}
+
+void DownloadJob::resume()
+{
+    if (!m_awaitingResume)
+        return;
+    m_awaitingResume = false;
+    m_stopped = false;
+    if (m_finalPath.isEmpty()) {
+        start(); // it ended before its name was known
+        return;
+    }
+    ++m_attempt;
+    m_error.clear();
+    m_cancelling = false;
+    m_speed = 0;
+    if (!QFileInfo::exists(transferFile() + QStringLiteral(".part"))) {
+        // The transfer had ended: the file waits for its check, or has its name already.
+        if (checked() && QFileInfo::exists(transferFile())) {
+            settle();
+            return;
+        }
+        if (QFileInfo::exists(m_finalPath)) {
+            m_done = QFileInfo(m_finalPath).size();
+            m_total = m_done;
+            setState(State::Complete);
+            return;
+        }
+        // Nothing of it is left: the component fetches it from its start.
+    }
     launch();
 }
 
@@ -286,10 +394,12 @@ void DownloadJob::onEnded()
     }
     if (outcome == dl::Manager::Outcome::Stopped) {
         // Stopped from outside (the program ending): what came stays for a retry.
+        m_stopped = true;
         setState(State::Cancelled);
         return;
     }
     m_cancelling = false;
+    m_stopped = false;
     if (outcome == dl::Manager::Outcome::Failed) {
         fail(describeFailure(QString::fromStdString(m_download->failureReason())));
         return;
@@ -298,6 +408,11 @@ void DownloadJob::onEnded()
         fail(QStringLiteral("下载意外中止"));
         return;
     }
+    settle();
+}
+
+void DownloadJob::settle()
+{
     m_done = QFileInfo(transferFile()).size();
     if (m_total < 0)
         m_total = m_done;
@@ -339,8 +454,12 @@ void DownloadJob::onVerified(const QString &actual)
     if (actual != m_expected.sha256) {
         QFile::remove(unverified);
         removePartialData();
-        fail(actual.isEmpty() ? QStringLiteral("无法读取下载的文件以校验")
-                              : QStringLiteral("文件校验失败（SHA-256 与配置的不符），文件已删除"));
+        if (actual.isEmpty())
+            fail(QStringLiteral("无法读取下载的文件以校验"));
+        else if (m_expected.sha256Source == PromiseSource::CatalogueFeed)
+            fail(QStringLiteral("文件校验失败（SHA-256 与软件目录提供的不符），文件已删除"));
+        else
+            fail(QStringLiteral("文件校验失败（SHA-256 与配置的不符），文件已删除"));
         return;
     }
     if (!QFile::rename(unverified, finalPathFree())) {
@@ -397,6 +516,15 @@ void DownloadJob::cancel()
     // Returns once the connections have stopped (at most the stop wait); the end
     // event then removes what was received.
     m_download->destroy();
+}
+
+void DownloadJob::discardPartialData()
+{
+    if (isActive() || m_state == State::Complete || m_finalPath.isEmpty())
+        return;
+    if (checked())
+        QFile::remove(transferFile());
+    removePartialData();
 }
 
 void DownloadJob::removePartialData()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/downloadstate.h"
 #include "platform/http.h"
 
 #include <QElapsedTimer>
@@ -37,6 +38,7 @@ public:
     {
         QString sha256;   // lower-case hex; empty: not checked
         qint64 size = -1; // bytes; -1: not checked
+        PromiseSource sha256Source = PromiseSource::Configuration;
     };
 
     DownloadJob(const QString &key, const QString &address, const Expected &expected,
@@ -72,6 +74,21 @@ public:
     // Stops a running transfer and keeps what was received, so a retry resumes.
     void stop();
 
+    // The row as it outlives the program. Progress is not part of it: it changes only
+    // when the download starts, learns its name, finishes, fails or is cancelled.
+    SavedDownload saved() const;
+    // Takes up a row of an earlier run; an unfinished one waits for resume().
+    void restore(const SavedDownload &saved);
+    // Continues an unfinished row of an earlier run from what is on disk: from its
+    // partial data, from its finished but unchecked file, or from the start when
+    // neither is left.
+    void resume();
+    // Whether an earlier run left this row unfinished and it has not been resumed yet.
+    bool awaitsResume() const { return m_awaitingResume; }
+    // Removes what an unfinished, failed or cancelled download left on disk; a
+    // finished file stays. Nothing while it is active.
+    void discardPartialData();
+
     // The failure reason of the download component in the user's words.
     static QString describeFailure(const QString &reason);
 
@@ -84,6 +101,8 @@ private:
     void poll();
     void onEvent(int attempt, int kind, int value);
     void onEnded();
+    // The whole file is on disk under its transfer name: check it and give it its name.
+    void settle();
     void onVerified(const QString &actual);
     void fail(const QString &text);
     void setState(State state);
@@ -107,6 +126,8 @@ private:
     double m_speed = 0;
     int m_attempt = 0;
     bool m_cancelling = false;
+    bool m_stopped = false; // stopped from outside: unfinished, not cancelled
+    bool m_awaitingResume = false;
     std::unique_ptr<dl::Manager> m_download;
     QTimer m_poll;
     QElapsedTimer m_clock;

@@ -1,10 +1,12 @@
 #include "catalogue/downloads.h"
 
+#include "catalogue/catalogue.h"
 #include "platform/config.h"
 #include "platform/exitroutines.h"
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -146,6 +148,8 @@ DownloadRow::DownloadRow(DownloadJob *job, QWidget *parent) : QFrame(parent), m_
     m_retry = button(QStringLiteral("重试"));
     m_openFile = button(QStringLiteral("打开文件"));
     m_openFolder = button(QStringLiteral("打开文件夹"));
+    m_remove = button(QStringLiteral("移除"));
+    m_remove->setToolTip(QStringLiteral("从列表中移除（已完成的文件保留）"));
 
     grid->addWidget(m_name, 0, 0, 1, 3);
     grid->addWidget(m_progress, 1, 0, 1, 3);
@@ -155,7 +159,7 @@ DownloadRow::DownloadRow(DownloadJob *job, QWidget *parent) : QFrame(parent), m_
     grid->addWidget(m_status, 3, 0, 1, 3);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    for (QPushButton *b : {m_cancel, m_retry, m_openFile, m_openFolder})
+    for (QPushButton *b : {m_cancel, m_retry, m_openFile, m_openFolder, m_remove})
         buttons->addWidget(b);
     grid->addLayout(buttons, 4, 0, 1, 3);
 
@@ -168,12 +172,20 @@ DownloadRow::DownloadRow(DownloadJob *job, QWidget *parent) : QFrame(parent), m_
             m_job->retry();
     });
     connect(m_openFile, &QPushButton::clicked, this, [this] {
-        if (m_job && m_job->state() == DownloadJob::State::Complete)
+        if (!m_job || m_job->state() != DownloadJob::State::Complete)
+            return;
+        // The file may have gone since the row last looked.
+        if (QFileInfo::exists(m_job->filePath()))
             openLocalPath(m_job->filePath());
+        refresh();
     });
     connect(m_openFolder, &QPushButton::clicked, this, [this] {
         if (m_job)
             openLocalPath(m_job->folder());
+    });
+    connect(m_remove, &QPushButton::clicked, this, [this] {
+        if (m_job && !m_job->isActive())
+            emit removeRequested(m_job->key());
     });
     connect(job, &DownloadJob::changed, this, &DownloadRow::refresh);
     refresh();
@@ -216,6 +228,8 @@ void DownloadRow::refresh()
                              : QString());
     m_left->setText(running ? QStringLiteral("剩余 ") + formatDuration(m_job->secondsLeft()) : QString());
 
+    // A finished file that was moved or deleted since is not offered for opening.
+    const bool fileThere = state != State::Complete || QFileInfo::exists(m_job->filePath());
     QString status;
     QPalette palette = m_status->palette();
     palette.setColor(QPalette::WindowText, palette.color(QPalette::Active, QPalette::Text));
@@ -230,14 +244,16 @@ void DownloadRow::refresh()
         status = QStringLiteral("正在校验…");
         break;
     case State::Complete:
-        status = QStringLiteral("已完成：") + QDir::toNativeSeparators(m_job->filePath());
+        status = fileThere
+                     ? QStringLiteral("已完成：") + QDir::toNativeSeparators(m_job->filePath())
+                     : QStringLiteral("文件已被移动或删除：") + QDir::toNativeSeparators(m_job->filePath());
         break;
     case State::Failed:
         status = m_job->errorText();
         palette.setColor(QPalette::WindowText, QColor(200, 40, 40));
         break;
     case State::Cancelled:
-        status = QStringLiteral("已取消");
+        status = m_job->awaitsResume() ? QStringLiteral("等待继续下载…") : QStringLiteral("已取消");
         break;
     }
     m_status->setText(status);
@@ -245,8 +261,9 @@ void DownloadRow::refresh()
 
     m_cancel->setEnabled(m_job->isActive());
     m_retry->setEnabled(state == State::Failed || state == State::Cancelled);
-    m_openFile->setEnabled(state == State::Complete);
+    m_openFile->setEnabled(state == State::Complete && fileThere);
     m_openFolder->setEnabled(true);
+    m_remove->setEnabled(!m_job->isActive());
 }
 
 void DownloadRow::highlight()
@@ -283,6 +300,17 @@ DownloadRow *DownloadsWindow::addRow(DownloadJob *job)
     m_layout->insertWidget(0, row);
     m_folderLabel->setText(QStringLiteral("保存到：") + QDir::toNativeSeparators(job->folder()));
     return row;
+}
+
+void DownloadsWindow::removeRow(const QString &key)
+{
+    if (DownloadRow *r = row(key)) {
+        m_layout->removeWidget(r);
+        r->hide();
+        r->deleteLater();
+        // Gone from the list at once, not on the next turn of the event loop.
+        r->setObjectName(QString());
+    }
 }
 
 DownloadRow *DownloadsWindow::row(const QString &key) const
@@ -342,7 +370,8 @@ void DownloadsWindow::showInFront()
     activateWindow();
 }
 
-CatalogueDownloads::CatalogueDownloads(const Config &config, QWidget *owner) : QObject(owner), m_owner(owner)
+CatalogueDownloads::CatalogueDownloads(const Config &config, QWidget *owner)
+    : QObject(owner), m_config(config), m_owner(owner), m_stateFile(downloadsStateFile())
 {
     m_settings.folder = downloadFolder(config);
     m_settings.http = httpOptionsFromConfig(config);
@@ -354,6 +383,135 @@ CatalogueDownloads::CatalogueDownloads(const Config &config, QWidget *owner) : Q
     });
     m_settings.connections =
         int(qBound(qint64(1), config.integer(u"catalogue.download_connections", 1), qint64(8)));
+    restore();
+}
+
+namespace {
+
+bool sameFolder(const QString &a, const QString &b)
+{
+    return QDir::cleanPath(a) == QDir::cleanPath(b);
+}
+
+} // namespace
+
+void CatalogueDownloads::ensureWindow()
+{
+    if (!m_window)
+        m_window = new DownloadsWindow(m_owner);
+}
+
+DownloadJob *CatalogueDownloads::addJob(const QString &key, const QString &address,
+                                        const DownloadJob::Expected &expected)
+{
+    ensureWindow();
+    auto *job = new DownloadJob(key, address, expected, m_settings, this);
+    m_jobs.insert(key, job);
+    DownloadRow *row = m_window->addRow(job);
+    connect(row, &DownloadRow::removeRequested, this, &CatalogueDownloads::remove);
+    // Cheap to compare on every progress tick; written only when a kept field changes.
+    connect(job, &DownloadJob::changed, this, &CatalogueDownloads::save);
+    return job;
+}
+
+void CatalogueDownloads::restore()
+{
+    // The rows of this download folder, bottom first so the list keeps its order.
+    QList<SavedDownload> rows = readDownloadsState(m_stateFile);
+    bool unfinished = false;
+    m_restoring = true;
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+        if (!sameFolder(it->folder, m_settings.folder) || m_jobs.contains(it->key))
+            continue;
+        DownloadJob *job = addJob(it->key, it->address, {it->sha256, it->size, it->sha256Source});
+        job->restore(*it);
+        unfinished = unfinished || job->awaitsResume();
+    }
+    m_restoring = false;
+    m_saved.clear();
+    if (m_window) {
+        for (DownloadRow *row : m_window->rows())
+            m_saved.append(row->job()->saved());
+    }
+    if (!unfinished)
+        return;
+    // Resuming loads the network module: not before the window is on screen.
+    if (m_owner)
+        m_owner->installEventFilter(this);
+    else
+        QTimer::singleShot(0, this, &CatalogueDownloads::resumeUnfinished);
+}
+
+bool CatalogueDownloads::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_owner && event->type() == QEvent::Paint) {
+        m_owner->removeEventFilter(this);
+        QTimer::singleShot(0, this, &CatalogueDownloads::resumeUnfinished);
+    }
+    return false;
+}
+
+void CatalogueDownloads::resumeUnfinished()
+{
+    bool resumed = false;
+    for (const QPointer<DownloadJob> &job : std::as_const(m_jobs)) {
+        if (job && job->awaitsResume()) {
+            job->resume();
+            resumed = true;
+        }
+    }
+    // What runs in the background is shown.
+    if (resumed && m_window)
+        m_window->showInFront();
+}
+
+void CatalogueDownloads::save()
+{
+    if (m_restoring)
+        return;
+    QList<SavedDownload> rows;
+    if (m_window) {
+        for (DownloadRow *row : m_window->rows()) {
+            if (row->job())
+                rows.append(row->job()->saved());
+        }
+    }
+    if (rows == m_saved)
+        return;
+    m_saved = rows;
+    // The lists of other download folders stay as they are while their folder exists.
+    QList<SavedDownload> all = rows;
+    for (const SavedDownload &other : readDownloadsState(m_stateFile)) {
+        if (!sameFolder(other.folder, m_settings.folder) && QFileInfo(other.folder).isDir())
+            all.append(other);
+    }
+    if (!writeDownloadsState(m_stateFile, all))
+        qWarning("downloads: cannot write %s", qPrintable(QDir::toNativeSeparators(m_stateFile)));
+}
+
+void CatalogueDownloads::remove(const QString &key)
+{
+    DownloadJob *job = m_jobs.value(key);
+    if (!job || job->isActive())
+        return;
+    job->discardPartialData();
+    m_jobs.remove(key);
+    if (m_window)
+        m_window->removeRow(key);
+    delete job;
+    save();
+}
+
+PromiseSource CatalogueDownloads::sha256Source(const QString &key,
+                                               const DownloadJob::Expected &expected) const
+{
+    // A promise the configuration's own record does not make came from the catalogue
+    // feed, the only other source of an entry's record.
+    const CatalogueEntry *entry = findCatalogueEntry(key);
+    if (!entry || expected.sha256.isEmpty())
+        return expected.sha256Source;
+    return catalogueSha256(m_config, *entry) == expected.sha256 ? PromiseSource::Configuration
+                                                                : PromiseSource::CatalogueFeed;
 }
 
 QString CatalogueDownloads::downloadFolder(const Config &config)
@@ -377,23 +535,23 @@ void CatalogueDownloads::stopAll()
 void CatalogueDownloads::request(const QString &key, const QString &address,
                                  const DownloadJob::Expected &expected)
 {
-    if (!m_window)
-        m_window = new DownloadsWindow(m_owner);
+    ensureWindow();
+    DownloadJob::Expected promised = expected;
+    promised.sha256Source = sha256Source(key, expected);
     DownloadJob *job = m_jobs.value(key);
     if (job && job->isActive()) {
         m_window->bringForward(key);
         return;
     }
     if (!job) {
-        job = new DownloadJob(key, address, expected, m_settings, this);
-        m_jobs.insert(key, job);
-        m_window->addRow(job);
+        job = addJob(key, address, promised);
     } else {
         // The entry's record may have changed since (a newer catalogue feed).
-        job->setSource(address, expected);
+        job->setSource(address, promised);
     }
     job->start();
     m_window->bringForward(key);
+    save();
 }
 
 } // namespace launcher

@@ -43,6 +43,10 @@ public:
     // Marks the row for a moment so the eye finds it.
     void highlight();
 
+signals:
+    // The user takes the row off the list.
+    void removeRequested(const QString &key);
+
 private:
     QPointer<DownloadJob> m_job;
     QLabel *m_name;
@@ -55,6 +59,7 @@ private:
     QPushButton *m_retry;
     QPushButton *m_openFile;
     QPushButton *m_openFolder;
+    QPushButton *m_remove;
 };
 
 // The downloads list: one window, not modal, newest download first.
@@ -64,6 +69,7 @@ class DownloadsWindow : public QDialog
 public:
     explicit DownloadsWindow(QWidget *owner = nullptr);
     DownloadRow *addRow(DownloadJob *job);
+    void removeRow(const QString &key);
     DownloadRow *row(const QString &key) const;
     // Rows from top to bottom.
     QList<DownloadRow *> rows() const;
@@ -83,6 +89,11 @@ private:
 };
 
 // The catalogue's downloads: at most one per entry at a time, any number at once.
+// The list outlives the program: its rows are kept in the user's data folder
+// (downloadsStateFile()) whenever one is added, gets its name, finishes, fails, is
+// cancelled or removed; the next run shows them again and continues the unfinished
+// ones from their partial data once the main window has painted. Each download
+// folder has its own list.
 class CatalogueDownloads : public QObject
 {
     Q_OBJECT
@@ -99,13 +110,34 @@ public:
     // Stops every running transfer, keeping what was received (the program ends).
     void stopAll();
 
+    // Takes a row that is not under way off the list, with what it left unfinished on
+    // disk; a finished file stays.
+    void remove(const QString &key);
+
+    QString stateFile() const { return m_stateFile; }
+
     DownloadJob *job(const QString &key) const { return m_jobs.value(key); }
     // nullptr until the first download.
     DownloadsWindow *window() const { return m_window; }
     QString folder() const { return m_settings.folder; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void ensureWindow();
+    DownloadJob *addJob(const QString &key, const QString &address, const DownloadJob::Expected &expected);
+    void restore();
+    void resumeUnfinished();
+    // Writes the list when what is kept of it has changed.
+    void save();
+    PromiseSource sha256Source(const QString &key, const DownloadJob::Expected &expected) const;
+
+    const Config &m_config;
     QPointer<QWidget> m_owner;
+    QString m_stateFile;
+    QList<SavedDownload> m_saved; // what the file holds of this folder's list
+    bool m_restoring = false;
     DownloadJob::Settings m_settings;
     QHash<QString, QPointer<DownloadJob>> m_jobs;
     QPointer<DownloadsWindow> m_window;
