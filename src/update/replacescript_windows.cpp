@@ -4,12 +4,12 @@ namespace launcher {
 
 ReplaceScript replaceScriptFor(const QString &programName)
 {
-    return windowsReplaceScript(programName);
+    return windowsScriptFor(programName);
 }
 
 ReplaceScript replaceScriptFor(const QString &programName, const QString &, const QString &)
 {
-    return windowsReplaceScript(programName);
+    return windowsScriptFor(programName);
 }
 
 } // namespace launcher

@@ -1,3 +1,4 @@
+#include "update/replacescript.h"
 #include "update/selfreplace.h"
 
 #include <QDir>
@@ -66,6 +67,8 @@ private slots:
     void constants();
     void batchScript_data();
     void batchScript();
+    void windowsScriptEncoding_data();
+    void windowsScriptEncoding();
     void posixScriptReplaces_data();
     void posixScriptReplaces();
     void posixScriptKeepsExistingTarget();
@@ -108,6 +111,71 @@ void TestSelfReplace::batchScript()
     const QByteArray bytes = gbk.encode(QString::fromStdString(utf8));
     QVERIFY(!gbk.hasError());
     QCOMPARE(bytes, expected);
+}
+
+// The Windows script for a name: the GBK script, byte for byte, whenever GBK holds the
+// name; otherwise a script in plain ASCII that holds no name and gets both names,
+// exactly, as arguments.
+void TestSelfReplace::windowsScriptEncoding_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("gbk");
+    QTest::addColumn<QString>("fixture"); // empty: the GBK bytes of batchScriptUtf8
+    QTest::newRow("chinese") << QStringLiteral("轻量启动器.exe") << true
+                             << QStringLiteral("5update_chinese.bat");
+    QTest::newRow("marks") << QStringLiteral("my tool 100% & more^!.exe") << true
+                           << QStringLiteral("5update_marks.bat");
+    QTest::newRow("plain") << QStringLiteral("launcher.exe") << true << QString();
+    // GBK has the pinyin letters and the plain Greek and Cyrillic alphabets.
+    QTest::newRow("pinyin accent") << QStringLiteral("café.exe") << true << QString();
+    QTest::newRow("greek") << QStringLiteral("λφα.exe") << true << QString();
+    QTest::newRow("korean") << QStringLiteral("업데이트.exe") << false
+                            << QStringLiteral("5update_unicode.bat");
+    QTest::newRow("emoji") << QStringLiteral("launcher😀.exe") << false
+                           << QStringLiteral("5update_unicode.bat");
+    QTest::newRow("accented greek") << QStringLiteral("ἄλφα.exe") << false
+                                    << QStringLiteral("5update_unicode.bat");
+    QTest::newRow("diaeresis") << QStringLiteral("naïve.exe") << false
+                               << QStringLiteral("5update_unicode.bat");
+    QTest::newRow("korean with marks")
+        << QStringLiteral("업데이트 100% & a^b!,c;d=e.exe") << false << QStringLiteral("5update_unicode.bat");
+}
+
+void TestSelfReplace::windowsScriptEncoding()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, gbk);
+    QFETCH(QString, fixture);
+    const QString batName = fromStd(kUpdateBatchFileName);
+    const QString updated = QString::fromStdString(updatedProgramName(name.toStdString()));
+    QCOMPARE(gbkCarries(name), gbk);
+
+    const ReplaceScript script = windowsScriptFor(name);
+    QCOMPARE(script.fileName, batName);
+    QCOMPARE(script.program, QStringLiteral("cmd.exe"));
+    QByteArray expected;
+    if (fixture.isEmpty()) {
+        QStringEncoder encoder("GBK");
+        expected = encoder.encode(QString::fromStdString(batchScriptUtf8(name.toStdString())));
+        QVERIFY(!encoder.hasError());
+    } else {
+        expected = readAll(QStringLiteral(LAUNCHER_TEST_FIXTURES "/") + fixture);
+        QVERIFY(!expected.isEmpty());
+    }
+    QCOMPARE(script.bytes, expected);
+
+    if (gbk) {
+        QCOMPARE(script.arguments, (QStringList{QStringLiteral("/c"), batName}));
+        QCOMPARE(script.bytes, windowsReplaceScript(name).bytes);
+        return;
+    }
+    // Nothing in the script depends on a code page, and no "?" stands in for a lost
+    // character; the names go whole, each with the blank the script takes off.
+    for (const char c : script.bytes)
+        QVERIFY2(uchar(c) < 0x80, "a byte outside ASCII");
+    QVERIFY(!script.bytes.contains('?'));
+    QVERIFY(!script.bytes.contains(name.toUtf8()));
+    QCOMPARE(script.arguments, (QStringList{QStringLiteral("/c"), batName, name + u' ', updated + u' '}));
 }
 
 void TestSelfReplace::posixScriptReplaces_data()

@@ -671,3 +671,69 @@ TEST(SelfReplace, ExistingTargetIsStartedAndTheDownloadStays)
     const std::string record = readFile(dir / "started.txt");
     EXPECT_EQ(record.substr(0, record.find('\n')), U(dir / newName));
 }
+
+struct ScriptCase
+{
+    const char *id;
+    const char *fixture; // the script as the program writes it (checked in test_selfreplace)
+    const char *name;
+    bool namesAsArguments; // the script takes the names from its command line
+    const char *bystander; // a file a "?" in place of a lost character would match
+};
+
+void PrintTo(const ScriptCase &c, std::ostream *os)
+{
+    *os << c.id;
+}
+
+class SelfReplaceScriptTest : public ::testing::TestWithParam<ScriptCase>
+{
+};
+
+// The scripts exactly as the program writes them, run by cmd: the program is replaced by
+// the download, the updated program is started, and no other file is touched.
+TEST_P(SelfReplaceScriptTest, ReplacesOnlyTheProgram)
+{
+    const ScriptCase c = GetParam();
+    const std::string name = c.name;
+    const std::string newName = updatedProgramName(name);
+    TempDir dir;
+    const std::string script = readFile(fixture(c.fixture));
+    ASSERT_FALSE(script.empty());
+    const std::string download = readFile(programDir() + L"marker.exe");
+    ASSERT_FALSE(download.empty());
+    ASSERT_TRUE(writeFile(dir / name, "old program"));
+    ASSERT_TRUE(writeFile(dir / c.bystander, "another program"));
+    ASSERT_TRUE(writeFile(dir / std::string(kUpdateTempFileName), download));
+    ASSERT_TRUE(writeFile(dir / std::string(kUpdateBatchFileName), script));
+
+    // As the program's runProgram quotes them: an argument with a blank goes in quotes.
+    std::string command = "cmd.exe /c " + std::string(kUpdateBatchFileName);
+    if (c.namesAsArguments)
+        command += " \"" + name + " \" \"" + newName + " \"";
+    {
+        CurrentDirectory here(dir.path());
+        ASSERT_TRUE(runHidden(command));
+    }
+    ASSERT_TRUE(eventually(
+        [&] { return exists(dir / "started.txt") && !exists(dir / std::string(kUpdateBatchFileName)); }));
+
+    const std::string record = readFile(dir / "started.txt");
+    EXPECT_EQ(record.substr(0, record.find('\n')), U(dir / newName)) << record;
+    EXPECT_EQ(readFile(dir / newName), download);
+    EXPECT_FALSE(exists(dir / name));
+    EXPECT_FALSE(exists(dir / std::string(kUpdateTempFileName)));
+    EXPECT_EQ(readFile(dir / c.bystander), "another program");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, SelfReplaceScriptTest,
+    ::testing::Values(
+        ScriptCase{"gbk_chinese", "5update_chinese.bat", "轻量启动器.exe", false, "其他程序.exe"},
+        ScriptCase{"gbk_marks", "5update_marks.bat", "my tool 100% & more^!.exe", false, "my tool.exe"},
+        ScriptCase{"korean", "5update_unicode.bat", "업데이트.exe", true, "abcd.exe"},
+        ScriptCase{"emoji", "5update_unicode.bat", "launcher😀.exe", true, "launcherX.exe"},
+        ScriptCase{"accented_greek", "5update_unicode.bat", "ἄλφα.exe", true, "aλφα.exe"},
+        ScriptCase{"korean_marks", "5update_unicode.bat", "업데이트 & a^b!,c;d=e.exe", true,
+                   "abcd & a^b!,c;d=e.exe"}),
+    [](const ::testing::TestParamInfo<ScriptCase> &info) { return std::string(info.param.id); });
