@@ -4,13 +4,39 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+// The TOML library is built into the program (header-only) rather than taken from its
+// shared library, so that its internal checks are kept, as errors: built as a release,
+// the library assumes what they check, and some malformed files break such an
+// assumption, which is undefined behaviour. A failed check throws TomlReaderFault,
+// which fromText reports like a syntax error (the few checks in functions that may not
+// throw end the program instead: defined, and none is known to be reachable).
+namespace launcher {
+struct TomlReaderFault
+{
+};
+[[noreturn]] void tomlCheckFailed();
+} // namespace launcher
+#undef TOML_HEADER_ONLY
+#define TOML_HEADER_ONLY 1
+#undef TOML_SHARED_LIB
+#define TOML_SHARED_LIB 0
+#pragma push_macro("NDEBUG")
+#undef NDEBUG
+#define TOML_ASSERT(expr) ((expr) ? static_cast<void>(0) : ::launcher::tomlCheckFailed())
 #include <toml++/toml.h>
+#pragma pop_macro("NDEBUG")
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <string_view>
 
 namespace launcher {
+
+void tomlCheckFailed()
+{
+    throw TomlReaderFault();
+}
 
 struct Config::Private
 {
@@ -55,6 +81,26 @@ const toml::table &defaults()
     return table;
 }
 
+// The line on which the TOML library's internal check failed: the first line that,
+// as the end of the text, makes it fail.
+qint64 faultLine(const QByteArray &text)
+{
+    qint64 line = 1;
+    for (qsizetype from = 0;; ++line) {
+        const qsizetype lf = text.indexOf('\n', from);
+        const qsizetype cut = lf < 0 ? text.size() : lf + 1;
+        try {
+            (void)toml::parse(view(text.left(cut)));
+        } catch (const TomlReaderFault &) {
+            return line;
+        } catch (const toml::parse_error &) {
+        }
+        if (lf < 0)
+            return line;
+        from = lf + 1;
+    }
+}
+
 // The key a syntax error stands on: the text before '=' on that line, under the
 // table header above it; or the table header on that line.
 QString keyOnLine(const QByteArray &text, qsizetype line)
@@ -84,6 +130,207 @@ QString describe(const QString &file, qint64 line, const QString &key, const QSt
     if (!key.isEmpty())
         message += u"key \"" + key + u"\": ";
     return message + what;
+}
+
+struct TextFault
+{
+    qint64 line = 0;
+    QString what;
+};
+
+QString codePointName(char32_t cp)
+{
+    return u"U+" + QString::number(uint(cp), 16).toUpper().rightJustified(4, u'0');
+}
+
+// The code point of the UTF-8 sequence at text[i] and its length; nothing when the
+// bytes there are no UTF-8 (overlong, surrogates, beyond U+10FFFF, cut short).
+std::optional<char32_t> utf8At(const QByteArray &text, qsizetype i, qsizetype *size)
+{
+    const auto byte = [&](qsizetype k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
+    const unsigned lead = byte(i);
+    qsizetype length = 0;
+    char32_t cp = 0;
+    char32_t minimum = 0;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+        cp = lead & 0x1f;
+        minimum = 0x80;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        cp = lead & 0x0f;
+        minimum = 0x800;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        cp = lead & 0x07;
+        minimum = 0x10000;
+    } else {
+        return std::nullopt;
+    }
+    for (qsizetype k = 1; k < length; ++k) {
+        const unsigned next = byte(i + k);
+        if ((next & 0xc0) != 0x80)
+            return std::nullopt;
+        cp = (cp << 6) | (next & 0x3f);
+    }
+    if (cp < minimum || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff))
+        return std::nullopt;
+    *size = length;
+    return cp;
+}
+
+// TOML allows no control character but tab and the line end (LF, or CR LF) anywhere,
+// and characters beyond ASCII only inside quoted strings and comments. The parser the
+// program is built with reaches undefined behaviour on some such characters instead of
+// reporting them (a table header that does not start with a name; a letter such as 'Т'
+// where it asks whether a character is white space: after a value, or after a backslash
+// in a multi-line string), so the text is checked before it gets there. Nothing a valid file
+// may hold is refused: where a valid multi-line string continues after a line-ending
+// backslash with such a character, the character is written as the escape sequence
+// that stands for it (the same value, on the same line).
+std::optional<TextFault> prepareText(QByteArray &text)
+{
+    enum class State { Bare, Comment, Basic, Literal, MultiBasic, MultiLiteral };
+    State state = State::Bare;
+    qint64 line = 1;
+    bool lineStart = true; // nothing but blanks before, on this line
+    int arrayDepth = 0;    // open '[' outside strings and comments
+    const auto byte = [&](qsizetype k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
+    const auto isPrintableAscii = [](unsigned c) { return c >= 0x20 && c < 0x7f; };
+    const auto runOf = [&](qsizetype k, char c) {
+        qsizetype end = k;
+        while (end < text.size() && text[end] == c)
+            ++end;
+        return end - k;
+    };
+    const auto character = [](char32_t cp) -> QString {
+        return u'\'' + QString::fromUcs4(&cp, 1) + u"' (" + codePointName(cp) + u')';
+    };
+    // A UTF-8 BOM is no character of the file.
+    qsizetype i = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (i < text.size()) {
+        const unsigned c = byte(i);
+        if (c == '\n') {
+            ++line;
+            lineStart = true;
+            // A line break ends a comment; in a one-line string it is an error the parser
+            // reports.
+            if (state == State::Comment || state == State::Basic || state == State::Literal)
+                state = State::Bare;
+            ++i;
+            continue;
+        }
+        if ((c < 0x20 && c != '\t' && !(c == '\r' && byte(i + 1) == '\n')) || c == 0x7f)
+            return TextFault{line, u"control character " + codePointName(c) + u" is not allowed"};
+        if (c >= 0x80) {
+            qsizetype size = 0;
+            const auto cp = utf8At(text, i, &size);
+            if (!cp)
+                return TextFault{line, QStringLiteral("the text is not UTF-8")};
+            if (state == State::Bare)
+                return TextFault{line, character(*cp) + u" is allowed only in quoted strings and comments"};
+            i += size;
+            continue;
+        }
+        const bool first = lineStart && state == State::Bare;
+        if (c != ' ' && c != '\t')
+            lineStart = false;
+        switch (state) {
+        case State::Bare:
+            if (c == '[' && first && arrayDepth == 0) {
+                // A table header: a name must follow "[" or "[[" and the blanks after them.
+                qsizetype next = i + 1;
+                if (byte(next) == '[')
+                    ++next;
+                while (byte(next) == ' ' || byte(next) == '\t')
+                    ++next;
+                const unsigned b = byte(next);
+                const bool keyStart = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
+                                      (b >= '0' && b <= '9') || b == '_' || b == '-' || b == '"' || b == '\'';
+                if (!keyStart && b != ']' && b < 0x80)
+                    return TextFault{line, QStringLiteral("a table header must start with a name")};
+            }
+            if (c == '[')
+                ++arrayDepth;
+            else if (c == ']' && arrayDepth > 0)
+                --arrayDepth;
+            if (c == '#') {
+                state = State::Comment;
+            } else if (c == '"' || c == '\'') {
+                const bool multi = runOf(i, char(c)) >= 3;
+                state = c == '"' ? (multi ? State::MultiBasic : State::Basic)
+                                 : (multi ? State::MultiLiteral : State::Literal);
+                i += multi ? 3 : 1;
+                continue;
+            }
+            break;
+        case State::Comment:
+            break;
+        case State::Basic:
+            if (c == '\\' && isPrintableAscii(byte(i + 1))) {
+                i += 2; // the escaped character, a quote included
+                continue;
+            }
+            if (c == '"')
+                state = State::Bare;
+            break;
+        case State::Literal:
+            if (c == '\'')
+                state = State::Bare;
+            break;
+        case State::MultiBasic:
+            if (c == '\\') {
+                // The blanks and line breaks after the backslash, then the first other
+                // character.
+                qsizetype next = i + 1;
+                bool lineEnd = false;
+                for (;;) {
+                    if (byte(next) == ' ' || byte(next) == '\t') {
+                        ++next;
+                    } else if (byte(next) == '\n' || (byte(next) == '\r' && byte(next + 1) == '\n')) {
+                        lineEnd = true;
+                        next += byte(next) == '\r' ? 2 : 1;
+                    } else {
+                        break;
+                    }
+                }
+                qsizetype size = 0;
+                const auto cp = byte(next) >= 0x80 ? utf8At(text, next, &size) : std::nullopt;
+                if (next == i + 1) {
+                    if (cp)
+                        return TextFault{line,
+                                         u"\\" + QString::fromUcs4(&*cp, 1) + u" is no escape sequence"};
+                    if (isPrintableAscii(byte(next))) {
+                        i += 2; // the escaped character, a quote included
+                        continue;
+                    }
+                } else if (cp && !lineEnd) {
+                    return TextFault{line,
+                                     QStringLiteral("a backslash followed by blanks must end its line")};
+                } else if (cp) {
+                    const QByteArray escape =
+                        *cp > 0xffff ? "\\U" + QByteArray::number(uint(*cp), 16).rightJustified(8, '0')
+                                     : "\\u" + QByteArray::number(uint(*cp), 16).rightJustified(4, '0');
+                    text.replace(next, size, escape);
+                }
+                ++i;
+                continue;
+            }
+            [[fallthrough]];
+        case State::MultiLiteral:
+            if ((state == State::MultiBasic && c == '"') || (state == State::MultiLiteral && c == '\'')) {
+                // Three quotes end the string; one or two more before them belong to it.
+                const qsizetype run = runOf(i, char(c));
+                if (run >= 3)
+                    state = State::Bare;
+                i += run;
+                continue;
+            }
+            break;
+        }
+        ++i;
+    }
+    return std::nullopt;
 }
 
 const char *typeName(toml::node_type type)
@@ -219,11 +466,20 @@ Config Config::fromText(const QByteArray &userToml, const QString &sourceName, Q
 {
     QStringList found;
     toml::table user;
-    try {
-        user = toml::parse(view(userToml), sourceName.toStdString());
-    } catch (const toml::parse_error &e) {
-        const qint64 line = qint64(e.source().begin.line);
-        found.append(describe(sourceName, line, keyOnLine(userToml, line), fromStd(e.description())));
+    QByteArray text = userToml;
+    if (const auto fault = prepareText(text)) {
+        found.append(describe(sourceName, fault->line, keyOnLine(userToml, fault->line), fault->what));
+    } else {
+        try {
+            user = toml::parse(view(text), sourceName.toStdString());
+        } catch (const toml::parse_error &e) {
+            const qint64 line = qint64(e.source().begin.line);
+            found.append(describe(sourceName, line, keyOnLine(userToml, line), fromStd(e.description())));
+        } catch (const TomlReaderFault &) {
+            const qint64 line = faultLine(text);
+            found.append(describe(sourceName, line, keyOnLine(userToml, line),
+                                  QStringLiteral("the TOML reader cannot read this line")));
+        }
     }
     if (found.isEmpty())
         checkTypes(defaults(), user, QString(), sourceName, &found);

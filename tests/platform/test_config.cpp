@@ -23,6 +23,10 @@ private slots:
     void chineseKeysAndLists();
     void badFile_data();
     void badFile();
+    void badCharacters_data();
+    void badCharacters();
+    void charactersInStrings_data();
+    void charactersInStrings();
     void missingUserFileIsNoError();
     void defaultUserFile();
     void unknownKeys_data();
@@ -180,6 +184,106 @@ void TestConfig::badFile()
     QCOMPARE(config.string(u"api.host_a"), QString());
     QCOMPARE(config.integer(u"http.connect_timeout_ms", -1), 10000);
     QCOMPARE(config.string(u"general.product_title"), u"软件助手"_s);
+}
+
+void TestConfig::badCharacters_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("key");
+    // What the message says about the character.
+    QTest::addColumn<QString>("what");
+
+    // Text the TOML parser does not report but trips over.
+    QTest::newRow("control character in a table header")
+        << QByteArray("[general]\n[\x01]\n") << 2 << u"\x01"_s << u"table header must start with a name"_s;
+    QTest::newRow("control character in a string")
+        << QByteArray("[general]\nproduct_title = \"a\x01\"\n") << 2 << u"general.product_title"_s
+        << u"control character U+0001"_s;
+    QTest::newRow("bracket in a table header")
+        << QByteArray("[general]\n[(ttp]\n") << 2 << u"(ttp"_s << u"table header must start with a name"_s;
+    QTest::newRow("line break in a table header")
+        << QByteArray("[general]\n[[ \n") << 2 << u""_s << u"table header must start with a name"_s;
+    QTest::newRow("colons where a time's digits belong")
+        << QByteArray("[general]\nproduct_title = \"x\"\nc = 8341-05-27T::030720Z\n") << 3 << u"general.c"_s
+        << u"the TOML reader cannot read this line"_s;
+    QTest::newRow("letter after a number")
+        << QByteArray("[http]\nmax_bytes = 2Т\n") << 2 << u"http.max_bytes"_s << u"'Т' (U+0422)"_s;
+    QTest::newRow("kana after a value") << QByteArray("[general]\nproduct_title = \"x\" あ\n") << 2
+                                        << u"general.product_title"_s << u"'あ' (U+3042)"_s;
+    QTest::newRow("letter on a line of its own")
+        << QByteArray("[general]\n\nΩ\n") << 3 << u"general.Ω"_s << u"'Ω' (U+03A9)"_s;
+    QTest::newRow("letter after a backslash and blanks")
+        << QByteArray("[general]\nproduct_title = \"\"\"a\\ é\"\"\"\n") << 2 << u"general.product_title"_s
+        << u"backslash"_s;
+    QTest::newRow("letter escaped in a multi-line string")
+        << QByteArray("[general]\nproduct_title = \"\"\"a\\é\"\"\"\n") << 2 << u"general.product_title"_s
+        << u"\\é"_s;
+    QTest::newRow("not UTF-8") << QByteArray("[general]\nproduct_title = \"\xff\"\n") << 2
+                               << u"general.product_title"_s << u"not UTF-8"_s;
+    QTest::newRow("carriage return alone") << QByteArray("[general]\r\nproduct_title = \"x\"\r[http]\r\n")
+                                           << 2 << u"general.product_title"_s << u"U+000D"_s;
+    QTest::newRow("delete in a comment") << QByteArray("[general]\nproduct_title = \"x\" # \x7f\n") << 2
+                                         << u"general.product_title"_s << u"U+007F"_s;
+}
+
+void TestConfig::badCharacters()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, line);
+    QFETCH(QString, key);
+    QFETCH(QString, what);
+    QStringList errors;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^chars\\.toml:"_s));
+    const Config config = Config::fromText(text, u"chars.toml"_s, &errors);
+    QCOMPARE(errors.size(), 1);
+    const QString message = errors.first();
+    QVERIFY2(message.startsWith(u"chars.toml:"_s + QString::number(line) + u':'), qPrintable(message));
+    if (!key.isEmpty())
+        QVERIFY2(message.contains(u"key \""_s + key + u'"'), qPrintable(message));
+    QVERIFY2(message.contains(what), qPrintable(message));
+    // Nothing of the file is taken: the defaults only.
+    QCOMPARE(config.integer(u"http.max_bytes", -1), 67108864);
+    QCOMPARE(config.string(u"general.product_title"), u"软件助手"_s);
+}
+
+void TestConfig::charactersInStrings_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("basic string") << QByteArray("[general]\nproduct_title = \"Тест あ\"\n") << u"Тест あ"_s;
+    QTest::newRow("literal string") << QByteArray("[general]\nproduct_title = 'Тест'\n") << u"Тест"_s;
+    QTest::newRow("quoted key") << QByteArray("[general]\n\"Ω\" = 1\nproduct_title = \"x\"\n") << u"x"_s;
+    QTest::newRow("comment") << QByteArray("[general] # Тест\nproduct_title = \"x\" # あ\n") << u"x"_s;
+    QTest::newRow("multi-line strings")
+        << QByteArray("[general]\nproduct_title = \"\"\"\nТ\"\"\"\nslogan_url = '''\nЖ'''\n") << u"Т"_s;
+    QTest::newRow("escaped quote before a letter")
+        << QByteArray("[general]\nproduct_title = \"\\\"Т\"\n") << u"\"Т"_s;
+    QTest::newRow("quotes at the end of a multi-line string")
+        << QByteArray("[general]\nproduct_title = \"\"\"Т\"\"\"\"\"\n") << u"Т\"\""_s;
+    QTest::newRow("line-ending backslash before a letter")
+        << QByteArray("[general]\nproduct_title = \"\"\"a \\\n   Тб\"\"\"\n") << u"a Тб"_s;
+    QTest::newRow("line-ending backslash, CR LF, before kana")
+        << QByteArray("[general]\r\nproduct_title = \"\"\"a\\  \r\n\r\n あ\"\"\"\r\n") << u"aあ"_s;
+    QTest::newRow("line-ending backslash before a character beyond 16 bits")
+        << QByteArray("[general]\nproduct_title = \"\"\"a\\\n\xf0\x9f\x98\x80\"\"\"\n") << u"a😀"_s;
+    QTest::newRow("arrays at the start of lines")
+        << QByteArray("[extra]\na = [\n  [1, 2],\n  [ \"b\" ], { c = [\n[]] },\n]\n[general]\nproduct_title "
+                      "= \"x\"\n")
+        << u"x"_s;
+    QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf[general]\nproduct_title = \"x\"\n")
+                                     << u"x"_s;
+}
+
+void TestConfig::charactersInStrings()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, title);
+    QStringList errors;
+    const Config config = Config::fromText(text, u"strings.toml"_s, &errors);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+    QCOMPARE(config.string(u"general.product_title"), title);
 }
 
 void TestConfig::missingUserFileIsNoError()
