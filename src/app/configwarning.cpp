@@ -1,6 +1,7 @@
 #include "app/configwarning.h"
 
 #include "catalogue/catalogue.h"
+#include "platform/settings.h"
 
 #include <QEvent>
 #include <QMessageBox>
@@ -59,8 +60,6 @@ private:
 
 bool isUnlistedSetting(QStringView key)
 {
-    if (key == u"registry" || key == u"registry.file")
-        return true;
     // Every key of the catalogue tables is the key of an entry; the defaults list
     // the addresses and kinds, but no checksum, size or version.
     for (const QStringView table :
@@ -84,6 +83,9 @@ Config loadUserConfig(const QString &userFile, ConfigProblems *problems)
     if (problems) {
         problems->errors = errors;
         problems->warnings = config.unknownKeys(isUnlistedSetting);
+        const QString path = userFile.isEmpty() ? Config::defaultUserFile() : userFile;
+        for (const QString &message : settings::outOfRange(config))
+            problems->outOfRange.append(path + u": " + message);
     }
     return config;
 }
@@ -92,7 +94,7 @@ void printConfigProblems(const ConfigProblems &problems)
 {
     for (const QString &error : problems.errors)
         std::fprintf(stderr, "%s\n", qPrintable(error));
-    for (const QString &warning : problems.warnings)
+    for (const QString &warning : problems.warnings + problems.outOfRange)
         std::fprintf(stderr, "warning: %s\n", qPrintable(warning));
 }
 
@@ -105,6 +107,9 @@ QString configProblemsText(const ConfigProblems &problems)
     if (!problems.warnings.isEmpty())
         parts << QStringLiteral("设置文件中有程序不认识的键（已忽略，其余设置照常生效）：\n") +
                      problems.warnings.join(u'\n');
+    if (!problems.outOfRange.isEmpty())
+        parts << QStringLiteral("设置文件中有超出范围的数值（已按范围内最近的值处理）：\n") +
+                     problems.outOfRange.join(u'\n');
     return parts.join(QStringLiteral("\n\n"));
 }
 

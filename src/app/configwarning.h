@@ -11,12 +11,14 @@ class QWidget;
 namespace launcher {
 
 // What is wrong with the user's settings file: errors, for which the whole file
-// was left unused, and unknown keys, which leave the rest of the file in force.
+// was left unused; unknown keys and numbers out of range, which leave the rest of
+// the file in force (an out-of-range number is brought into its range).
 struct ConfigProblems
 {
     QStringList errors;
     QStringList warnings;
-    bool isEmpty() const { return errors.isEmpty() && warnings.isEmpty(); }
+    QStringList outOfRange;
+    bool isEmpty() const { return errors.isEmpty() && warnings.isEmpty() && outOfRange.isEmpty(); }
 };
 
 inline constexpr char16_t ConfigProblemsTitle[] = u"配置文件有误";
@@ -27,7 +29,7 @@ Config loadUserConfig(const QString &userFile, ConfigProblems *problems);
 
 // Whether the program reads a key (dotted, as in Config) that the built-in defaults
 // do not list: a catalogue entry's address, kind, SHA-256, size or version, keyed
-// by the entry; the registry store's file.
+// by the entry.
 bool isUnlistedSetting(QStringView key);
 
 // One line per problem on standard error.

@@ -175,6 +175,22 @@ private slots:
         QVERIFY(!box(main));
     }
 
+    void outOfRangeNumbersAreNamed()
+    {
+        const QString file =
+            writeFile("[catalogue]\ndownload_connections = 100\n[http]\ntotal_timeout_ms = 1\n");
+        ConfigProblems problems;
+        const Config config = loadUserConfig(file, &problems);
+        QVERIFY(problems.errors.isEmpty());
+        QVERIFY(problems.warnings.isEmpty());
+        QCOMPARE(problems.outOfRange.size(), 2);
+        QVERIFY(!problems.isEmpty());
+        const QString text = configProblemsText(problems);
+        QVERIFY2(text.contains(u"超出范围"_s), qPrintable(text));
+        QVERIFY2(text.contains(file + u": catalogue.download_connections = 100"_s), qPrintable(text));
+        QVERIFY2(text.contains(file + u": http.total_timeout_ms = 1"_s), qPrintable(text));
+    }
+
     void noProblemsNoBox()
     {
         const QString file = writeFile("[general]\nproduct_title = \"我的助手\"\n");
