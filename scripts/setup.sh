@@ -12,6 +12,7 @@ PACKAGES=(
     openbox xdotool libx11-dev libxtst-dev dbus-daemon at-spi2-core python3-pyatspi
     g++-mingw-w64-x86-64 wine wine64 locales googletest
     librsvg2-bin dpkg-dev fakeroot file desktop-file-utils appstream lintian clang-format
+    clang libclang-rt-14-dev
 )
 
 missing=()
