@@ -1,4 +1,5 @@
-// The floor for start-up: an empty 950x650 Qt widgets window that ends on its first paint.
+// The floor for start-up: an empty 950x650 Qt widgets window that ends on its first paint
+// (unless BENCH_KEEP_OPEN is set).
 // Built a second time with BENCH_WITH_CAPTIONS, it also shows the Chinese captions the
 // launcher's first frame cannot do without (title, navigation strip, slogan), in the same
 // font and nothing else: how much of start-up goes to the CJK font rather than the program.
@@ -22,7 +23,9 @@ protected:
         QTimer::singleShot(0, [] {
             std::printf("painted\n");
             std::fflush(stdout);
-            QCoreApplication::exit(0);
+            // The memory profile reads the window's mappings after its first paint.
+            if (!qEnvironmentVariableIsSet("BENCH_KEEP_OPEN"))
+                QCoreApplication::exit(0);
         });
     }
 

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/app.h"
+#include "app/benchhooks.h"
 #include "app/configwarning.h"
 #include "app/modules.h"
 #include "launcher/version.h"
@@ -194,6 +195,7 @@ int runLauncher(int argc, char **argv)
         watcher = std::make_unique<FirstPaintReporter>(app.mainWindow());
     else if (qEnvironmentVariableIsSet("LAUNCHER_TRACE_PAGE_SWITCH"))
         watcher = std::make_unique<PageSwitchTracer>(app.mainWindow());
+    installBenchHooks(app);
     app.mainWindow()->show();
     // Take the focus at start, also where no window manager hands it out; the first
     // activation is what loads the menu window.

@@ -1,0 +1,170 @@
+"""Memory of the real program (Release) over a session: the peak of its start-up, then
+rounds of showing all 13 catalogue pages and opening and closing every tool window
+(16 picture viewers, card maker, meme maker, video page, video-parse), driven inside
+the program (LAUNCHER_BENCH_MEMORY_ROUNDS: the same button clicks and window closes a
+user gives, without the X input path), on a private Xvfb with openbox. The picture
+services are a local HTTPS server, so nothing leaves the machine."""
+import http.server
+import os
+import shutil
+import ssl
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zlib
+
+START_TARGET = 1.5
+
+
+def png(width, height):
+    """A gradient picture, compressed like a photo would not be but decoded to the same size."""
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)
+        for x in range(width):
+            rows += bytes(((x * 255) // width, (y * 255) // height, ((x ^ y) & 0xFF)))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(bytes(rows), 6)) + chunk(b"IEND", b""))
+
+
+def picture_server(cert_dir, picture):
+    class Handler(http.server.BaseHTTPRequestHandler):
+        protocol_version = "HTTP/1.1"
+
+        def do_GET(self):
+            self.send_response(200)
+            self.send_header("Content-Type", "image/png")
+            self.send_header("Content-Length", str(len(picture)))
+            self.end_headers()
+            self.wfile.write(picture)
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(os.path.join(cert_dir, "server.pem"), os.path.join(cert_dir, "server.key"))
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def free_display():
+    for n in range(140, 240):
+        if not os.path.exists("/tmp/.X%d-lock" % n):
+            return ":%d" % n
+    raise SystemExit("no free X display number")
+
+
+def one_run(binary, env, config, rounds):
+    run_env = dict(env, LAUNCHER_BENCH_MEMORY_ROUNDS=str(rounds))
+    program = subprocess.Popen([binary, "--config", config], env=run_env, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, text=True)
+    marks = {}
+    try:
+        for line in program.stdout:
+            fields = line.split()
+            if len(fields) >= 2 and fields[0] == "memory":
+                if fields[1] == "failed":
+                    raise SystemExit("memory round failed: " + line.strip())
+                if fields[1] == "done":
+                    break
+                values = dict(p.split("=") for p in fields[2:])
+                marks[fields[1]] = (int(values["rss_kib"]) / 1024.0, int(values["hwm_kib"]) / 1024.0)
+                if not fields[1].startswith("after-"):
+                    print("  %-11s RSS %7.1f MiB  peak %7.1f MiB" % ((fields[1],) + marks[fields[1]]), flush=True)
+        program.wait(timeout=30)
+    finally:
+        if program.poll() is None:
+            program.kill()
+            program.wait()
+    if "first-paint" not in marks or "round-%d" % rounds not in marks:
+        raise SystemExit("the program ended before the last round (status %s)" % program.returncode)
+    return marks
+
+
+def slope(xs, ys):
+    mx, my = statistics.mean(xs), statistics.mean(ys)
+    den = sum((x - mx) ** 2 for x in xs)
+    return sum((x - mx) * (y - my) for x, y in zip(xs, ys)) / den if den else 0.0
+
+
+def main():
+    binary, cert_dir, rounds, runs = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+    work = tempfile.mkdtemp(prefix="launcher-bench-memory-")
+    server = picture_server(cert_dir, png(800, 600))
+    host = "127.0.0.1:%d" % server.server_address[1]
+    config = os.path.join(work, "launcher.toml")
+    with open(config, "w", encoding="utf-8") as f:
+        f.write('[general]\ndownload_folder = "%s"\n' % os.path.join(work, "downloads"))
+        f.write('[http]\nca_file = "%s"\n' % os.path.join(cert_dir, "ca.pem"))
+        f.write('[api]\nhost_a = "%s"\nhost_b = "%s"\n' % (host, host))
+    display = free_display()
+    home = os.path.join(work, "home")
+    os.makedirs(home)
+    # Music stays off: no songs configured, no switch file beside the program.
+    env = dict(os.environ, DISPLAY=display, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
+               XDG_DATA_HOME=os.path.join(home, "data"), QTWEBENGINE_DISABLE_SANDBOX="1")
+    env.pop("QT_QPA_PLATFORM", None)
+    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(1)
+    wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(0.5)
+    all_runs = []
+    try:
+        for run in range(1, runs + 1):
+            print("run %d of %d:" % (run, runs), flush=True)
+            all_runs.append(one_run(binary, env, config, rounds))
+    finally:
+        wm.terminate()
+        xvfb.terminate()
+        server.shutdown()
+        shutil.rmtree(work, ignore_errors=True)
+
+    def med(key, i):
+        return statistics.median(m[key][i] for m in all_runs)
+
+    print()
+    print("memory over %d rounds (13 pages, 20 tool windows opened and closed each), %d run(s), medians:" % (
+        rounds, runs))
+    print("  %-11s %10s %10s %12s" % ("", "RSS MiB", "peak MiB", "RSS change"))
+    previous = None
+    for key in ["first-paint", "start"] + ["round-%d" % r for r in range(1, rounds + 1)]:
+        rss = med(key, 0)
+        change = "" if previous is None else "%+10.2f" % (rss - previous)
+        print("  %-11s %10.1f %10.1f %12s" % (key, rss, med(key, 1), change))
+        previous = rss
+    print("  (first-paint: the main window's first paint; start: 1.5 s later, the other pages built while idle)")
+    print("round 1, RSS after each window closed (run 1):")
+    previous = all_runs[0]["start"][0]
+    for key, (rss, peak) in all_runs[0].items():
+        if key.startswith("after-"):
+            print("  %-22s RSS %7.1f MiB (%+7.1f)  peak %7.1f MiB" % (key[6:], rss, rss - previous, peak))
+            previous = rss
+    start_peak = med("first-paint", 1)
+    ratio = med("round-1", 1) / start_peak
+    print("start-up peak %.1f MiB; peak after round 1 %.1f MiB: %.2fx (target <= %.1fx) -> %s" % (
+        start_peak, med("round-1", 1), ratio, START_TARGET, "met" if ratio <= START_TARGET else "NOT met"))
+    if rounds >= 3:
+        xs = list(range(2, rounds + 1))
+        per_run = [slope(xs, [m["round-%d" % r][0] for r in xs]) for m in all_runs]
+        first_last = [(m["round-%d" % rounds][0] - m["round-2"][0]) / (rounds - 2) for m in all_runs]
+        print("RSS growth per round over rounds 2..%d: fitted %.2f MiB/round (runs: %s), "
+              "(last - round 2) / %d = %.2f MiB/round" % (
+                  rounds, statistics.median(per_run), " ".join("%.2f" % s for s in per_run), rounds - 2,
+                  statistics.median(first_last)))
+        print("peak growth rounds 2..%d: %.1f MiB" % (rounds, med("round-%d" % rounds, 1) - med("round-2", 1)))
+
+
+if __name__ == "__main__":
+    main()
