@@ -131,7 +131,9 @@ def one_run(binary, env, work, port, file_bytes, run):
         for name in ENTRIES:
             f.write('"%s" = "download"\n' % name)
     latency_file = os.path.join(work, "latency-%d.txt" % run)
-    run_env = dict(env, LAUNCHER_BENCH_PRESS=",".join(ENTRIES), LAUNCHER_BENCH_LATENCY=latency_file)
+    # Each run starts with an empty downloads list (the program keeps its rows in its data folder).
+    run_env = dict(env, LAUNCHER_BENCH_PRESS=",".join(ENTRIES), LAUNCHER_BENCH_LATENCY=latency_file,
+                   XDG_DATA_HOME=os.path.join(work, "data-%d" % run))
     program = subprocess.Popen([binary, "--config", config], env=run_env, stdout=subprocess.PIPE,
                                stderr=subprocess.DEVNULL, text=True)
     pid = program.pid
