@@ -44,6 +44,7 @@ public:
         int trickleMs = 0;              // one byte per this many ms instead of the whole body at once
         bool changeEachRequest = false; // request n serves version min(n, versions - 1)
         int resetsWanted = 0;           // answers reset (RST) at a random offset of their body
+        int64_t stallAt = -1;           // every answer holds once it reaches this offset of the file
     };
 
     struct Request
@@ -309,6 +310,11 @@ private:
             }
             if (b.cutAfter >= 0 && sent >= b.cutAfter)
                 return;
+            if (b.stallAt >= 0 && at >= b.stallAt) {
+                while (!clientGone(fd, 1000)) {
+                }
+                return;
+            }
             if (resetAt >= 0 && at >= resetAt) {
                 const linger hard{1, 0};
                 ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
@@ -321,6 +327,8 @@ private:
                 n = std::min(n, b.stallAfter - sent);
             if (b.cutAfter >= 0)
                 n = std::min(n, b.cutAfter - sent);
+            if (b.stallAt >= 0 && at < b.stallAt)
+                n = std::min(n, b.stallAt - at);
             if (resetAt >= 0)
                 n = std::min<int64_t>(n, resetAt - at);
             if (!sendAll(fd, content.data() + at, static_cast<size_t>(n)))
