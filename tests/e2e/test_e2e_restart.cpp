@@ -1,0 +1,305 @@
+// The real program killed in the middle of a catalogue download and started again:
+// the downloads list comes back by itself, the download continues from its partial
+// data (the server is asked for the rest only) and the file arrives whole.
+#include "xscreen.h"
+
+#include "app/app.h"
+#include "app/modules.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/downloadstate.h"
+#include "platform/config.h"
+#include "platform/form.h"
+#include "platform/posix/services_posix.h"
+#include "platform/widgets.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include <httplib.h>
+
+using namespace launcher;
+
+namespace {
+
+QString programUnderTest()
+{
+    const QString installed = qEnvironmentVariable("LAUNCHER_E2E_BINARY");
+    return installed.isEmpty() ? QStringLiteral(LAUNCHER_BINARY) : installed;
+}
+
+// Where the press lands is read from the same main window built off screen; it never
+// leaves the machine.
+class ReferenceServices : public PosixServices
+{
+public:
+    using PosixServices::PosixServices;
+    bool openAddress(const QString &) override { return true; }
+    void endProgram(int) override {}
+};
+
+constexpr qsizetype FileSize = 4 * 1000 * 1000;
+// The server sends this much, slowly, then holds the rest until the test lets it go.
+constexpr size_t Gate = 1000 * 1000;
+
+} // namespace
+
+class EndToEndRestartTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_windowManager;
+    QProcess m_program;
+    XScreen m_x;
+    QString m_configFile;
+    Config m_config;
+    std::unique_ptr<ReferenceServices> m_services;
+    std::unique_ptr<App> m_reference;
+    QByteArray m_file;
+
+    httplib::Server m_server;
+    std::thread m_serverThread;
+    int m_serverPort = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_gateCv;
+    bool m_gateOpen = false;
+    QStringList m_ranges; // the Range header of every GET of the file
+
+    QStringList ranges()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_ranges;
+    }
+
+    void openGate()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_gateOpen = true;
+        }
+        m_gateCv.notify_all();
+    }
+
+    std::optional<XScreen::Window> waitForWindow(const std::function<bool(const XScreen::Window &)> &match,
+                                                 int timeoutMs = 15000) const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs) {
+            for (const XScreen::Window &w : m_x.windows(QStringLiteral("launcher"))) {
+                if (match(w)) {
+                    QTest::qWait(200); // look before pressing
+                    return w;
+                }
+            }
+            QTest::qWait(50);
+        }
+        return std::nullopt;
+    }
+
+    std::optional<XScreen::Window> mainOnScreen() const
+    {
+        const QString title = m_config.string(u"general.product_title");
+        return waitForWindow(
+            [&](const XScreen::Window &w) { return w.title == title && w.rect.size() == QSize(950, 650); });
+    }
+
+    std::optional<XScreen::Window> listOnScreen(int timeoutMs) const
+    {
+        return waitForWindow([](const XScreen::Window &w) { return w.title == QStringLiteral("下载列表"); },
+                             timeoutMs);
+    }
+
+    void startProgram()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("LAUNCHER_NO_WEB"));
+        env.insert(QStringLiteral("HOME"), m_dir.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        m_program.setProcessEnvironment(env);
+        m_program.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_program.start(programUnderTest(), {QStringLiteral("--config"), m_configFile});
+        QVERIFY(m_program.waitForStarted());
+    }
+
+    QString downloaded() const { return m_dir.filePath(QStringLiteral("downloads/chrome-setup.exe")); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "run under xvfb-run");
+        QVERIFY2(m_x.open(QString()), "no X display with the XTEST extension");
+        // The reference keeps its own list apart from the program's.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("reference-data"))));
+
+        m_windowManager.setProgram(QStringLiteral("openbox"));
+        m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_windowManager.setStandardOutputFile(QProcess::nullDevice());
+        QProcessEnvironment wmEnv = QProcessEnvironment::systemEnvironment();
+        wmEnv.insert(QStringLiteral("HOME"), m_dir.path());
+        m_windowManager.setProcessEnvironment(wmEnv);
+        m_windowManager.start();
+        QVERIFY(m_windowManager.waitForStarted());
+        QTest::qWait(500);
+
+        m_file.resize(FileSize);
+        QRandomGenerator(11).fillRange(reinterpret_cast<quint32 *>(m_file.data()), m_file.size() / 4);
+        m_server.Get("/chrome-setup.exe", [this](const httplib::Request &req, httplib::Response &res) {
+            if (req.method == "GET") {
+                std::lock_guard lock(m_mutex);
+                m_ranges << QString::fromStdString(req.get_header_value("Range"));
+            }
+            res.set_header("ETag", "\"setup-1\"");
+            res.set_content_provider(
+                size_t(m_file.size()), "application/octet-stream",
+                [this](size_t offset, size_t length, httplib::DataSink &sink) {
+                    if (offset >= Gate) {
+                        std::unique_lock lock(m_mutex);
+                        m_gateCv.wait_for(lock, std::chrono::seconds(120), [this] { return m_gateOpen; });
+                    } else {
+                        // About 1.6 MB/s: the file takes a while to come.
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    }
+                    const size_t end = offset < Gate ? qMin(offset + length, Gate) : offset + length;
+                    const size_t chunk = qMin<size_t>(end - offset, 32 * 1024);
+                    return sink.write(m_file.constData() + offset, chunk);
+                });
+        });
+        m_serverPort = m_server.bind_to_any_port("127.0.0.1");
+        QVERIFY(m_serverPort > 0);
+        m_serverThread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running())
+            QTest::qWait(10);
+
+        // Any entry can be made a download by the user's file.
+        m_configFile = m_dir.filePath(QStringLiteral("launcher.toml"));
+        QFile file(m_configFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(
+            "[general]\nslogan_url = \"\"\ndownload_folder = \"" +
+            QFile::encodeName(m_dir.filePath(QStringLiteral("downloads"))) +
+            "\"\n[catalogue]\n\"谷歌浏览器\" = \"http://127.0.0.1:" + QByteArray::number(m_serverPort) +
+            "/chrome-setup.exe\"\n[catalogue.kind]\n\"谷歌浏览器\" = \"download\"\n");
+        file.close();
+        QStringList errors;
+        m_config = Config::load(m_configFile, &errors);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+
+        m_services = std::make_unique<ReferenceServices>(m_config);
+        m_reference = std::make_unique<App>(*m_services, m_config);
+        installCatalogue(*m_reference);
+        m_reference->start();
+        QVERIFY(QTest::qWaitForWindowExposed(m_reference->mainWindow()));
+    }
+
+    void cleanupTestCase()
+    {
+        openGate();
+        if (m_program.state() != QProcess::NotRunning) {
+            m_program.terminate();
+            if (!m_program.waitForFinished(5000))
+                m_program.kill();
+        }
+        m_server.stop();
+        if (m_serverThread.joinable())
+            m_serverThread.join();
+        m_windowManager.terminate();
+        m_windowManager.waitForFinished(3000);
+        m_reference.reset();
+    }
+
+    void killedMidDownloadResumesAfterRestart()
+    {
+        startProgram();
+        const auto main = mainOnScreen();
+        QVERIFY2(main, "the main window did not appear");
+        Form *reference = m_reference->mainWindow();
+        auto *button = reference->control<SuperBtn>(QStringLiteral("谷歌浏览器"));
+        QVERIFY(button);
+        const QPoint at =
+            main->rect.topLeft() + QRect(button->mapTo(reference, QPoint(0, 0)), button->size()).center();
+        // As a person does: a press in the first moments after start-up may come before
+        // the window takes input, so press again when nothing answers (a second press
+        // of a running download only brings its row forward).
+        std::optional<XScreen::Window> list;
+        for (int attempt = 0; attempt < 3 && !list; ++attempt) {
+            m_x.click(at);
+            m_x.moveTo(QPoint(m_x.size().width() - 2, m_x.size().height() - 2));
+            list = listOnScreen(8000);
+        }
+        QVERIFY2(list, "no downloads list after the press");
+
+        // Part of the file has arrived and the download component has noted how much.
+        const QString part = downloaded() + QStringLiteral(".part");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(part).size() >= 256 * 1024 &&
+                                     QFileInfo::exists(part + QStringLiteral(".state")),
+                                 30000);
+        const QString stateFile = m_dir.filePath(QStringLiteral("data/launcher/downloads.json"));
+        QTRY_VERIFY_WITH_TIMEOUT(!readDownloadsState(stateFile).isEmpty() &&
+                                     readDownloadsState(stateFile).first().path == downloaded(),
+                                 10000);
+
+        m_program.kill(); // SIGKILL: no exit routine, nothing flushed
+        QVERIFY(m_program.waitForFinished(10000));
+        QVERIFY(!QFileInfo::exists(downloaded()));
+        QVERIFY(QFileInfo(part).size() > 0);
+        const qsizetype requestsBefore = ranges().size();
+
+        // Started again, nothing pressed: the list shows itself with the download
+        // under way again, asking the server for the rest.
+        startProgram();
+        QVERIFY2(mainOnScreen(), "the main window did not appear after the restart");
+        QVERIFY2(listOnScreen(30000), "the downloads list did not come back");
+        QTRY_VERIFY_WITH_TIMEOUT(ranges().size() > requestsBefore, 30000);
+        const QStringList after = ranges().mid(requestsBefore);
+        QVERIFY2(std::any_of(after.cbegin(), after.cend(),
+                             [](const QString &r) {
+                                 return r.startsWith(QLatin1String("bytes=")) &&
+                                        !r.startsWith(QLatin1String("bytes=0-"));
+                             }),
+                 qPrintable(QStringLiteral("no ranged request after the restart: ") + after.join(u" | ")));
+
+        openGate();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(downloaded()).size() == m_file.size(), 60000);
+        QFile file(downloaded());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256),
+                 QCryptographicHash::hash(m_file, QCryptographicHash::Sha256));
+        QTRY_VERIFY_WITH_TIMEOUT(!readDownloadsState(stateFile).isEmpty() &&
+                                     readDownloadsState(stateFile).first().status ==
+                                         SavedDownload::Status::Complete,
+                                 10000);
+        QCOMPARE(QDir(m_dir.filePath(QStringLiteral("downloads"))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("chrome-setup.exe")});
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // The reference window is drawn off screen; only the program is on the display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("LAUNCHER_NO_WEB", "1");
+    QApplication app(argc, argv);
+    EndToEndRestartTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_e2e_restart.moc"
