@@ -44,7 +44,9 @@ inline bool gbkCarries(const QString &text)
 // the old and the new name from its command line instead, which reaches cmd as UTF-16
 // whatever the code pages are. Each name arrives with a blank after it, so that the
 // command line quotes it (& ^ , ; = and blanks stay literal inside the quotes); the
-// script takes the blank off again. A name that cannot be found changes nothing.
+// script takes the blank off again. A name that cannot be found changes nothing. The
+// command line has no escape for "%": cmd may still expand a "%...%" pair in such a
+// name, and the script then finds no file and changes nothing.
 inline constexpr char kUnicodeBatchScript[] = "@echo off\r\n"
                                               "set \"OLD=%~1\"\r\n"
                                               "set \"NEW=%~2\"\r\n"
@@ -71,6 +73,7 @@ inline ReplaceScript windowsScriptFor(const QString &programName)
     s.arguments = {QStringLiteral("/c"), s.fileName, programName + u' ', updated + u' '};
     return s;
 }
+
 // The POSIX sh script in UTF-8, run by /bin/sh. With a program folder the script works
 // there (and takes the download from tempPath, when given), whatever the current
 // directory is when it is started.
