@@ -113,6 +113,23 @@ QString leftWhole(const QString &text, qsizetype length)
     return text.left(length);
 }
 
+// The text cut to at most maxLength UTF-16 units (a clean name: no leading dot or
+// blank). The extension stays; the cut goes through the name before it, never through
+// a character, and leaves no dot or blank at the cut. Empty when nothing is left.
+QString shortened(const QString &text, qsizetype maxLength)
+{
+    if (text.size() <= maxLength)
+        return text;
+    const qsizetype dot = text.lastIndexOf(u'.');
+    const qsizetype extension = dot > 0 && text.size() - dot <= 16 ? text.size() - dot : 0;
+    QString stem = leftWhole(text, maxLength - extension);
+    chopTrailing(stem);
+    QString cut =
+        stem.isEmpty() ? leftWhole(text.right(extension).mid(1), maxLength) : stem + text.right(extension);
+    chopTrailing(cut);
+    return cut;
+}
+
 } // namespace
 
 QString fileNameFromContentDisposition(const QByteArray &header)
@@ -177,21 +194,11 @@ QString safeFileName(const QString &input)
     if (cleaned.isEmpty())
         return QString();
     constexpr qsizetype maxLength = 200;
-    if (cleaned.size() > maxLength) {
-        // The extension stays; the cut goes through the name before it, never through a
-        // character, and leaves no dot or blank at the cut.
-        const qsizetype dot = cleaned.lastIndexOf(u'.');
-        const qsizetype extension = dot > 0 && cleaned.size() - dot <= 16 ? cleaned.size() - dot : 0;
-        QString stem = leftWhole(cleaned, maxLength - extension);
-        chopTrailing(stem);
-        cleaned = stem.isEmpty() ? leftWhole(cleaned.right(extension).mid(1), maxLength)
-                                 : stem + cleaned.right(extension);
-        chopTrailing(cleaned);
-        if (cleaned.isEmpty())
-            return QString();
-    }
+    cleaned = shortened(cleaned, maxLength);
+    // Marked, a name of full length is one too long and is cut again; starting with '_',
+    // it is no device name wherever that cut falls.
     if (isReservedDeviceName(cleaned))
-        cleaned.prepend(u'_');
+        cleaned = shortened(u'_' + cleaned, maxLength);
     return cleaned;
 }
 

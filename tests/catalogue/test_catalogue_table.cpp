@@ -274,6 +274,12 @@ void TestCatalogueTable::fileNames_data()
     QTest::newRow("cut before an extension at a blank")
         << QByteArray("attachment; filename=\"" + QByteArray(195, 'a') + " bbbbbbbbbb.exe\"") << plain
         << plain << QString::fromLatin1(QByteArray(195, 'a') + ".exe");
+    QTest::newRow("reserved device at full length")
+        << QByteArray("attachment; filename=\"CON." + QByteArray(196, 'a') + "\"") << plain << plain
+        << QString::fromLatin1("_CON." + QByteArray(195, 'a'));
+    QTest::newRow("reserved device made by the cut")
+        << QByteArray("attachment; filename=\"CON" + QByteArray(200, ' ') + "x.txt\"") << plain << plain
+        << u"_CON.txt"_s;
     QTest::newRow("cut through a surrogate pair")
         << QByteArray("attachment; filename*=UTF-8''" + a199 + "%F0%9F%98%80tail") << plain << plain
         << QString::fromLatin1(a199);
