@@ -9,6 +9,7 @@
 #include "platform/http.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QtPlugin>
 
@@ -43,6 +44,16 @@ struct HttpAnswer
 inline constexpr int Ed25519PublicKeyBytes = 32;
 inline constexpr int Ed25519SignatureBytes = 64;
 
+// What a download manager of the module needs to check servers as the program's HTTP
+// reads do: the CA file of the options ([http] ca_file; empty: the system's store).
+// A manager keeps it for the tasks added after Manager::setTls().
+inline dl::TlsSettings downloadTls(const HttpClient::Options &options)
+{
+    dl::TlsSettings tls;
+    tls.caFile = QFile::encodeName(options.caFile).toStdString();
+    return tls;
+}
+
 class NetModule
 {
 public:
@@ -50,7 +61,17 @@ public:
     virtual HttpTransport *createHttpTransport() = 0;
     // Blocking; `wire` as for HttpTransport::get.
     virtual AddressProbe probeAddress(const QByteArray &wire, const HttpClient::Options &options) = 0;
+    // Its tasks trust the system's certificate store (or SSL_CERT_FILE).
     virtual dl::Manager *createDownloadManager() = 0;
+    // The same, its tasks checking https servers as the program's HTTP reads with
+    // `options` do (downloadTls).
+    dl::Manager *createDownloadManager(const HttpClient::Options &options)
+    {
+        dl::Manager *manager = createDownloadManager();
+        if (manager)
+            manager->setTls(downloadTls(options));
+        return manager;
+    }
     // True only for a valid detached Ed25519 signature of `message` by `publicKey`.
     virtual bool verifySignature(const QByteArray &message, const QByteArray &signature,
                                  const QByteArray &publicKey) = 0;

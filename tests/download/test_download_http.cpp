@@ -192,6 +192,8 @@ private slots:
     void refererSent();
     void throughProxy();
     void https();
+    void caFileSetting_data();
+    void caFileSetting();
     void unwritableTargetFails_data();
     void unwritableTargetFails();
     void managerHoldsOneTask();
@@ -655,6 +657,67 @@ void TestDownloadHttp::https()
     QCOMPARE(download.outcome(), Download::Outcome::Complete);
     QCOMPARE(readFile(dir.filePath("trusted.bin")), toBytes(content));
     verifyEvents(log, Download::Outcome::Complete, static_cast<int64_t>(content.size()));
+}
+
+void TestDownloadHttp::caFileSetting_data()
+{
+    const QString tls = QStringLiteral(LAUNCHER_TEST_FIXTURES "/tls/");
+    QTest::addColumn<QString>("caFile");      // the component's setting ("" none)
+    QTest::addColumn<QString>("environment"); // SSL_CERT_FILE ("" unset)
+    QTest::addColumn<QString>("reason");      // in the failure reason; "" for a complete download
+    QTest::newRow("CA file trusts the server") << tls + "ca.pem" << QString() << QString();
+    QTest::newRow("without it the server is not trusted")
+        << QString() << QString() << QStringLiteral("certificate");
+    QTest::newRow("CA file before SSL_CERT_FILE") << tls + "ca.pem" << tls + "missing.pem" << QString();
+    QTest::newRow("unreadable CA file fails, no fall-back")
+        << tls + "missing.pem" << tls + "ca.pem" << QStringLiteral("CA cert");
+}
+
+// The CA file is the component's own setting (outside the task parameters): the
+// certificate check of every connection of a task uses it.
+void TestDownloadHttp::caFileSetting()
+{
+    QFETCH(QString, caFile);
+    QFETCH(QString, environment);
+    QFETCH(QString, reason);
+    const QString tls = QStringLiteral(LAUNCHER_TEST_FIXTURES "/tls/");
+    httplib::SSLServer tlsServer(QString(tls + "server.pem").toUtf8().constData(),
+                                 QString(tls + "server.key").toUtf8().constData());
+    QVERIFY(tlsServer.is_valid());
+    const std::string content = dltest::patternBytes(300 * 1024, 23);
+    tlsServer.Get("/file", [&](const httplib::Request &, httplib::Response &res) {
+        res.set_content(content, "application/octet-stream");
+    });
+    HttpFixture server(&tlsServer);
+    QVERIFY(server.start());
+    const std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/file";
+    QTemporaryDir dir;
+    const QString local = dir.filePath("file.bin");
+
+    if (environment.isEmpty())
+        qunsetenv("SSL_CERT_FILE");
+    else
+        qputenv("SSL_CERT_FILE", environment.toUtf8());
+    EventLog log;
+    TaskParam p = taskFor(url, local, log);
+    Download download;
+    QVERIFY(download.tls().caFile.empty());
+    download.setTls(dl::TlsSettings{caFile.toStdString()});
+    QCOMPARE(QString::fromStdString(download.tls().caFile), caFile);
+    QVERIFY(download.add(p));
+    QVERIFY(download.waitForEnd(60000));
+    qunsetenv("SSL_CERT_FILE");
+
+    if (reason.isEmpty()) {
+        QCOMPARE(QString::fromStdString(download.failureReason()), QString());
+        QCOMPARE(download.outcome(), Download::Outcome::Complete);
+        QCOMPARE(readFile(local), toBytes(content));
+    } else {
+        QCOMPARE(download.outcome(), Download::Outcome::Failed);
+        QVERIFY2(QString::fromStdString(download.failureReason()).contains(reason),
+                 download.failureReason().c_str());
+        QVERIFY(!QFile::exists(local));
+    }
 }
 
 void TestDownloadHttp::unwritableTargetFails_data()

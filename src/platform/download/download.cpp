@@ -20,6 +20,7 @@ struct Download::Shared
     std::shared_ptr<TaskState> task; // the current or last task
     bool active = false;             // the task still belongs to the manager
     TaskLimits limits;
+    TlsSettings tls;
     std::thread thread;
 };
 
@@ -60,7 +61,7 @@ bool Download::add(const TaskParam &param)
     }
     TaskParam copy = param;
     copy.options |= 0x1000;
-    auto task = std::make_shared<TaskState>(std::move(copy), m_shared->limits);
+    auto task = std::make_shared<TaskState>(std::move(copy), m_shared->limits, m_shared->tls);
     try {
         m_shared->thread = std::thread([shared = m_shared, task] {
             {
@@ -96,6 +97,18 @@ TaskLimits Download::limits() const
 {
     std::lock_guard lock(m_shared->mutex);
     return m_shared->limits;
+}
+
+void Download::setTls(const TlsSettings &tls)
+{
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->tls = tls;
+}
+
+TlsSettings Download::tls() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->tls;
 }
 
 int32_t Download::bytesDone() const

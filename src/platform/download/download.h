@@ -88,6 +88,16 @@ struct TaskLimits
     int32_t lowSpeedTimeMs = 60000;
 };
 
+// How a task checks the servers of https:// addresses. A component setting like TaskLimits, not part
+// of the task parameters record; Manager::setTls() changes it for later tasks.
+struct TlsSettings
+{
+    // PEM file of the certificate authorities to trust instead of the system's store (a private CA).
+    // Empty: the file named by SSL_CERT_FILE when that is set, else the system's store. A file that
+    // cannot be read fails every https task rather than falling back to another store.
+    std::string caFile;
+};
+
 // What a download manager offers. Download is the component's own; the program reaches it
 // through this interface when the component lives in a separately loaded module.
 class Manager
@@ -131,6 +141,10 @@ public:
     // Stops a running task and waits at most its stop wait, checking every 20 ms whether its
     // connections have ended. Returns at once when nothing runs. The manager can be used again.
     virtual void destroy() = 0;
+
+    // For tasks added afterwards; the running one keeps what it started with.
+    virtual void setTls(const TlsSettings &tls) = 0;
+    virtual TlsSettings tls() const = 0;
 };
 
 class Download final : public Manager
@@ -150,6 +164,8 @@ public:
     std::string failureReason() const override;
     bool waitForEnd(int timeoutMs = -1) const override;
     void destroy() override;
+    void setTls(const TlsSettings &tls) override;
+    TlsSettings tls() const override;
 
 private:
     struct Shared;

@@ -12,10 +12,13 @@ namespace dl {
 
 struct TaskState
 {
-    TaskState(TaskParam p, TaskLimits l) : param(std::move(p)), limits(l) {}
+    TaskState(TaskParam p, TaskLimits l, TlsSettings t = {})
+        : param(std::move(p)), limits(l), tls(std::move(t))
+    {}
 
     const TaskParam param;
     const TaskLimits limits;
+    const TlsSettings tls;
     std::atomic<int64_t> bytes{0};
     std::atomic<int64_t> total{-1};
     std::atomic<int32_t> outcome{static_cast<int32_t>(Download::Outcome::Running)};

@@ -238,8 +238,11 @@ bool Transfer::prepare()
     m_proxy = m_param.proxy ? proxyAddress(*m_param.proxy) : std::string();
     if (isHttp(m_scheme))
         m_referer = m_param.referer ? *m_param.referer : derivedReferer(m_param.source);
-    // Same convention as OpenSSL-based programs: lets a private CA be trusted without code.
-    if (const char *ca = std::getenv("SSL_CERT_FILE"); ca && *ca)
+    // The component's setting first; else the same convention as OpenSSL-based programs, which lets
+    // a private CA be trusted without code.
+    if (!m_state.tls.caFile.empty())
+        m_caFile = m_state.tls.caFile.c_str();
+    else if (const char *ca = std::getenv("SSL_CERT_FILE"); ca && *ca)
         m_caFile = ca;
 
     if (auto error = m_file.open(m_partPath); !error.empty()) {
