@@ -16,6 +16,7 @@
 #include "platform/download/download.h"
 #include "platform/http.h"
 #include "platform/signeddata.h"
+#include "update/manifest.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -333,6 +334,9 @@ int manifest(const QHash<QString, QString> &options)
         if (!options.contains(QLatin1String(required)))
             return usage(QStringLiteral("manifest needs --version, --url and --file"));
     }
+    // The program refuses a manifest whose version it cannot read.
+    if (!launcher::parseVersion(options.value(QStringLiteral("version"))))
+        return fail(QStringLiteral("--version must be dotted numbers such as 1.0.2 (at most 4 parts)"));
     qint64 size = 0;
     QByteArray sha256;
     if (!measure(options.value(QStringLiteral("file")), &size, &sha256) || size <= 0)

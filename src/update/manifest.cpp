@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QStringList>
 
 namespace launcher {
 
@@ -47,7 +48,15 @@ ManifestCheck checkManifest(const QByteArray &manifest, const QByteArray &signat
     const QJsonValue url = o.value(u"url");
     const QJsonValue text = o.value(u"text");
     const QJsonValue digest = o.value(u"sha256");
+    const QJsonValue version = o.value(u"version");
     UpdateManifest m;
+    if (!version.isUndefined()) {
+        if (!version.isString() || !parseVersion(version.toString())) {
+            result.error = ManifestError::BadVersion;
+            return result;
+        }
+        m.version = version.toString();
+    }
     if (!url.isString() || !knownScheme(url.toString()))
         return result;
     m.url = url.toString();
@@ -66,6 +75,62 @@ ManifestCheck checkManifest(const QByteArray &manifest, const QByteArray &signat
     return result;
 }
 
+std::optional<QList<quint32>> parseVersion(const QString &text)
+{
+    constexpr int MaxParts = 4;
+    constexpr int MaxDigits = 9; // fits a quint32 whatever the digits
+    if (text.isEmpty())
+        return std::nullopt;
+    const QStringList parts = text.split(u'.');
+    if (parts.size() > MaxParts)
+        return std::nullopt;
+    QList<quint32> numbers;
+    for (const QString &part : parts) {
+        if (part.isEmpty() || part.size() > MaxDigits)
+            return std::nullopt;
+        quint32 n = 0;
+        for (const QChar c : part) {
+            // Only ASCII digits: QChar::isDigit() would take other scripts' digits too.
+            if (c < u'0' || c > u'9')
+                return std::nullopt;
+            n = n * 10 + quint32(c.unicode() - u'0');
+        }
+        numbers.append(n);
+    }
+    return numbers;
+}
+
+int compareVersions(const QList<quint32> &a, const QList<quint32> &b)
+{
+    for (qsizetype i = 0; i < qMax(a.size(), b.size()); ++i) {
+        const quint32 x = i < a.size() ? a.at(i) : 0;
+        const quint32 y = i < b.size() ? b.at(i) : 0;
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+ManifestError checkManifestVersion(const QString &manifestVersion, const QString &runningVersion,
+                                   const QString &acceptedVersion)
+{
+    if (manifestVersion.isEmpty())
+        return ManifestError::NoVersion;
+    const std::optional<QList<quint32>> offered = parseVersion(manifestVersion);
+    if (!offered)
+        return ManifestError::BadVersion;
+    // Older than one taken before: an old signed manifest served again.
+    if (const std::optional<QList<quint32>> accepted = parseVersion(acceptedVersion);
+        accepted && compareVersions(*offered, *accepted) < 0)
+        return ManifestError::Replayed;
+    const std::optional<QList<quint32>> running = parseVersion(runningVersion);
+    if (!running)
+        return ManifestError::UnknownRunningVersion;
+    if (compareVersions(*offered, *running) <= 0)
+        return ManifestError::NotNewer;
+    return ManifestError::None;
+}
+
 QString manifestErrorText(ManifestError error)
 {
     switch (error) {
@@ -79,6 +144,16 @@ QString manifestErrorText(ManifestError error)
         return QStringLiteral("更新信息签名无效，已拒绝");
     case ManifestError::Malformed:
         return QStringLiteral("更新信息格式错误，已拒绝");
+    case ManifestError::BadVersion:
+        return QStringLiteral("更新信息的版本号格式错误，已拒绝");
+    case ManifestError::NoVersion:
+        return QStringLiteral("更新信息没有版本号，已拒绝");
+    case ManifestError::NotNewer:
+        return QStringLiteral("已是最新版本");
+    case ManifestError::Replayed:
+        return QStringLiteral("更新信息比已采用的版本旧，已拒绝");
+    case ManifestError::UnknownRunningVersion:
+        return QStringLiteral("无法确定当前程序的版本，已拒绝更新");
     }
     return {};
 }

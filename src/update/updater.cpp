@@ -8,7 +8,11 @@
 #include "update/replacescript.h"
 #include "update/selfreplace.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <chrono>
@@ -23,10 +27,38 @@ namespace {
 constexpr qint64 kManifestMaxBytes = 64 * 1024;
 // How long the program's end waits for a worker still reading the manifest.
 constexpr auto kWorkerExitWait = std::chrono::milliseconds(1000);
+// How often the size watch looks at a running download.
+constexpr int kSizeWatchMs = 20;
 
 QString tempFileName()
 {
     return QString::fromUtf8(kUpdateTempFileName.data(), qsizetype(kUpdateTempFileName.size()));
+}
+
+QString acceptedVersionPath(const QString &folder)
+{
+    return QDir(folder).filePath(QLatin1String(kAcceptedVersionFileName));
+}
+
+// Keeps `version` as the newest taken unless the kept one is as new already.
+void keepAcceptedVersion(const QString &folder, const QString &version)
+{
+    const QString kept = Updater::acceptedVersion(folder);
+    const std::optional<QList<quint32>> older = parseVersion(kept);
+    const std::optional<QList<quint32>> newer = parseVersion(version);
+    if (!newer || (older && compareVersions(*newer, *older) <= 0))
+        return;
+    QSaveFile file(acceptedVersionPath(folder));
+    if (!file.open(QIODevice::WriteOnly) || file.write(version.toLatin1() + '\n') < 0 || !file.commit())
+        qWarning("update: cannot keep the accepted version in %s", qPrintable(file.fileName()));
+}
+
+// A refused download leaves nothing a later task could resume from.
+void removeDownload(const QString &localFile)
+{
+    QFile::remove(localFile);
+    QFile::remove(localFile + QLatin1String(".part"));
+    QFile::remove(localFile + QLatin1String(".part.state"));
 }
 
 } // namespace
@@ -78,7 +110,7 @@ QString Updater::selfUpdateRefusal(Services &services)
 
 void Updater::startWorker(UpdateSink sink)
 {
-    QString manifestUrl, publicKey, directory;
+    QString manifestUrl, publicKey, directory, runningVersion, stateFolder;
     {
         std::lock_guard lock(m_runMutex);
         if (m_closing || !m_services)
@@ -96,12 +128,16 @@ void Updater::startWorker(UpdateSink sink)
         manifestUrl = m_config.string(u"update.manifest_url");
         publicKey = m_config.string(u"update.public_key");
         directory = m_services->currentDirectory();
+        // Set by the start routine; a manifest must name a newer one.
+        runningVersion = QCoreApplication::applicationVersion();
+        stateFolder = m_services->dataDirectory();
         ++m_workers;
     }
     try {
         // Not kept: the worker ends by itself; the exit routine only waits for it briefly.
-        std::thread([this, sink = std::move(sink), manifestUrl, publicKey, directory] {
-            runSetUp(sink, manifestUrl, publicKey, directory);
+        std::thread([this, sink = std::move(sink), manifestUrl, publicKey, directory, runningVersion,
+                     stateFolder] {
+            runSetUp(sink, manifestUrl, publicKey, directory, runningVersion, stateFolder);
             {
                 std::lock_guard lock(m_runMutex);
                 --m_workers;
@@ -128,7 +164,7 @@ void Updater::writeUpdateValues(dl::TaskParam &param, const QString &address, co
 }
 
 void Updater::runSetUp(const UpdateSink &sink, const QString &manifestUrl, const QString &publicKey,
-                       const QString &directory)
+                       const QString &directory, const QString &runningVersion, const QString &stateFolder)
 {
     const auto refuse = [&](const QString &status) {
         whileRunning([&] {
@@ -161,23 +197,42 @@ void Updater::runSetUp(const UpdateSink &sink, const QString &manifestUrl, const
 
     const QString localFile = directory + u'/' + tempFileName();
     dl::Manager *download = nullptr;
+    ManifestError versionError = ManifestError::None;
     {
-        // Two workers overlap when the window is closed and opened again quickly.
+        // Two workers overlap when the window is closed and opened again quickly: the
+        // kept version is read, compared and replaced under the same lock as the add.
         std::lock_guard lock(m_paramMutex);
         if (m_closing)
             return;
-        writeUpdateValues(m_param, check.manifest.url, localFile);
-        // The routine carries what this task's file must be, so a later manifest
-        // cannot change what an earlier download is checked against.
-        m_param.eventRoutine = [this, expected = check.manifest, localFile](int32_t kind, int32_t,
-                                                                            int32_t value, int32_t, int32_t) {
-            return onEvent(kind, value, expected, localFile);
-        };
-        m_address = check.manifest.url;
-        // While a task runs this adds nothing.
-        download = m_download.load();
-        if (download && download->add(m_param))
-            ++m_addsAccepted;
+        versionError =
+            checkManifestVersion(check.manifest.version, runningVersion, acceptedVersion(stateFolder));
+        if (versionError == ManifestError::None) {
+            keepAcceptedVersion(stateFolder, check.manifest.version);
+            writeUpdateValues(m_param, check.manifest.url, localFile);
+            const uint64_t task = m_tasks + 1;
+            // The routine carries what this task's file must be, so a later manifest
+            // cannot change what an earlier download is checked against.
+            m_param.eventRoutine = [this, expected = check.manifest, localFile,
+                                    task](int32_t kind, int32_t, int32_t value, int32_t, int32_t) {
+                return onEvent(kind, value, expected, localFile, task);
+            };
+            m_address = check.manifest.url;
+            // While a task runs this adds nothing.
+            download = m_download.load();
+            if (download) {
+                // The download trusts the certificates the manifest's read trusted.
+                download->setTls(downloadTls(options));
+                if (download->add(m_param)) {
+                    m_tasks = task;
+                    ++m_addsAccepted;
+                    watchSize(download, check.manifest.size, task);
+                }
+            }
+        }
+    }
+    if (versionError != ManifestError::None) {
+        refuse(manifestErrorText(versionError));
+        return;
     }
     if (!download) {
         refuse(QStringLiteral("无法开始下载"));
@@ -186,20 +241,78 @@ void Updater::runSetUp(const UpdateSink &sink, const QString &manifestUrl, const
     whileRunning([&] { sink.setText(check.manifest.text); });
 }
 
-int Updater::onEvent(int32_t kind, int32_t value, const UpdateManifest &expected, const QString &localFile)
+int Updater::onEvent(int32_t kind, int32_t value, const UpdateManifest &expected, const QString &localFile,
+                     uint64_t task)
 {
-    if (kind == dl::EventTotalSize)
+    if (kind == dl::EventTotalSize) {
         m_total.store(static_cast<double>(value));
-    else if (kind == dl::EventEnded)
-        complete(value, expected, localFile);
+        // The value is clamped to 32 bits; the manager has the whole size.
+        const dl::Manager *download = m_download.load();
+        if (download && download->totalSize() != expected.size)
+            refuseSize(task);
+    } else if (kind == dl::EventEnded) {
+        complete(value, expected, localFile, task);
+    }
     return 0;
 }
 
-void Updater::complete(int32_t outcome, const UpdateManifest &expected, const QString &localFile)
+QString Updater::acceptedVersion(const QString &folder)
+{
+    QFile file(acceptedVersionPath(folder));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QString text = QString::fromLatin1(file.read(64)).trimmed();
+    if (!parseVersion(text)) {
+        qWarning("update: %s holds no version", qPrintable(file.fileName()));
+        return QString();
+    }
+    return text;
+}
+
+void Updater::refuseSize(uint64_t task)
+{
+    // Under the lock no other task can be added: the one stopped is this one.
+    std::lock_guard lock(m_paramMutex);
+    if (m_closing || m_tasks != task || m_sizeRefused.load() == task)
+        return;
+    m_sizeRefused.store(task);
+    if (dl::Manager *download = m_download.load())
+        download->destroy();
+}
+
+void Updater::watchSize(dl::Manager *download, qint64 expected, uint64_t task)
+{
+    try {
+        // Not kept: it ends with the task.
+        std::thread([this, download, expected, task] {
+            // The wait for the task's end is the pause between two looks.
+            while (!download->waitForEnd(kSizeWatchMs)) {
+                const int64_t total = download->totalSize();
+                if (download->bytesDone64() > expected || (total >= 0 && total != expected)) {
+                    refuseSize(task);
+                    return;
+                }
+            }
+        }).detach();
+    } catch (const std::system_error &) {
+        // Without the watch the size is still checked when the task ends.
+    }
+}
+
+void Updater::complete(int32_t outcome, const UpdateManifest &expected, const QString &localFile,
+                       uint64_t task)
 {
     using Outcome = dl::Manager::Outcome;
     dl::Manager *download = m_download.load();
-    if (m_closing || outcome == static_cast<int32_t>(Outcome::Stopped))
+    if (m_closing)
+        return;
+    if (m_sizeRefused.load() == task) {
+        // Stopped because the file cannot be the one the manifest names.
+        removeDownload(localFile);
+        report(fileCheckText(FileCheck::SizeMismatch));
+        return;
+    }
+    if (outcome == static_cast<int32_t>(Outcome::Stopped))
         return;
     if (outcome != static_cast<int32_t>(Outcome::Complete)) {
         const std::string reason = download->failureReason();

@@ -14,12 +14,18 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 
 namespace launcher {
 
 class Services;
+
+// Beside the program's other files of its own (Services::dataDirectory()): the version of
+// the newest update manifest the program has taken, so that an older signed manifest
+// served again later is refused. The version text alone, in ASCII.
+inline constexpr char kAcceptedVersionFileName[] = "update-version.txt";
 
 // How a worker talks back to the window that started it. Both are called on the
 // worker's thread and must hand their write to the GUI thread.
@@ -62,8 +68,14 @@ public:
     // download and no script are started.
     static QString selfUpdateRefusal(Services &services);
 
-    // The component's event routine; expected describes the task it was added for.
-    int onEvent(int32_t kind, int32_t value, const UpdateManifest &expected, const QString &localFile);
+    // The component's event routine; expected describes the task it was added for, task
+    // numbers the adds.
+    int onEvent(int32_t kind, int32_t value, const UpdateManifest &expected, const QString &localFile,
+                uint64_t task);
+
+    // The version of the newest manifest taken so far, as kept in `folder` ("" when none
+    // is kept or the file does not hold a version).
+    static QString acceptedVersion(const QString &folder);
 
     // Stops a running download (waiting at most its stop wait) and releases the
     // task parameters; from then on no worker starts and nothing is reported.
@@ -82,8 +94,12 @@ public:
 private:
     Updater() = default;
     void runSetUp(const UpdateSink &sink, const QString &manifestUrl, const QString &publicKey,
-                  const QString &directory);
-    void complete(int32_t outcome, const UpdateManifest &expected, const QString &localFile);
+                  const QString &directory, const QString &runningVersion, const QString &stateFolder);
+    void complete(int32_t outcome, const UpdateManifest &expected, const QString &localFile, uint64_t task);
+    // Stops task `task` once it is clear that its file cannot be the one expected: the
+    // server announces another size, or more bytes than expected have come.
+    void refuseSize(uint64_t task);
+    void watchSize(dl::Manager *download, qint64 expected, uint64_t task);
     // Calls fn unless the program is ending (then the GUI may be gone).
     void whileRunning(const std::function<void()> &fn);
     void report(const QString &text);
@@ -96,6 +112,8 @@ private:
     QString m_address;
     std::atomic<double> m_total{0.0};
     std::atomic<int> m_addsAccepted{0};
+    uint64_t m_tasks = 0;                   // adds accepted so far; under m_paramMutex
+    std::atomic<uint64_t> m_sizeRefused{0}; // the task stopped for its size (0: none)
 
     mutable std::mutex m_runMutex; // what follows
     std::condition_variable m_workersEnded;

@@ -49,6 +49,7 @@ void TestUpdateExit::exitStopsRunningDownload()
     TestKey key;
     const Config config = updateConfig(source.url("/manifest.json"), key.publicBase64());
     TestServices services(config);
+    services.setRunDirectory(dir.path());
     App app(services, config);
     installUpdate(app);
     QVERIFY(writeFile(dir.filePath(services.programFileName()), "old program"));
@@ -105,8 +106,9 @@ void TestUpdateExit::exitStopsRunningDownload()
 int main(int argc, char **argv)
 {
     qputenv("LAUNCHER_NO_WEB", "1");
-    qputenv("SSL_CERT_FILE", LAUNCHER_TEST_FIXTURES "/tls/ca.pem");
+    qunsetenv("SSL_CERT_FILE");
     QApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QLatin1String(kRunningVersion));
     TestUpdateExit test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -66,6 +66,12 @@ private slots:
     void manifest_data();
     void manifest();
     void manifestReadsMembers();
+    void versionOrder_data();
+    void versionOrder();
+    void manifestVersion_data();
+    void manifestVersion();
+    void acceptedVersionFile_data();
+    void acceptedVersionFile();
     void downloadedFile_data();
     void downloadedFile();
     void scripts();
@@ -175,6 +181,23 @@ void TestUpdateLogic::manifest_data()
         manifestText(R"("url": "https://a.example/x", "size": 1, "sha256": ")" + QByteArray(64, 'g') + "\""));
     row("text not text", manifestText(R"("url": "https://a.example/x", "text": 5, "size": 1, "sha256": ")" +
                                       kDigestHex + "\""));
+
+    const auto versionRow = [&](const char *name, const QByteArray &version) {
+        const QByteArray m =
+            manifestText(R"("version": )" + version +
+                         R"(, "url": "https://a.example/x", "size": 1, "sha256": ")" + kDigestHex + "\"");
+        QTest::newRow(name) << m << signedBy(m, key) << key.pk << int(ManifestError::BadVersion);
+    };
+    versionRow("version not text", "102");
+    versionRow("version null", "null");
+    versionRow("version empty", R"("")");
+    versionRow("version with suffix", R"("1.0.2-beta")");
+    versionRow("version with prefix", R"("v1.0.2")");
+    // A signature over a manifest with a bad version still counts first.
+    QByteArray badVersion = manifestText(R"("version": "x", "url": "https://a.example/x", "size": 1, )"
+                                         R"("sha256": ")" +
+                                         kDigestHex + "\"");
+    QTest::newRow("bad version, other key") << badVersion << signedBy(badVersion, other) << key.pk << bad;
 }
 
 void TestUpdateLogic::manifest()
@@ -200,6 +223,14 @@ void TestUpdateLogic::manifestReadsMembers()
     QCOMPARE(check.manifest.text, QStringLiteral("新版本"));
     QCOMPARE(check.manifest.size, qint64(1234));
     QCOMPARE(check.manifest.sha256, QByteArray::fromHex(kDigestHex));
+    QCOMPARE(check.manifest.version, QString()); // none named
+
+    const QByteArray versioned = manifestText(R"("version": "1.0.10", "url": "ftp://a.example/x", )"
+                                              R"("size": 9, "sha256": ")" +
+                                              kDigestHex + "\"");
+    const ManifestCheck withVersion = checkManifest(versioned, signText(versioned, key.sk), key.pk);
+    QCOMPARE(int(withVersion.error), int(ManifestError::None));
+    QCOMPARE(withVersion.manifest.version, QStringLiteral("1.0.10"));
 
     // No text: the update information is empty.
     const QByteArray bare =
@@ -207,6 +238,120 @@ void TestUpdateLogic::manifestReadsMembers()
     const ManifestCheck noText = checkManifest(bare, signText(bare, key.sk), key.pk);
     QCOMPARE(int(noText.error), int(ManifestError::None));
     QVERIFY(noText.manifest.text.isEmpty());
+}
+
+void TestUpdateLogic::versionOrder_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<int>("order"); // sign of a compared with b; 2: one of them is malformed
+    QTest::newRow("numbers, not text") << QStringLiteral("1.0.10") << QStringLiteral("1.0.9") << 1;
+    QTest::newRow("older") << QStringLiteral("1.0.9") << QStringLiteral("1.0.10") << -1;
+    QTest::newRow("major first") << QStringLiteral("2.0") << QStringLiteral("1.99.99") << 1;
+    QTest::newRow("same") << QStringLiteral("1.2.3") << QStringLiteral("1.2.3") << 0;
+    QTest::newRow("missing parts are 0") << QStringLiteral("1.2") << QStringLiteral("1.2.0.0") << 0;
+    QTest::newRow("one more part") << QStringLiteral("1.2.0.1") << QStringLiteral("1.2") << 1;
+    QTest::newRow("leading zeros") << QStringLiteral("01.002") << QStringLiteral("1.2") << 0;
+    QTest::newRow("largest part") << QStringLiteral("999999999") << QStringLiteral("999999998") << 1;
+    const auto malformed = [](const char *name, const char *version) {
+        QTest::newRow(name) << QString::fromUtf8(version) << QStringLiteral("1.0") << 2;
+    };
+    malformed("empty", "");
+    malformed("empty part", "1..2");
+    malformed("trailing dot", "1.2.");
+    malformed("leading dot", ".1");
+    malformed("five parts", "1.2.3.4.5");
+    malformed("part too long", "1.1234567890");
+    malformed("letter", "1.0a");
+    malformed("sign", "+1.0");
+    malformed("blank", "1.0 ");
+    malformed("other script's digits", "١.٢");
+}
+
+void TestUpdateLogic::versionOrder()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(int, order);
+    const std::optional<QList<quint32>> x = parseVersion(a);
+    const std::optional<QList<quint32>> y = parseVersion(b);
+    QVERIFY(y);
+    if (order == 2) {
+        QVERIFY(!x);
+        return;
+    }
+    QVERIFY(x);
+    const auto sign = [](int n) { return (n > 0) - (n < 0); };
+    QCOMPARE(sign(compareVersions(*x, *y)), order);
+    QCOMPARE(sign(compareVersions(*y, *x)), -order);
+}
+
+void TestUpdateLogic::manifestVersion_data()
+{
+    QTest::addColumn<QString>("offered");
+    QTest::addColumn<QString>("running");
+    QTest::addColumn<QString>("accepted");
+    QTest::addColumn<int>("error");
+    const int none = int(ManifestError::None);
+    const int notNewer = int(ManifestError::NotNewer);
+    const int replayed = int(ManifestError::Replayed);
+    const auto v = [](const char *text) { return QString::fromLatin1(text); };
+    QTest::newRow("newer") << v("1.0.2") << v("1.0.1") << QString() << none;
+    QTest::newRow("newer by number") << v("1.0.10") << v("1.0.9") << QString() << none;
+    QTest::newRow("same") << v("1.0.1") << v("1.0.1") << QString() << notNewer;
+    QTest::newRow("same, other spelling") << v("1.0.1.0") << v("1.0.1") << QString() << notNewer;
+    QTest::newRow("older") << v("1.0.0") << v("1.0.1") << QString() << notNewer;
+    QTest::newRow("older by number") << v("1.0.9") << v("1.0.10") << QString() << notNewer;
+    QTest::newRow("replay after a newer one") << v("1.0.2") << v("1.0.1") << v("1.0.3") << replayed;
+    QTest::newRow("the newest taken, again") << v("1.0.3") << v("1.0.1") << v("1.0.3") << none;
+    QTest::newRow("newer than the one taken") << v("1.0.4") << v("1.0.1") << v("1.0.3") << none;
+    QTest::newRow("replay of what runs now") << v("1.0.1") << v("1.0.1") << v("1.0.3") << replayed;
+    QTest::newRow("kept version unreadable") << v("1.0.2") << v("1.0.1") << v("x") << none;
+    QTest::newRow("malformed") << v("1.0.2-rc1") << v("1.0.1") << QString() << int(ManifestError::BadVersion);
+    QTest::newRow("missing") << QString() << v("1.0.1") << QString() << int(ManifestError::NoVersion);
+    QTest::newRow("missing, one taken before")
+        << QString() << v("1.0.1") << v("1.0.3") << int(ManifestError::NoVersion);
+    QTest::newRow("running version unknown")
+        << v("1.0.2") << QString() << QString() << int(ManifestError::UnknownRunningVersion);
+}
+
+void TestUpdateLogic::manifestVersion()
+{
+    QFETCH(QString, offered);
+    QFETCH(QString, running);
+    QFETCH(QString, accepted);
+    QFETCH(int, error);
+    const ManifestError result = checkManifestVersion(offered, running, accepted);
+    QCOMPARE(int(result), error);
+    if (result == ManifestError::NotNewer)
+        QCOMPARE(manifestErrorText(result), QStringLiteral("已是最新版本"));
+    else if (result != ManifestError::None)
+        QVERIFY(!manifestErrorText(result).isEmpty());
+}
+
+void TestUpdateLogic::acceptedVersionFile_data()
+{
+    QTest::addColumn<QByteArray>("content"); // null: no file
+    QTest::addColumn<QString>("version");
+    QTest::newRow("no file") << QByteArray() << QString();
+    QTest::newRow("version and line end") << QByteArray("1.0.3\n") << QStringLiteral("1.0.3");
+    QTest::newRow("Windows line end") << QByteArray("1.0.3\r\n") << QStringLiteral("1.0.3");
+    QTest::newRow("not a version") << QByteArray("garbage") << QString();
+    QTest::newRow("empty") << QByteArray("") << QString();
+}
+
+void TestUpdateLogic::acceptedVersionFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, version);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    if (!content.isNull()) {
+        QFile file(dir.filePath(QLatin1String(kAcceptedVersionFileName)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+    }
+    QCOMPARE(Updater::acceptedVersion(dir.path()), version);
 }
 
 void TestUpdateLogic::downloadedFile_data()

@@ -52,6 +52,9 @@ private slots:
     void refusedManifest();
     void refusedFile_data();
     void refusedFile();
+    void replayAfterNewer();
+    void oversizeStopsEarly_data();
+    void oversizeStopsEarly();
     void progress_data();
     void progress();
     void twoOpeningsOneDownload();
@@ -69,6 +72,8 @@ private:
     void serve(const QByteArray &file, const QString &text = QStringLiteral("新版本说明"));
     QString dirPath(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
     QString programName() { return m_services->programFileName(); }
+    QString acceptedFile() const { return dirPath(QLatin1String(kAcceptedVersionFileName)); }
+    void verifyNothingReplaced();
 
     std::unique_ptr<UpdateSource> m_source;
     TestKey m_key;
@@ -82,6 +87,7 @@ private:
 
 void TestUpdateWindow::initTestCase()
 {
+    QCoreApplication::setApplicationVersion(QLatin1String(kRunningVersion));
     m_startDir = QDir::currentPath();
     m_source = std::make_unique<UpdateSource>();
     m_config = updateConfig(m_source->url("/manifest.json"), m_key.publicBase64());
@@ -100,6 +106,8 @@ void TestUpdateWindow::init()
     QVERIFY(QDir::setCurrent(m_dir->path()));
     QVERIFY(writeFile(dirPath(programName()), "old program"));
     m_services->clear();
+    // The program's folder, where it keeps the version it has taken.
+    m_services->setRunDirectory(m_dir->path());
 }
 
 void TestUpdateWindow::cleanup()
@@ -184,6 +192,9 @@ void TestUpdateWindow::goodUpdate()
     QTRY_COMPARE_WITH_TIMEOUT(m_services->ended(), QList<int>{0}, kWait);
     QCOMPARE(status->text(), s(u"在线更新"));
 
+    // The manifest's version is kept as the newest taken.
+    QCOMPARE(readFile(acceptedFile()), QByteArray("1.0.2\n"));
+
     // The task went out with the update's values.
     const dl::TaskParam p = Updater::instance().taskParam();
     QCOMPARE(QString::fromStdString(p.source), m_source->url("/app.bin"));
@@ -222,6 +233,7 @@ void TestUpdateWindow::refusedManifest_data()
     QTest::addColumn<QString>("manifestUrl");
     QTest::addColumn<QString>("publicKey");
     QTest::addColumn<QString>("status");
+    QTest::addColumn<QByteArray>("accepted"); // the version kept before (null: none)
 
     const QByteArray file = "new program";
     const QByteArray good =
@@ -233,24 +245,48 @@ void TestUpdateWindow::refusedManifest_data()
     const TestKey other;
 
     const QString badSignature = manifestErrorText(ManifestError::BadSignature);
-    QTest::newRow("tampered") << tampered << m_key.sign(good) << url << key << badSignature;
+    QTest::newRow("tampered") << tampered << m_key.sign(good) << url << key << badSignature << QByteArray();
     QTest::newRow("truncated") << good.left(good.size() - 10) << m_key.sign(good) << url << key
-                               << badSignature;
-    QTest::newRow("other key") << good << other.sign(good) << url << key << badSignature;
+                               << badSignature << QByteArray();
+    QTest::newRow("other key") << good << other.sign(good) << url << key << badSignature << QByteArray();
     QTest::newRow("unsigned") << good << QByteArray() << url << key
-                              << manifestErrorText(ManifestError::Unsigned);
+                              << manifestErrorText(ManifestError::Unsigned) << QByteArray();
     const QByteArray notManifest = "<html>update</html>";
     QTest::newRow("malformed") << notManifest << m_key.sign(notManifest) << url << key
-                               << manifestErrorText(ManifestError::Malformed);
+                               << manifestErrorText(ManifestError::Malformed) << QByteArray();
     QTest::newRow("key in hex, other key")
-        << good << other.sign(good) << url << m_key.publicHex() << badSignature;
-    QTest::newRow("no key configured")
-        << good << m_key.sign(good) << url << QString() << manifestErrorText(ManifestError::NoKey);
+        << good << other.sign(good) << url << m_key.publicHex() << badSignature << QByteArray();
+    QTest::newRow("no key configured") << good << m_key.sign(good) << url << QString()
+                                       << manifestErrorText(ManifestError::NoKey) << QByteArray();
     QTest::newRow("no source configured")
-        << good << m_key.sign(good) << QString() << key << s(u"未配置更新源");
+        << good << m_key.sign(good) << QString() << key << s(u"未配置更新源") << QByteArray();
     QTest::newRow("source unreachable")
         << good << m_key.sign(good) << QStringLiteral("https://127.0.0.1:1/manifest.json") << key
-        << s(u"无法获取更新信息");
+        << s(u"无法获取更新信息") << QByteArray();
+
+    // Signed, but not newer than the running program (1.0.1), older than one taken
+    // before, or without a version that can be compared.
+    const auto versioned = [&](const QString &version) {
+        return manifestJson(m_source->url("/app.bin"), QStringLiteral("说明"), file.size(), sha256Of(file),
+                            version);
+    };
+    const auto versionRow = [&](const char *name, const QString &version, const QString &status,
+                                const QByteArray &accepted = QByteArray()) {
+        const QByteArray m = versioned(version);
+        QTest::newRow(name) << m << m_key.sign(m) << url << key << status << accepted;
+    };
+    versionRow("same version", QStringLiteral("1.0.1"), s(u"已是最新版本"));
+    versionRow("same version, longer spelling", QStringLiteral("1.0.1.0"), s(u"已是最新版本"));
+    versionRow("older version", QStringLiteral("1.0.0"), s(u"已是最新版本"));
+    versionRow("same number with a leading zero", QStringLiteral("1.0.01"), s(u"已是最新版本"));
+    versionRow("replay: older than one taken before", QStringLiteral("1.0.2"),
+               manifestErrorText(ManifestError::Replayed), "1.0.3\n");
+    versionRow("malformed version", QStringLiteral("1.0.2-beta"),
+               manifestErrorText(ManifestError::BadVersion));
+    versionRow("empty version", QStringLiteral(""), manifestErrorText(ManifestError::BadVersion));
+    versionRow("no version", QString(), manifestErrorText(ManifestError::NoVersion));
+    versionRow("no version after one was taken", QString(), manifestErrorText(ManifestError::NoVersion),
+               "1.0.2\n");
 }
 
 void TestUpdateWindow::refusedManifest()
@@ -260,7 +296,10 @@ void TestUpdateWindow::refusedManifest()
     QFETCH(QString, manifestUrl);
     QFETCH(QString, publicKey);
     QFETCH(QString, status);
+    QFETCH(QByteArray, accepted);
 
+    if (!accepted.isNull())
+        QVERIFY(writeFile(acceptedFile(), accepted));
     const Config config = updateConfig(manifestUrl, publicKey);
     Updater::instance().setUp(*m_services, config);
     m_source->set(manifest, signature, "new program");
@@ -287,6 +326,8 @@ void TestUpdateWindow::refusedManifest()
     QVERIFY(!QFile::exists(dirPath(QStringLiteral("5update.sh"))));
     QVERIFY(m_services->runs().isEmpty());
     QVERIFY(m_services->ended().isEmpty());
+    // A refused manifest changes nothing of what was taken before.
+    QCOMPARE(readFile(acceptedFile()), accepted.isNull() ? QByteArray() : accepted);
 }
 
 void TestUpdateWindow::refusedFile_data()
@@ -333,6 +374,90 @@ void TestUpdateWindow::refusedFile()
     QVERIFY(m_services->runs().isEmpty());
     QVERIFY(m_services->ended().isEmpty());
     QCOMPARE(readFile(dirPath(programName())), QByteArray("old program"));
+}
+
+// An old signed manifest served again after a newer one was taken is refused,
+// although it is newer than the running program.
+void TestUpdateWindow::replayAfterNewer()
+{
+    const QByteArray newer = "#!/bin/sh\necho 1.0.3\n";
+    const QByteArray older = "#!/bin/sh\necho 1.0.2\n";
+    const QByteArray newerManifest = manifestJson(m_source->url("/app.bin"), QString(), newer.size(),
+                                                  sha256Of(newer), QStringLiteral("1.0.3"));
+    const QByteArray olderManifest = manifestJson(m_source->url("/app.bin"), QString(), older.size(),
+                                                  sha256Of(older), QStringLiteral("1.0.2"));
+    // The newer one is taken, but its download is not the file it names (the program
+    // keeps running as 1.0.1).
+    m_source->set(newerManifest, m_key.sign(newerManifest), older);
+    Form *first = openWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(first->control<TransLabel>(s(u"标签_更新显示"))->text(),
+                              fileCheckText(FileCheck::DigestMismatch), kWait);
+    QCOMPARE(readFile(acceptedFile()), QByteArray("1.0.3\n"));
+
+    // Then someone on the way serves the older signed manifest again.
+    m_source->set(olderManifest, m_key.sign(olderManifest), older);
+    const int adds = Updater::instance().addsAccepted();
+    const int fileGets = m_source->fileGets();
+    Form *second = openWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(second->control<TransLabel>(s(u"标签_更新显示"))->text(),
+                              manifestErrorText(ManifestError::Replayed), kWait);
+    QVERIFY(Updater::instance().waitForWorkers(kWait));
+    QCOMPARE(Updater::instance().addsAccepted(), adds);
+    QCOMPARE(m_source->fileGets(), fileGets);
+    QCOMPARE(readFile(acceptedFile()), QByteArray("1.0.3\n"));
+    verifyNothingReplaced();
+}
+
+void TestUpdateWindow::oversizeStopsEarly_data()
+{
+    QTest::addColumn<bool>("sized");
+    QTest::addColumn<int>("sendBeforeHold");
+    // The answer's length is announced and larger: stopped at the announcement.
+    QTest::newRow("announced larger") << true << 1;
+    // No length announced: stopped once more than the manifest's size has come.
+    QTest::newRow("chunked, grows past the size") << false << 3000;
+}
+
+// A server that sends more than the manifest's size is cut off at once, not at the
+// end of its answer; the file is not kept and nothing replaces the program.
+void TestUpdateWindow::oversizeStopsEarly()
+{
+    QFETCH(bool, sized);
+    QFETCH(int, sendBeforeHold);
+    const QByteArray program = "#!/bin/sh\necho new\n";
+    // The server's answer: the program followed by much more.
+    const QByteArray answer = program + QByteArray(256 * 1024, 'z');
+    const QByteArray manifest =
+        manifestJson(m_source->url("/app.bin"), QString(), program.size(), sha256Of(program));
+    m_source->set(manifest, m_key.sign(manifest), answer);
+    // The rest of the answer waits until the test ends: only a download that stops by
+    // itself gets to its end while the server holds.
+    m_source->holdAfter(size_t(sendBeforeHold), sized);
+    const int adds = Updater::instance().addsAccepted();
+
+    Form *w = openWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(w->control<TransLabel>(s(u"标签_更新显示"))->text(),
+                              fileCheckText(FileCheck::SizeMismatch), kWait);
+    dl::Manager *download = Updater::instance().download();
+    QVERIFY(download);
+    QVERIFY(download->waitForEnd(kWait));
+    QCOMPARE(Updater::instance().addsAccepted(), adds + 1);
+    QCOMPARE(download->outcome(), dl::Manager::Outcome::Stopped);
+    QCOMPARE(m_source->mostSent(), size_t(sendBeforeHold));
+    QVERIFY(m_source->mostSent() < size_t(answer.size()));
+    verifyNothingReplaced();
+    // Nothing of it stays for a later download to resume from.
+    QVERIFY(!QFile::exists(dirPath(QStringLiteral("QPLXMD5.exe.tmp"))));
+    QVERIFY(!QFile::exists(dirPath(QStringLiteral("QPLXMD5.exe.tmp.part"))));
+    QVERIFY(!QFile::exists(dirPath(QStringLiteral("QPLXMD5.exe.tmp.part.state"))));
+}
+
+void TestUpdateWindow::verifyNothingReplaced()
+{
+    QCOMPARE(readFile(dirPath(programName())), QByteArray("old program"));
+    QVERIFY(!QFile::exists(dirPath(QStringLiteral("5update.sh"))));
+    QVERIFY(m_services->runs().isEmpty());
+    QVERIFY(m_services->ended().isEmpty());
 }
 
 void TestUpdateWindow::progress_data()
@@ -602,9 +727,9 @@ void TestUpdateWindow::installedCopyOffersNoUpdate()
 
 int main(int argc, char **argv)
 {
-    // No web engine; and the download component trusts the test CA as OpenSSL programs do.
+    // No web engine. The test CA is trusted through the settings' [http] ca_file only.
     qputenv("LAUNCHER_NO_WEB", "1");
-    qputenv("SSL_CERT_FILE", LAUNCHER_TEST_FIXTURES "/tls/ca.pem");
+    qunsetenv("SSL_CERT_FILE");
     QApplication app(argc, argv);
     TestUpdateWindow test;
     return QTest::qExec(&test, argc, argv);

@@ -53,9 +53,16 @@ struct TestKey
     }
 };
 
-inline QByteArray manifestJson(const QString &url, const QString &text, qint64 size, const QByteArray &sha256)
+// The version the update tests give the running program.
+inline const char kRunningVersion[] = "1.0.1";
+
+// A manifest; a null version leaves the member out.
+inline QByteArray manifestJson(const QString &url, const QString &text, qint64 size, const QByteArray &sha256,
+                               const QString &version = QStringLiteral("1.0.2"))
 {
     QJsonObject o;
+    if (!version.isNull())
+        o.insert(QStringLiteral("version"), version);
     o.insert(QStringLiteral("url"), url);
     o.insert(QStringLiteral("text"), text);
     o.insert(QStringLiteral("size"), static_cast<double>(size));
@@ -116,6 +123,7 @@ public:
         m_manifest = manifest;
         m_signature = signature;
         m_file = file.toStdString();
+        m_mostSent = 0;
     }
 
     // Sends only the first `bytes` of the file until release(); sized says whether
@@ -147,6 +155,12 @@ public:
         std::lock_guard lock(m_mutex);
         return m_fileGets;
     }
+    // The most of the file any answer has handed to its connection.
+    size_t mostSent()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_mostSent;
+    }
 
 private:
     // Waits (bounded, so a failing test cannot hang the server) until released.
@@ -172,7 +186,8 @@ private:
             length = std::min(length, total - offset);
             std::lock_guard lock(m_mutex);
             if (offset < m_holdAfter && !m_released)
-                return std::min(length, m_holdAfter - offset);
+                length = std::min(length, m_holdAfter - offset);
+            m_mostSent = std::max(m_mostSent, offset + length);
             return length;
         };
         if (sized) {
@@ -208,4 +223,5 @@ private:
     bool m_released = true;
     int m_manifestGets = 0;
     int m_fileGets = 0;
+    size_t m_mostSent = 0;
 };
