@@ -6,6 +6,7 @@
 #include "platform/form.h"
 #include "platform/posix/services_posix.h"
 #include "platform/widgets.h"
+#include "recordingservices.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -18,19 +19,7 @@ using namespace launcher;
 
 namespace {
 
-class TestServices : public PosixServices
-{
-public:
-    using PosixServices::PosixServices;
-    bool openAddress(const QString &url) override
-    {
-        opened << url;
-        return true;
-    }
-    void endProgram(int code) override { ended << code; }
-    QStringList opened;
-    QList<int> ended;
-};
+using TestServices = launcher::test::RecordingServices;
 
 QString name(const char16_t *text)
 {
@@ -149,7 +138,7 @@ private slots:
         QCOMPARE(int(slogan->cursor().shape()), cursor);
         QCOMPARE(slogan->palette().color(QPalette::ButtonText), textColour);
         slogan->click();
-        QCOMPARE(services.opened, opened);
+        QCOMPARE(services.opened(), opened);
     }
 
     void unassignedTitleButtonDoesNothing()
@@ -381,7 +370,7 @@ private slots:
         QVERIFY(main()->isEnabled());
         QVERIFY(main()->isVisible());
         QVERIFY(!(main()->windowFlags() & Qt::WindowStaysOnTopHint));
-        QVERIFY(m_services->ended.isEmpty());
+        QVERIFY(m_services->ended().isEmpty());
     }
 
     // Alt+F4 or the window manager's close on the main window asks like 关闭; a second
@@ -404,14 +393,14 @@ private slots:
         QTRY_VERIFY(!confirm);
         QVERIFY(main()->isVisible());
         QVERIFY(main()->isEnabled());
-        QVERIFY(m_services->ended.isEmpty());
+        QVERIFY(m_services->ended().isEmpty());
     }
 
     void closeConfirmationOkEndsProgram()
     {
         main()->control<SuperBtn>(name(u"关闭"))->click();
         m_app->closeConfirmation()->control<SuperBtn>(name(u"确定"))->click();
-        QCOMPARE(m_services->ended, QList<int>{0});
+        QCOMPARE(m_services->ended(), QList<int>{0});
     }
 };
 

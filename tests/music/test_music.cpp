@@ -8,6 +8,7 @@
 #include "platform/form.h"
 #include "platform/posix/services_posix.h"
 #include "platform/widgets.h"
+#include "recordingservices.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -29,54 +30,7 @@ namespace {
 // The real services with the run directory in a temporary folder. Sound, INI writes,
 // attributes and the clipboard still do their real work; they are only noted in the
 // log as well, so a test can check what a handler did and in which order.
-class TestServices : public PosixServices
-{
-public:
-    using PosixServices::PosixServices;
-    QString runDirectory() override { return runDir; }
-    bool openAddress(const QString &url) override
-    {
-        log << u"open:"_s + url;
-        return true;
-    }
-    void endProgram(int code) override { log << u"end:"_s + QString::number(code); }
-    bool runProgram(const QString &program, const QStringList &) override
-    {
-        log << u"run:"_s + program;
-        return false;
-    }
-    int messageBox(const QString &text, MessageButtons, const QString &, QWidget *) override
-    {
-        log << u"box:"_s + text;
-        return AnswerOk;
-    }
-    void playSound(const QByteArray &wav) override
-    {
-        sounds << wav;
-        log << u"sound"_s;
-        PosixServices::playSound(wav);
-    }
-    bool writeIni(const QString &path, const QString &section, const QString &key,
-                  const QString &value) override
-    {
-        log << u"save:"_s + value;
-        return PosixServices::writeIni(path, section, key, value);
-    }
-    bool setFileAttributes(const QString &path, int flags) override
-    {
-        log << u"attributes:"_s + QString::number(flags);
-        return PosixServices::setFileAttributes(path, flags);
-    }
-    void setClipboardText(const QString &text) override
-    {
-        log << u"clipboard:"_s + text;
-        PosixServices::setClipboardText(text);
-    }
-
-    QString runDir;
-    QStringList log;
-    QList<QByteArray> sounds;
-};
+using TestServices = launcher::test::RecordingServices;
 
 const QString settingsName = u"设置窗口"_s;
 
@@ -111,7 +65,8 @@ struct Env
                  const QByteArray &toml = songsToml(testSongs()))
         : config(Config::fromText(toml, u"test"_s, nullptr)), services(config), app(services, config)
     {
-        services.runDir = dir.path();
+        services.setRunDirectory(dir.path());
+        services.setRunProgramResult(false);
         if (writeFile)
             writeSwitchFile(switchFile);
         installMusic(app);
@@ -121,11 +76,11 @@ struct Env
             browser = main->control<HtmlViewer>(u"背景音乐"_s);
             QObject::connect(browser, &HtmlViewer::navigated, browser, [this](const QString &url) {
                 if (url == player->stopAddress())
-                    services.log << u"stop"_s;
+                    services.note(u"stop"_s);
                 else if (player->songs().contains(url))
-                    services.log << u"song"_s;
+                    services.note(u"song"_s);
                 else
-                    services.log << u"navigate:"_s + url;
+                    services.note(u"navigate:"_s + url);
             });
         });
         app.start();
@@ -288,10 +243,10 @@ void TestMusic::switchFileAtStart()
     Env env(content, fileExists);
     QCOMPARE(readMusicSwitch(env.services), value);
     if (value == 1) {
-        QCOMPARE(env.services.log, QStringList{u"song"_s});
+        QCOMPARE(env.services.log(), QStringList{u"song"_s});
         checkCurrentSong(env);
     } else {
-        QVERIFY(env.services.log.isEmpty());
+        QVERIFY(env.services.log().isEmpty());
         QCOMPARE(env.browser->url(), QString());
         QCOMPARE(env.player->currentSongNumber(), 0);
         QCOMPARE(env.player->currentSongAddress(), QString());
@@ -361,7 +316,7 @@ void TestMusic::noSongs()
     env.app.mainWindow()->setPositionState(0);
     env.player->pickSong();
     env.player->stop();
-    QCOMPARE(env.services.log, QStringList());
+    QCOMPARE(env.services.log(), QStringList());
     QCOMPARE(env.player->currentSongNumber(), 0);
     QCOMPARE(env.player->currentSongAddress(), QString());
 
@@ -381,19 +336,19 @@ void TestMusic::noSongs()
     QCOMPARE(buttonStates(settings), u"关闭音乐- 开启音乐- 更换音乐- 复制音乐-"_s);
 
     // Nothing navigated at any point: no song, no stop, no other address.
-    QCOMPARE(env.services.log, QStringList());
+    QCOMPARE(env.services.log(), QStringList());
     QCOMPARE(env.browser->url(), QString());
 }
 
 void TestMusic::minimiseAndRestoreDrawTwice()
 {
     Env env("[Music configuration]\r\nconfiguration=1\r\n", true);
-    QCOMPARE(env.services.log, QStringList{u"song"_s});
+    QCOMPARE(env.services.log(), QStringList{u"song"_s});
     env.app.mainWindow()->setPositionState(2);
     QVERIFY(env.app.mainWindow()->isMinimized());
     env.app.mainWindow()->setPositionState(0);
     QVERIFY(!env.app.mainWindow()->isMinimized());
-    QCOMPARE(env.services.log, (QStringList{u"song"_s, u"song"_s, u"song"_s}));
+    QCOMPARE(env.services.log(), (QStringList{u"song"_s, u"song"_s, u"song"_s}));
     checkCurrentSong(env);
 }
 
@@ -429,7 +384,7 @@ void TestMusic::settingsOpening()
     QVERIFY(!env.app.mainWindow()->isEnabled());
     QVERIFY(env.app.mainWindow()->isVisible());
     QCOMPARE(buttonStates(settings), states);
-    QCOMPARE(env.services.log, log);
+    QCOMPARE(env.services.log(), log);
     if (!log.isEmpty())
         checkCurrentSong(env);
     // Opening only reads.
@@ -478,13 +433,13 @@ void TestMusic::musicButtons()
     Env env("[Music configuration]\r\nconfiguration=" + opening + "\r\n", true);
     Form *settings = env.openSettings();
     QVERIFY(settings);
-    env.services.log.clear();
+    env.services.clear();
     settings->control<SuperBtn>(button)->click();
-    QCOMPARE(env.services.log, log);
+    QCOMPARE(env.services.log(), log);
     QCOMPARE(buttonStates(settings), states);
     QCOMPARE(env.savedSwitch(), log.contains(u"save:1"_s) ? u"1"_s : u"0"_s);
-    QCOMPARE(env.services.sounds.size(), 1);
-    QCOMPARE(env.services.sounds.first(), clickSoundWav());
+    QCOMPARE(env.services.sounds().size(), 1);
+    QCOMPARE(env.services.sounds().first(), clickSoundWav());
     if (log.contains(u"song"_s))
         checkCurrentSong(env);
     if (log.contains(u"stop"_s) && !log.contains(u"song"_s))
@@ -535,20 +490,20 @@ void TestMusic::restoreDefaults()
     Form *settings = env.openSettings();
     QVERIFY(settings);
     QCOMPARE(buttonStates(settings), u"关闭音乐- 开启音乐+ 更换音乐+ 复制音乐+"_s);
-    env.services.log.clear();
+    env.services.clear();
     settings->control<SuperBtn>(u"恢复默认"_s)->click();
     QVERIFY(!QFile::exists(env.switchPath()));
-    QCOMPARE(env.services.log, QStringList{u"song"_s});
+    QCOMPARE(env.services.log(), QStringList{u"song"_s});
     checkCurrentSong(env);
     QCOMPARE(buttonStates(settings), u"关闭音乐- 开启音乐- 更换音乐+ 复制音乐+"_s);
 
     // The next opening finds no file: a song starts and both switches end disabled.
     settings->control<SuperBtn>(u"确定"_s)->click();
     QVERIFY(env.app.mainWindow()->isEnabled());
-    env.services.log.clear();
+    env.services.clear();
     settings = env.openSettings();
     QVERIFY(settings);
-    QCOMPARE(env.services.log, QStringList{u"song"_s});
+    QCOMPARE(env.services.log(), QStringList{u"song"_s});
     QCOMPARE(buttonStates(settings), u"关闭音乐- 开启音乐- 更换音乐+ 复制音乐+"_s);
 }
 
@@ -573,7 +528,7 @@ void TestMusic::windowClosedDuringWait()
     Env env("[Music configuration]\r\nconfiguration=0\r\n", true);
     QPointer<Form> settings = env.openSettings();
     QVERIFY(settings);
-    env.services.log.clear();
+    env.services.clear();
     bool closedDuringWait = false;
     QTimer::singleShot(0, settings, [&] {
         closedDuringWait = true;
@@ -581,7 +536,7 @@ void TestMusic::windowClosedDuringWait()
     });
     settings->control<SuperBtn>(button)->click();
     QVERIFY(closedDuringWait);
-    QCOMPARE(env.services.log, log);
+    QCOMPARE(env.services.log(), log);
     QCOMPARE(env.savedSwitch(), u"1"_s);
     if (log.contains(u"song"_s))
         checkCurrentSong(env);

@@ -7,6 +7,7 @@
 #include "platform/posix/services_posix.h"
 #include "platform/webengine.h"
 #include "platform/widgets.h"
+#include "recordingservices.h"
 
 #include <httplib.h>
 
@@ -23,15 +24,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class TestServices : public PosixServices
-{
-public:
-    using PosixServices::PosixServices;
-    QString runDirectory() override { return runDir; }
-    bool openAddress(const QString &) override { return true; }
-    void endProgram(int) override {}
-    QString runDir;
-};
+using TestServices = launcher::test::RecordingServices;
 
 // A local music site: every song page is a small page that says it was asked for.
 class SongServer
@@ -105,7 +98,7 @@ void TestMusicWeb::musicOffStartsNoWebEngine()
     }
     const Config config = Config::fromText(songsToml(), u"test"_s, nullptr);
     TestServices services(config);
-    services.runDir = dir.path();
+    services.setRunDirectory(dir.path());
     App app(services, config);
     installMusic(app);
     app.start();
@@ -141,7 +134,7 @@ void TestMusicWeb::noSongsStartsNoWebEngine()
     }
     const Config config = Config::fromText(toml, u"test"_s, nullptr);
     TestServices services(config);
-    services.runDir = dir.path();
+    services.setRunDirectory(dir.path());
     App app(services, config);
     installMusic(app);
     app.start();
@@ -179,7 +172,7 @@ void TestMusicWeb::musicOnStartsTheSongPage()
     }
     const Config config = Config::fromText(songsToml(), u"test"_s, nullptr);
     TestServices services(config);
-    services.runDir = dir.path();
+    services.setRunDirectory(dir.path());
     App app(services, config);
     installMusic(app);
     app.start();

@@ -13,6 +13,7 @@
 #include "videoparse/videoparsewindow.h"
 
 #include "pictureserver.h"
+#include "recordingservices.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -43,33 +44,7 @@ const QString certDir = QStringLiteral(LAUNCHER_TEST_FIXTURES "/tls");
 
 // The real services; only what would leave the machine or end the process is
 // replaced, plus the desktop and program name, which the tests point elsewhere.
-class TestServices : public PosixServices
-{
-public:
-    using PosixServices::PosixServices;
-    bool openAddress(const QString &url) override
-    {
-        opened << url;
-        return true;
-    }
-    void endProgram(int code) override { ended << code; }
-    bool runProgram(const QString &program, const QStringList &) override
-    {
-        started << program;
-        return true;
-    }
-    QString desktopFolder() override { return desktop; }
-    QString programFileName() override
-    {
-        return programName.isEmpty() ? PosixServices::programFileName() : programName;
-    }
-
-    QString desktop;
-    QString programName;
-    QStringList opened;
-    QStringList started;
-    QList<int> ended;
-};
+using TestServices = launcher::test::RecordingServices;
 
 // Configuration, services and program, living as long as one test needs them.
 struct Env
@@ -433,7 +408,7 @@ void TestPictures::answersAreKeptAndSavedByteForByte()
     QFETCH(QByteArray, body);
     QFETCH(bool, isPicture);
     Env env(baseToml());
-    env.services.desktop = m_dir->path() + u'/';
+    env.services.setDesktopFolder(m_dir->path() + u'/');
     m_server->setAnswers("/api/meizi.php", {body});
     Form *form = track(createViewerWindow(env.app, 14, nullptr));
     auto *box = form->control<PicBox>(u"图片框1"_s);
@@ -517,7 +492,7 @@ void TestPictures::saveNamesAndPlaces()
     // On the desktop.
     QDir desktop(m_dir->filePath(u"desktop"_s));
     QVERIFY(desktop.mkpath(u"."_s));
-    env.services.desktop = desktop.path() + u'/';
+    env.services.setDesktopFolder(desktop.path() + u'/');
     save->click();
     QStringList files = desktop.entryList(QDir::Files);
     QCOMPARE(files.size(), 1);
@@ -528,7 +503,7 @@ void TestPictures::saveNamesAndPlaces()
     QVERIFY(current.mkpath(u"."_s));
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(current.path()));
-    env.services.desktop.clear();
+    env.services.setDesktopFolder(QString());
     save->click();
     QVERIFY(QDir::setCurrent(previous));
     files = current.entryList(QDir::Files);
@@ -541,7 +516,7 @@ void TestPictures::saveNamesAndPlaces()
     // An empty box gives an empty file, not no file.
     QDir empty(m_dir->filePath(u"empty"_s));
     QVERIFY(empty.mkpath(u"."_s));
-    env.services.desktop = empty.path() + u'/';
+    env.services.setDesktopFolder(empty.path() + u'/');
     box->setPicture(QByteArray());
     save->click();
     const QFileInfoList infos = empty.entryInfoList(QDir::Files);
@@ -561,7 +536,7 @@ void TestPictures::saveOverwritesAndTruncates()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(old);
     }
-    env.services.desktop = m_dir->path() + u'/';
+    env.services.setDesktopFolder(m_dir->path() + u'/');
     m_server->setAnswers("/api/sjmv.php", {gifBytes});
     Form *form = track(createViewerWindow(env.app, 12, nullptr));
     form->load(false);
@@ -635,7 +610,7 @@ void TestPictures::cardLayout()
 void TestPictures::cardOpeningUsesConfiguredDefaults()
 {
     Env env(baseToml() + "[cards]\ndefault_qq = \"20002\"\ndefault_name = \"小明\"\n");
-    env.services.desktop = m_dir->path() + u'/';
+    env.services.setDesktopFolder(m_dir->path() + u'/');
     const QByteArray card = ::picture("PNG", Qt::cyan);
     m_server->setAnswers("/api/qqcard.php", {card});
     Form *form = track(createCardWindow(env.app, nullptr));
@@ -810,7 +785,7 @@ void TestPictures::memeWindow()
     QCOMPARE(box->picture(), two);
     QVERIFY(box->hasImage());
 
-    env.services.desktop = m_dir->path() + u'/';
+    env.services.setDesktopFolder(m_dir->path() + u'/');
     form->control<ButtonEx>(u"按钮EX2"_s)->click();
     const QStringList files = QDir(m_dir->path()).entryList({u"*设计师图片.jpg"_s}, QDir::Files);
     QCOMPARE(files.size(), 1);
@@ -851,7 +826,7 @@ void TestPictures::videoPageWritesFeaturesUnderEachProgramName()
     QVERIFY(!QFile::exists(registryFile));
 
     for (const QString &program : {u"launcher.exe"_s, u"设计师工具箱.exe"_s}) {
-        env.services.programName = program;
+        env.services.setProgramFileName(program);
         for (int opening = 0; opening < 2; ++opening) {
             QPointer<Form> form = track(createVideoPageWindow(env.app, nullptr));
             form->load(false);
@@ -878,7 +853,7 @@ void TestPictures::videoPageWritesFeaturesUnderEachProgramName()
 void TestPictures::videoPageButtons()
 {
     Env env(baseToml());
-    env.services.programName = u"launcher.exe"_s;
+    env.services.setProgramFileName(u"launcher.exe"_s);
     QPointer<Form> form = track(createVideoPageWindow(env.app, nullptr));
     // 400×800 as designed, grown to hold the button row under the page.
     QCOMPARE(form->size(), QSize(400, 802));
@@ -920,7 +895,7 @@ void TestPictures::videoPageButtons()
     QCOMPARE(page->url(), url);
     QVERIFY(!form->isDestroying());
     QVERIFY(m_server->requests().isEmpty());
-    QVERIFY(env.services.opened.isEmpty());
+    QVERIFY(env.services.opened().isEmpty());
     QDir desktop(m_dir->path());
     QVERIFY(desktop.entryList({u"*.jpg"_s}, QDir::Files).isEmpty());
 
@@ -940,7 +915,7 @@ void TestPictures::missingHostShowsHintAndAsksNothing()
 {
     Env env("[api]\nhost_a = \"\"\nhost_b = \"\"\n[registry]\nfile = " +
             tomlString(m_dir->filePath(u"registry.reg"_s)) + "\n");
-    env.services.programName = u"launcher.exe"_s;
+    env.services.setProgramFileName(u"launcher.exe"_s);
     QList<Form *> forms = {
         track(createViewerWindow(env.app, 0, nullptr)), track(createViewerWindow(env.app, 15, nullptr)),
         track(createCardWindow(env.app, nullptr)), track(createMemeWindow(env.app, nullptr))};
@@ -994,7 +969,7 @@ void TestPictures::toolWindowsHoldTheirControls()
 {
     QFETCH(QString, tool);
     Env env(baseToml());
-    env.services.programName = u"launcher.exe"_s;
+    env.services.setProgramFileName(u"launcher.exe"_s);
     Form *form = nullptr;
     if (tool.startsWith(u"viewer:"))
         form = createViewerWindow(env.app, tool.mid(7).toInt(), nullptr);

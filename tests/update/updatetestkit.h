@@ -5,124 +5,28 @@
 
 #include "platform/config.h"
 #include "platform/posix/services_posix.h"
+#include "recordingservices.h"
 
 #include <QFile>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QStringList>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-
-// The real Linux services, except what would leave the machine or end the test:
-// the browser, the script start, the program's end and the answers of boxes.
-class TestServices : public launcher::PosixServices
+// The recording services, with the answer of boxes "No" unless a test says otherwise
+// and boxes listed as "caption|text|buttons".
+class TestServices : public launcher::test::RecordingServices
 {
 public:
-    using PosixServices::PosixServices;
-
-    // The program's folder, for the cases that put the program elsewhere (empty: the real one).
-    QString runDirectory() override
+    explicit TestServices(const launcher::Config &config = launcher::Config()) : RecordingServices(config)
     {
-        QMutexLocker lock(&m_mutex);
-        return m_runDir.isEmpty() ? PosixServices::runDirectory() : m_runDir;
-    }
-    void setRunDirectory(const QString &folder)
-    {
-        QMutexLocker lock(&m_mutex);
-        m_runDir = folder;
+        setAnswer(launcher::AnswerNo);
     }
 
-    bool openAddress(const QString &url) override
+    QStringList boxes() const
     {
-        QMutexLocker lock(&m_mutex);
-        m_opened << url;
-        return true;
+        QStringList list;
+        for (const Box &box : boxDetails())
+            list << box.caption + u'|' + box.text + u'|' + QString::number(int(box.buttons));
+        return list;
     }
-    bool runProgram(const QString &program, const QStringList &arguments) override
-    {
-        QMutexLocker lock(&m_mutex);
-        m_runs << QStringList(program) + arguments;
-        return true;
-    }
-    // Records the end; with holdEnd() the caller stays inside until releaseEnd(),
-    // as it would while the GUI thread carries the end out.
-    void endProgram(int code) override
-    {
-        {
-            QMutexLocker lock(&m_mutex);
-            m_ended << code;
-        }
-        std::unique_lock lock(m_endMutex);
-        m_endReleased.wait_for(lock, std::chrono::seconds(60), [this] { return !m_holdEnd; });
-    }
-    int messageBox(const QString &text, launcher::MessageButtons buttons, const QString &caption,
-                   QWidget *) override
-    {
-        QMutexLocker lock(&m_mutex);
-        m_boxes << caption + u'|' + text + u'|' + QString::number(int(buttons));
-        return m_answer;
-    }
-
-    void holdEnd()
-    {
-        std::lock_guard lock(m_endMutex);
-        m_holdEnd = true;
-    }
-    void releaseEnd()
-    {
-        {
-            std::lock_guard lock(m_endMutex);
-            m_holdEnd = false;
-        }
-        m_endReleased.notify_all();
-    }
-    void setAnswer(int answer)
-    {
-        QMutexLocker lock(&m_mutex);
-        m_answer = answer;
-    }
-    QStringList opened()
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_opened;
-    }
-    QList<QStringList> runs()
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_runs;
-    }
-    QList<int> ended()
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_ended;
-    }
-    QStringList boxes()
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_boxes;
-    }
-    void clear()
-    {
-        QMutexLocker lock(&m_mutex);
-        m_opened.clear();
-        m_runs.clear();
-        m_ended.clear();
-        m_boxes.clear();
-    }
-
-private:
-    QMutex m_mutex;
-    QString m_runDir;
-    QStringList m_opened;
-    QList<QStringList> m_runs;
-    QList<int> m_ended;
-    QStringList m_boxes;
-    int m_answer = launcher::AnswerNo;
-    std::mutex m_endMutex;
-    std::condition_variable m_endReleased;
-    bool m_holdEnd = false;
 };
 
 inline launcher::Config updateConfig(const QString &manifestUrl, const QString &publicKey)

@@ -4,6 +4,7 @@
 #include "platform/form.h"
 #include "platform/posix/services_posix.h"
 #include "platform/widgets.h"
+#include "recordingservices.h"
 #include "videoparse/videoparsewindow.h"
 
 #include <QApplication>
@@ -20,31 +21,7 @@ namespace {
 
 // Opening the browser would leave the machine, and a message box would wait for a
 // user: both are recorded instead. Deletes are noted and still carried out.
-class TestServices : public PosixServices
-{
-public:
-    using PosixServices::PosixServices;
-    bool openAddress(const QString &url) override
-    {
-        opened << url;
-        return true;
-    }
-    void endProgram(int code) override { ended << code; }
-    int messageBox(const QString &text, MessageButtons, const QString &, QWidget *) override
-    {
-        boxes << text;
-        return AnswerOk;
-    }
-    bool deleteFile(const QString &path) override
-    {
-        deleted << path;
-        return PosixServices::deleteFile(path);
-    }
-    QStringList opened;
-    QStringList boxes;
-    QStringList deleted;
-    QList<int> ended;
-};
+using TestServices = launcher::test::RecordingServices;
 
 const QByteArray parseBase = "https://parse.invalid/jx/?url=";
 
@@ -154,8 +131,8 @@ void TestVideoParse::openingState()
     QCOMPARE(link->text(), QString());
     QCOMPARE(link->placeholderText(), u"       电影粘贴链接或者名字"_s);
     // Opening does nothing by itself.
-    QVERIFY(env.services.opened.isEmpty());
-    QVERIFY(env.services.boxes.isEmpty());
+    QVERIFY(env.services.opened().isEmpty());
+    QVERIFY(env.services.boxes().isEmpty());
     form->destroyWindow();
 }
 
@@ -198,8 +175,8 @@ void TestVideoParse::parseAddress()
         box->insert(link);
     QCOMPARE(box->text(), link);
     QTest::mouseClick(form->control<SuperbuttonEx>(u"query"_s), Qt::LeftButton);
-    QCOMPARE(env.services.opened, QStringList{QString::fromUtf8(parseBase) + link});
-    QVERIFY(env.services.boxes.isEmpty());
+    QCOMPARE(env.services.opened(), QStringList{QString::fromUtf8(parseBase) + link});
+    QVERIFY(env.services.boxes().isEmpty());
     QCOMPARE(launcher::parseAddress(u"B?url="_s, link), u"B?url="_s + link);
     form->destroyWindow();
 }
@@ -211,8 +188,8 @@ void TestVideoParse::noNodeSelected()
     form->control<EditboxEx>(u"Edit_box_2"_s)->setText(u"https://v.qq.com/"_s);
     form->control<ComboboxEx>(u"组合框EX1"_s)->setCurrentIndex(-1);
     form->control<SuperbuttonEx>(u"query"_s)->click();
-    QVERIFY(env.services.opened.isEmpty());
-    QVERIFY(env.services.boxes.isEmpty());
+    QVERIFY(env.services.opened().isEmpty());
+    QVERIFY(env.services.boxes().isEmpty());
     form->destroyWindow();
 }
 
@@ -223,8 +200,8 @@ void TestVideoParse::serviceNotConfigured()
     QPointer<Form> form = env.open();
     form->control<EditboxEx>(u"Edit_box_2"_s)->setText(u"https://v.qq.com/"_s);
     form->control<SuperbuttonEx>(u"query"_s)->click();
-    QVERIFY(env.services.opened.isEmpty());
-    QCOMPARE(env.services.boxes, QStringList{u"视频解析服务未配置"_s});
+    QVERIFY(env.services.opened().isEmpty());
+    QCOMPARE(env.services.boxes(), QStringList{u"视频解析服务未配置"_s});
     form->destroyWindow();
 }
 
@@ -254,7 +231,7 @@ void TestVideoParse::siteButtons()
     Env env(toml);
     QPointer<Form> form = env.open();
     QTest::mouseClick(form->control<SuperbuttonEx>(button), Qt::LeftButton);
-    QCOMPARE(env.services.opened, QStringList{address});
+    QCOMPARE(env.services.opened(), QStringList{address});
     form->destroyWindow();
 }
 
@@ -273,8 +250,8 @@ void TestVideoParse::minimiseAndClose()
     QVERIFY(destroyedSignal);
     QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), 10000);
     // Closing removes no file.
-    QVERIFY(env.services.deleted.isEmpty());
-    QVERIFY(env.services.opened.isEmpty());
+    QVERIFY(env.services.deleted().isEmpty());
+    QVERIFY(env.services.opened().isEmpty());
 }
 
 // The catalogue opens the window through the tool id: modal, owned by the main
