@@ -7,6 +7,8 @@
 // in the wrong place, clipped, or covered.
 #include "xscreen.h"
 
+#include "../catalogue/feedsource.h"
+
 #include "app/app.h"
 #include "app/modules.h"
 #include "catalogue/catalogue.h"
@@ -39,6 +41,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QScopeGuard>
+
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -940,6 +945,107 @@ private slots:
                              }),
                  "the report does not name the file, line and key");
 #endif
+    }
+
+    // A signed catalogue feed from an HTTPS server on this machine turns the web page
+    // entry "3.9.x防撤" into a download of a file on the same server. The program trusts
+    // the server's certificate through [http] ca_file alone, for the feed and for the
+    // download, and keeps the file once it matches the feed's SHA-256.
+    void catalogueFeedOverHttps()
+    {
+        const QString tls = QStringLiteral(LAUNCHER_TEST_FIXTURES "/tls/");
+        httplib::SSLServer server(QFile::encodeName(tls + u"server.pem").constData(),
+                                  QFile::encodeName(tls + u"server.key").constData());
+        QVERIFY(server.is_valid());
+        const int port = server.bind_to_any_port("127.0.0.1");
+        QVERIFY(port > 0);
+        const QByteArray base = "https://127.0.0.1:" + QByteArray::number(port);
+
+        QByteArray file(2 * 1000 * 1000, Qt::Uninitialized);
+        QRandomGenerator(11).fillRange(reinterpret_cast<quint32 *>(file.data()), file.size() / 4);
+        const QByteArray sha256 = QCryptographicHash::hash(file, QCryptographicHash::Sha256);
+        const FeedKey key;
+        const QByteArray feed =
+            feedJson(1, "\"3_9_x防撤\": " + feedRecord(QStringLiteral("download"),
+                                                       QString::fromLatin1(base + "/files/feed-setup.exe"),
+                                                       sha256.toHex(), file.size()));
+        const QByteArray signature = key.sign(feed);
+        std::atomic<int> feedGets{0}, fileGets{0};
+        server.Get("/feed.json", [&](const httplib::Request &, httplib::Response &res) {
+            ++feedGets;
+            res.set_content(feed.constData(), size_t(feed.size()), "application/json");
+        });
+        server.Get("/feed.json.sig", [&](const httplib::Request &, httplib::Response &res) {
+            res.set_content(signature.constData(), size_t(signature.size()), "text/plain");
+        });
+        server.Get("/files/feed-setup.exe", [&](const httplib::Request &, httplib::Response &res) {
+            ++fileGets;
+            res.set_content(file.constData(), size_t(file.size()), "application/octet-stream");
+        });
+        std::thread serverThread([&] { server.listen_after_bind(); });
+        const auto stopServer = qScopeGuard([&] {
+            server.stop();
+            serverThread.join();
+        });
+
+        // A user of its own: no feed taken before, no downloads list of earlier cases.
+        const QString home = m_dir.filePath(QStringLiteral("feed-user"));
+        QVERIFY(QDir().mkpath(home));
+        const QString configFile = QDir(home).filePath(QStringLiteral("launcher.toml"));
+        const QString downloads = QDir(home).filePath(QStringLiteral("downloads"));
+        QFile config(configFile);
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("[general]\nslogan_url = \"\"\ndownload_folder = \"" + downloads.toUtf8() +
+                     "\"\n[http]\nca_file = \"" + QFile::encodeName(tls + u"ca.pem") +
+                     "\"\n[catalogue]\nfeed_url = \"" + base + "/feed.json\"\nfeed_public_key = \"" +
+                     key.publicBase64() + "\"\n");
+        config.close();
+        QProcessEnvironment env = m_program.processEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(home).filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), QDir(home).filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), QDir(home).filePath(QStringLiteral("cache")));
+        // The certificate is trusted through the settings only.
+        env.remove(QStringLiteral("SSL_CERT_FILE"));
+        env.remove(QStringLiteral("CURL_CA_BUNDLE"));
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(programUnderTest(), {QStringLiteral("--config"), configFile});
+        QVERIFY(program.waitForStarted());
+        const auto endProgram = qScopeGuard([&] {
+            program.kill();
+            program.waitForFinished(5000);
+        });
+        const auto main = mainOnScreen();
+        QVERIFY2(main, "the main window did not appear");
+
+        // The feed is read after the first paint; a feed taken is kept in the cache.
+        const QString cached = QDir(home).filePath(QStringLiteral("cache/launcher/catalogue-feed.json"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(cached), 30000);
+        QVERIFY(feedGets.load() >= 1);
+        // The records go to the catalogue right after the cache is written.
+        QTest::qWait(300);
+
+        selectPage(*main, 12);
+        QTest::qWait(150);
+        const QList<XScreen::Window> before = programWindows();
+        m_x.click(screenPointOf(*main, referenceMain()->control<SuperBtn>(s(u"3.9.x防撤"))));
+        pointerAway();
+        const auto list = newWindow(before);
+        QVERIFY2(list, "no downloads list: the entry did not become a download");
+        QCOMPARE(list->title, s(u"下载列表"));
+
+        // The file gets its name only once size and SHA-256 match the feed's.
+        const QString saved = QDir(downloads).filePath(QStringLiteral("feed-setup.exe"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(saved).size() == file.size(), 60000);
+        keepShot(QStringLiteral("feed-download"), settledGrab(list->rect));
+        QFile got(saved);
+        QVERIFY(got.open(QIODevice::ReadOnly));
+        QCOMPARE(QCryptographicHash::hash(got.readAll(), QCryptographicHash::Sha256), sha256);
+        QVERIFY(fileGets.load() >= 1);
+        m_x.key(QStringLiteral("F4"), {QStringLiteral("Alt_L")});
+        QVERIFY2(waitUntilGone(list->id), "the downloads list did not close");
     }
 };
 
