@@ -39,7 +39,10 @@ bool CataloguePages::eventFilter(QObject *watched, QEvent *event)
     // switches: start-up still pays for the first page alone.
     if (watched == m_main && event->type() == QEvent::Paint) {
         m_main->removeEventFilter(this);
-        QTimer::singleShot(IdleBuildDelayMs, this, &CataloguePages::buildNextWhileIdle);
+        // The wait starts once this paint is done and on screen, however long it took.
+        QTimer::singleShot(0, this, [this] {
+            QTimer::singleShot(IdleBuildDelayMs, this, &CataloguePages::buildNextWhileIdle);
+        });
     }
     return false;
 }

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QTabBar>
 
 namespace launcher {
 
@@ -73,14 +74,18 @@ void addNavigationStrip(Form *mainWindow)
     strip.push_back({QStringLiteral("滑块"), Kind::PicBox, frame, QRect(0, 31, 65, 8), {}, 0, {}});
     mainWindow->addControls(strip);
 
-    if (auto *tab = mainWindow->control<Tab>(QStringLiteral("选择夹1"))) {
-        for (const NavigationEntry &entry : navigationEntries)
-            tab->addTab(new QWidget(tab), QString::fromUtf16(entry.pageTitle));
-    }
-
     QFont entryFont(QStringLiteral("微软雅黑"));
     entryFont.setPixelSize(12);
     entryFont.setWeight(QFont::Normal);
+
+    if (auto *tab = mainWindow->control<Tab>(QStringLiteral("选择夹1"))) {
+        // The tab bar is never shown, but the pages' layout measures its titles. In the
+        // strip's font that takes the face already loaded instead of the system's default
+        // font and a second Chinese face behind it.
+        tab->tabBar()->setFont(entryFont);
+        for (const NavigationEntry &entry : navigationEntries)
+            tab->addTab(new QWidget(tab), QString::fromUtf16(entry.pageTitle));
+    }
     for (int k = 0; k < NavigationEntryCount; ++k) {
         auto *entry = mainWindow->control<HyperLinker>(QString::fromUtf16(navigationEntries[k].caption));
         entry->setFont(entryFont);
