@@ -41,6 +41,7 @@ QString asRead(QString value)
 
 // A key the format can hold at all: a key line is split at its first '=' with the blanks
 // around the name dropped, and lines starting with ';' or '[' are comments and sections.
+// The writer refuses any other key.
 bool representable(const QString &key)
 {
     return !key.contains(u'=') && !key.startsWith(u';') && !key.startsWith(u'[') &&
@@ -74,14 +75,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             lineBreak || text->contains(u'\r') || text->contains(u'\n') || text->contains(QChar(u'\0'));
 
     const bool written = writeIniValue(path, section, key, value);
-    if (lineBreak) {
-        FUZZ_CHECK(!written, "a line break or zero character was written");
+    if (lineBreak || !representable(key)) {
+        FUZZ_CHECK(!written, "%s was written: [%s] %s",
+                   lineBreak ? "a line break or zero character" : "a key that does not read back",
+                   fuzz::printable(section).constData(), fuzz::printable(key).constData());
         FUZZ_CHECK(contents(path) == p[3], "the file changed although nothing was written");
         return 0;
     }
-    FUZZ_CHECK(written, "not written");
-    if (!representable(key))
-        return 0;
+    FUZZ_CHECK(written, "not written: [%s] %s", fuzz::printable(section).constData(),
+               fuzz::printable(key).constData());
     const QByteArray first = contents(path);
     const QString expected = asRead(value);
     const QString read = readIniValue(path, section, key);

@@ -123,6 +123,16 @@ QString unquote(const QString &value)
     return value;
 }
 
+// Whether a key written as "key=value" is read back as that same key: the reader splits a
+// line at its first '=' and drops the blanks around the name, and takes lines starting with
+// ';' or '[' for comments and sections.
+bool keyReadsBack(const QString &key)
+{
+    if (key.contains(u'=') || key.startsWith(u';') || key.startsWith(u'['))
+        return false;
+    return key == trimSpaces(key);
+}
+
 } // namespace
 
 QString readIniValue(const QString &path, const QString &section, const QString &key)
@@ -150,6 +160,10 @@ bool writeIniValue(const QString &path, const QString &section, const QString &k
         if (text->contains(u'\r') || text->contains(u'\n') || text->contains(QChar(u'\0')))
             return false;
     }
+    // A key that reads back as another key, a comment or a section line is not written either.
+    // Section names read back whole: the name ends at the line's last ']'.
+    if (!keyReadsBack(key))
+        return false;
     bool exists = false;
     IniText text = readLines(path, &exists);
     QStringList &lines = text.lines;

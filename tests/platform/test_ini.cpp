@@ -152,24 +152,39 @@ void TestIni::writeAppendsNewKeyToItsSection()
 
 void TestIni::roundTrip_data()
 {
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("readBack");
 
-    QTest::newRow("digit") << u"1"_s << u"1"_s;
-    QTest::newRow("Chinese") << u"背景音乐开"_s << u"背景音乐开"_s;
-    QTest::newRow("blanks around are read trimmed") << u"  x y  "_s << u"x y"_s;
-    QTest::newRow("empty") << QString() << QString();
-    QTest::newRow("equals and semicolon") << u"a=b;c"_s << u"a=b;c"_s;
+    const QString section = u"设置"_s;
+    const QString key = u"值"_s;
+    QTest::newRow("digit") << section << key << u"1"_s << u"1"_s;
+    QTest::newRow("Chinese") << section << key << u"背景音乐开"_s << u"背景音乐开"_s;
+    QTest::newRow("blanks around are read trimmed") << section << key << u"  x y  "_s << u"x y"_s;
+    QTest::newRow("empty") << section << key << QString() << QString();
+    QTest::newRow("equals and semicolon") << section << key << u"a=b;c"_s << u"a=b;c"_s;
+    // Names that only look odd read back the same.
+    QTest::newRow("key with semicolon and bracket inside") << section << u"k;[x]"_s << u"1"_s << u"1"_s;
+    QTest::newRow("key with blanks inside") << section << u"a \tb"_s << u"1"_s << u"1"_s;
+    QTest::newRow("key ending with bracket") << section << u"k]"_s << u"1"_s << u"1"_s;
+    QTest::newRow("empty key") << section << QString() << u"1"_s << u"1"_s;
+    QTest::newRow("section holding brackets") << u"a]b[c]"_s << key << u"1"_s << u"1"_s;
+    QTest::newRow("section holding equals and semicolon") << u";a=b"_s << key << u"1"_s << u"1"_s;
+    QTest::newRow("section with blanks around") << u" a "_s << key << u"1"_s << u"1"_s;
+    QTest::newRow("empty section") << QString() << key << u"1"_s << u"1"_s;
 }
 
 void TestIni::roundTrip()
 {
+    QFETCH(QString, section);
+    QFETCH(QString, key);
     QFETCH(QString, value);
     QFETCH(QString, readBack);
     const QString file = path(u"round.ini"_s);
-    QVERIFY(writeIniValue(file, u"设置"_s, u"值"_s, value));
+    QVERIFY(writeIniValue(file, section, key, value));
     QVERIFY(writeIniValue(file, u"other"_s, u"k"_s, u"v"_s));
-    QCOMPARE(readIniValue(file, u"设置"_s, u"值"_s), readBack);
+    QCOMPARE(readIniValue(file, section, key), readBack);
     QCOMPARE(readIniValue(file, u"OTHER"_s, u"K"_s), u"v"_s);
 }
 
@@ -193,7 +208,8 @@ void TestIni::unwritablePathFails()
     QVERIFY(!QFile::exists(path(u"no/such/dir/x.ini"_s)));
 }
 
-// A line break in a section, key or value must not add a section or key of its own.
+// A line break in a section, key or value must not add a section or key of its own; nor may a
+// key that would be read back as another key, a comment or a section line.
 void TestIni::lineBreaksAreNotWritten_data()
 {
     QTest::addColumn<QString>("section");
@@ -205,6 +221,15 @@ void TestIni::lineBreaksAreNotWritten_data()
     QTest::newRow("key") << u"music"_s << u"k\n[evil]\nx"_s << u"2"_s;
     QTest::newRow("section") << u"music]\n[evil"_s << u"x"_s << u"2"_s;
     QTest::newRow("zero character") << u"music"_s << u"k"_s << QString(u"1\0[evil]"_s);
+    QTest::newRow("key holding equals") << u"music"_s << u"x=2"_s << u"1"_s;
+    QTest::newRow("key holding equals of a key present") << u"music"_s << u"k=1"_s << u"2"_s;
+    QTest::newRow("key starting with semicolon") << u"music"_s << u";k"_s << u"1"_s;
+    QTest::newRow("key of a section line") << u"music"_s << u"[evil]"_s << u"x=2"_s;
+    QTest::newRow("key starting with bracket") << u"music"_s << u"[k"_s << u"1"_s;
+    QTest::newRow("key starting with blank") << u"music"_s << u" k"_s << u"1"_s;
+    QTest::newRow("key ending with tab") << u"music"_s << u"k\t"_s << u"1"_s;
+    QTest::newRow("key of blanks only") << u"music"_s << u" "_s << u"1"_s;
+    QTest::newRow("bad key in a new section") << u"evil"_s << u"x "_s << u"2"_s;
 }
 
 void TestIni::lineBreaksAreNotWritten()
