@@ -52,7 +52,7 @@ inline constexpr TextSetting downloadFolder{u"general.download_folder", u""};
 
 inline constexpr NumberSetting httpConnectTimeoutMs{u"http.connect_timeout_ms", 10000, 100, 600000};
 inline constexpr NumberSetting httpTotalTimeoutMs{u"http.total_timeout_ms", 30000, 100, 3600000};
-inline constexpr NumberSetting httpMaxBytes{u"http.max_bytes", 67108864, 1024, qint64(1) << 30};
+inline constexpr NumberSetting httpMaxBytes{u"http.max_bytes", 67108864, 1, qint64(1) << 30};
 inline constexpr TextSetting httpCaFile{u"http.ca_file", u""};
 inline constexpr TextSetting httpProxy{u"http.proxy", u""};
 
