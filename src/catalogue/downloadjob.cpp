@@ -293,7 +293,8 @@ void DownloadJob::resume()
 void DownloadJob::launch()
 {
     NetModule *module = netModule();
-    m_download.reset(module ? module->createDownloadManager() : nullptr);
+    // Its https servers are checked as the name query's are: with the configured CA file.
+    m_download.reset(module ? module->createDownloadManager(m_settings.http) : nullptr);
     if (!m_download) {
         fail(QStringLiteral("无法开始下载"));
         return;
@@ -559,6 +560,14 @@ QString DownloadJob::describeFailure(const QString &reason)
         {"file changed on the server", u"服务器上的文件在下载中改变了，请重试"},
         {"keeps answering with another file", u"服务器上的文件不断改变，已停止"},
         {"out of memory", u"内存不足"},
+        // libcurl's own words, which the component passes on for these two. It ends a task
+        // with a partial transfer only after answers in a row that closed before bringing a
+        // byte of the body (an answer that brings some starts the count again, and a long
+        // run ends in "gave up after" above).
+        {"transferred a partial file", u"服务器没有发来任何数据就结束了传输，已停止"},
+        // The address itself was checked before any connection, so a protocol refused on
+        // the way is a redirect; an https download is allowed only https.
+        {"protocol \"http\" not supported", u"已拒绝转到不安全（非 HTTPS）地址的重定向"},
     };
     const QString folded = reason.toLower();
     for (const auto &[what, words] : endings) {

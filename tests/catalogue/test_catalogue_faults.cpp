@@ -4,7 +4,7 @@
 // whatever the server did, gives the server's file byte for byte.
 
 #include "../download/faultserver.h"
-#include "../download/httpfixture.h" // patternBytes
+#include "../download/httpfixture.h" // HttpFixture, patternBytes
 #include "catalogueenv.h"
 
 #include "platform/exitroutines.h"
@@ -91,6 +91,13 @@ void TestCatalogueFaults::failureInWords_data()
     // The answers disagree about the file's size.
     QTest::newRow("body shorter than its Content-Length") << u"short body"_s << u"服务器的回答前后不一致"_s;
     QTest::newRow("body longer than its Content-Length") << u"long body"_s << u"服务器的回答前后不一致"_s;
+    // A size, a validator and ranges are announced, then the connection closes before any
+    // byte of the body, every time.
+    QTest::newRow("empty answer against an announced size")
+        << u"no body"_s << u"服务器没有发来任何数据就结束了传输，已停止"_s;
+    // The https address sends the download on to an http one, which is never followed.
+    QTest::newRow("https redirects to http")
+        << u"redirect to http"_s << u"已拒绝转到不安全（非 HTTPS）地址的重定向"_s;
 }
 
 void TestCatalogueFaults::failureInWords()
@@ -106,13 +113,34 @@ void TestCatalogueFaults::failureInWords()
         b.stallAt = 40 * 1024;
     else if (fault == u"short body")
         b.extraLength = 1000;
-    else
+    else if (fault == u"long body")
         b.extraLength = -1000;
+    else if (fault == u"no body")
+        b.cutAfter = 0;
     m_server->setVersions({content});
     m_server->set(b);
     QVERIFY(m_server->start());
 
-    CatalogueEnv env(entryToml(Entry, m_server->url("/file")));
+    // An https server of the test CA whose /file is a redirect to the misbehaving server's.
+    const QByteArray tls = LAUNCHER_TEST_FIXTURES "/tls/";
+    httplib::SSLServer tlsServer(QByteArray(tls + "server.pem").constData(),
+                                 QByteArray(tls + "server.key").constData());
+    QVERIFY(tlsServer.is_valid());
+    const std::string plainFile = m_server->url("/file");
+    tlsServer.Get("/file", [plainFile](const httplib::Request &, httplib::Response &res) {
+        res.set_redirect(plainFile, 302);
+    });
+    dltest::HttpFixture secure(&tlsServer);
+    QVERIFY(secure.start());
+
+    QByteArray toml;
+    if (fault == u"redirect to http") {
+        toml = "[http]\nca_file = \"" + tls + "ca.pem\"\n" +
+               entryToml(Entry, "https://127.0.0.1:" + std::to_string(secure.port()) + "/file");
+    } else {
+        toml = entryToml(Entry, plainFile);
+    }
+    CatalogueEnv env(toml);
     DownloadRow *row = pressAndGetRow(env);
     QVERIFY(row);
     QTRY_VERIFY_WITH_TIMEOUT(!row->job()->isActive(), 120000);
@@ -123,6 +151,8 @@ void TestCatalogueFaults::failureInWords()
     const QString finalPath = QDir(env.folder.path()).filePath(u"file"_s);
     QCOMPARE(row->job()->filePath(), finalPath);
     QVERIFY(!QFileInfo::exists(finalPath));
+    if (fault == u"redirect to http")
+        QCOMPARE(m_server->bytesSent(), int64_t(0));
 }
 
 // Connections reset at random places of the body: the file is complete all the same.

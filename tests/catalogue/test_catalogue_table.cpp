@@ -328,6 +328,21 @@ void TestCatalogueTable::failureWords_data()
     QTest::newRow("refused") << u"Couldn't connect to server"_s << u"无法连接服务器"_s;
     QTest::newRow("cut short") << u"the server ended the answer before its end"_s
                                << u"服务器提前结束了传输"_s;
+    // Answers in a row that closed before any byte of the body: libcurl's own words.
+    QTest::newRow("nothing sent, again and again")
+        << u"Transferred a partial file: transfer closed with 102400 bytes remaining to read"_s
+        << u"服务器没有发来任何数据就结束了传输，已停止"_s;
+    QTest::newRow("retries spent on short answers")
+        << u"gave up after 41 interrupted attempts (the last: Transferred a partial file: transfer "
+           u"closed with 5 bytes remaining to read)"_s
+        << u"下载多次中断，已停止，请稍后重试"_s;
+    // An https download is never followed to an http address.
+    QTest::newRow("redirect to http")
+        << u"Unsupported protocol: Protocol \"http\" not supported or disabled in libcurl"_s
+        << u"已拒绝转到不安全（非 HTTPS）地址的重定向"_s;
+    QTest::newRow("https itself unsupported")
+        << u"Unsupported protocol: Protocol \"https\" not supported or disabled in libcurl"_s
+        << u"下载失败：Unsupported protocol: Protocol \"https\" not supported or disabled in libcurl"_s;
     QTest::newRow("anything else") << u"the partial file has 3 bytes instead of 5"_s
                                    << u"下载失败：the partial file has 3 bytes instead of 5"_s;
 }
