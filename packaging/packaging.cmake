@@ -70,9 +70,11 @@ endif()
 find_program(GZIP_PROGRAM gzip REQUIRED)
 set(_doc_outputs)
 foreach(_page launcher.1 launcher-get.1)
+    # The pages name the program's version, taken from the project.
+    configure_file(${_pkg}/man/${_page}.in ${_gen}/${_page} @ONLY)
     add_custom_command(OUTPUT ${_gen}/${_page}.gz
-        COMMAND ${GZIP_PROGRAM} -9nc ${_pkg}/man/${_page} > ${_gen}/${_page}.gz
-        DEPENDS ${_pkg}/man/${_page} VERBATIM)
+        COMMAND ${GZIP_PROGRAM} -9nc ${_gen}/${_page} > ${_gen}/${_page}.gz
+        DEPENDS ${_gen}/${_page} VERBATIM)
     list(APPEND _doc_outputs ${_gen}/${_page}.gz)
     install(FILES ${_gen}/${_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
