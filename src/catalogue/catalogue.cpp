@@ -1,6 +1,7 @@
 #include "catalogue/catalogue.h"
 
 #include "platform/config.h"
+#include "platform/settings.h"
 
 #include <QRegularExpression>
 
@@ -394,7 +395,7 @@ QString catalogueSha256(const Config &config, const CatalogueEntry &entry)
 
 QString catalogueClipboardText(const Config &config)
 {
-    return config.string(u"catalogue.me1_clipboard");
+    return settings::catalogueClipboardText.in(config);
 }
 
 std::span<const NotesButton> notesButtons()

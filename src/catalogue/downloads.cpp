@@ -3,6 +3,7 @@
 #include "catalogue/catalogue.h"
 #include "platform/config.h"
 #include "platform/exitroutines.h"
+#include "platform/settings.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -381,8 +382,7 @@ CatalogueDownloads::CatalogueDownloads(const Config &config, QWidget *owner)
         if (guard)
             guard->stopAll();
     });
-    m_settings.connections =
-        int(qBound(qint64(1), config.integer(u"catalogue.download_connections", 1), qint64(8)));
+    m_settings.connections = int(settings::catalogueDownloadConnections.in(config));
     restore();
 }
 
@@ -516,7 +516,7 @@ PromiseSource CatalogueDownloads::sha256Source(const QString &key,
 
 QString CatalogueDownloads::downloadFolder(const Config &config)
 {
-    QString folder = config.string(u"general.download_folder").trimmed();
+    QString folder = settings::downloadFolder.in(config).trimmed();
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (folder.isEmpty())

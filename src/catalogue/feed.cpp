@@ -2,6 +2,7 @@
 
 #include "platform/config.h"
 #include "platform/netmodule.h"
+#include "platform/settings.h"
 #include "platform/signeddata.h"
 
 #include <QDir>
@@ -185,8 +186,8 @@ bool writeFeedCache(const QString &folder, const FeedCache &cache)
 FeedSettings feedSettingsFromConfig(const Config &config)
 {
     FeedSettings settings;
-    settings.url = config.string(u"catalogue.feed_url").trimmed();
-    settings.publicKey = decodeEd25519PublicKey(config.string(u"catalogue.feed_public_key"));
+    settings.url = settings::catalogueFeedUrl.in(config).trimmed();
+    settings.publicKey = decodeEd25519PublicKey(settings::catalogueFeedPublicKey.in(config));
     settings.http = httpOptionsFromConfig(config);
     settings.http.maxBytes = kFeedMaxBytes;
     settings.cacheFolder = feedCacheFolder();

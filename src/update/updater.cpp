@@ -4,6 +4,7 @@
 #include "platform/http.h"
 #include "platform/netmodule.h"
 #include "platform/services.h"
+#include "platform/settings.h"
 #include "platform/signeddata.h"
 #include "update/replacescript.h"
 #include "update/selfreplace.h"
@@ -125,8 +126,8 @@ void Updater::startWorker(UpdateSink sink)
             if (NetModule *module = netModule())
                 m_download.store(module->createDownloadManager());
         }
-        manifestUrl = m_config.string(u"update.manifest_url");
-        publicKey = m_config.string(u"update.public_key");
+        manifestUrl = settings::updateManifestUrl.in(m_config);
+        publicKey = settings::updatePublicKey.in(m_config);
         directory = m_services->currentDirectory();
         // Set by the start routine; a manifest must name a newer one.
         runningVersion = QCoreApplication::applicationVersion();
@@ -372,7 +373,7 @@ QString Updater::downloadAddress() const
 bool Updater::sourceConfigured() const
 {
     std::lock_guard lock(m_runMutex);
-    return !m_config.string(u"update.manifest_url").trimmed().isEmpty();
+    return !settings::updateManifestUrl.in(m_config).trimmed().isEmpty();
 }
 
 dl::TaskParam Updater::taskParam() const
