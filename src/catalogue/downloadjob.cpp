@@ -4,6 +4,7 @@
 #include "catalogue/probe.h"
 #include "platform/download/download.h"
 #include "platform/netmodule.h"
+#include "platform/worker.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -14,7 +15,6 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include <thread>
 #include <utility>
 
 namespace launcher {
@@ -32,8 +32,13 @@ QSet<QString> &claimedPaths()
     return paths;
 }
 
-// Runs fn on the GUI thread if the object still exists then.
-template <typename Fn> void postTo(const QPointer<DownloadJob> &guard, Fn fn)
+// Runs fn on the GUI thread, always queued, if the object still exists then; for the
+// download component's events, which keep their order this way. Unlike writeOnGui it
+// never runs at once: the job must never take up the end of a task inside the call that
+// ends it (destroy() from cancel(), refuse() or the destructor, where onEnded()'s wait
+// for the end would wait for itself), whichever thread a manager of a separately loaded
+// module calls its event routine from.
+template <typename Fn> void queueOnGui(const QPointer<DownloadJob> &guard, Fn fn)
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
@@ -146,15 +151,13 @@ void DownloadJob::start()
     setState(State::Preparing);
 
     // The name comes from the server when it gives one; ask without blocking the window.
-    const QPointer<DownloadJob> guard(this);
     const int attempt = m_attempt;
-    std::thread([guard, attempt, address = m_address, http = m_settings.http] {
-        const AddressProbe probe = probeAddress(address, http);
-        postTo(guard, [attempt, probe](DownloadJob *job) {
+    runInBackground(
+        this, [address = m_address, http = m_settings.http] { return probeAddress(address, http); },
+        [attempt](DownloadJob *job, const AddressProbe &probe) {
             if (job->m_attempt == attempt && job->m_state == State::Preparing)
                 job->onProbed(probe.contentDisposition, probe.finalAddress);
         });
-    }).detach();
 }
 
 void DownloadJob::onProbed(const QByteArray &contentDisposition, const QString &finalAddress)
@@ -313,7 +316,7 @@ void DownloadJob::launch()
     const int attempt = m_attempt;
     // Called on the component's threads: only hand the event over to the GUI thread.
     param.eventRoutine = [guard, attempt](int32_t kind, int32_t, int32_t value, int32_t, int32_t) {
-        postTo(guard, [attempt, kind, value](DownloadJob *job) { job->onEvent(attempt, kind, value); });
+        queueOnGui(guard, [attempt, kind, value](DownloadJob *job) { job->onEvent(attempt, kind, value); });
         return 0;
     };
     m_samples.clear();
@@ -432,21 +435,23 @@ void DownloadJob::settle()
         return;
     }
     setState(State::Verifying);
-    const QPointer<DownloadJob> guard(this);
     const int attempt = m_attempt;
-    std::thread([guard, attempt, path = transferFile()] {
-        QString actual;
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            QCryptographicHash hash(QCryptographicHash::Sha256);
-            if (hash.addData(&file))
-                actual = QString::fromLatin1(hash.result().toHex());
-        }
-        postTo(guard, [attempt, actual](DownloadJob *job) {
+    runInBackground(
+        this,
+        [path = transferFile()] {
+            QString actual;
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly)) {
+                QCryptographicHash hash(QCryptographicHash::Sha256);
+                if (hash.addData(&file))
+                    actual = QString::fromLatin1(hash.result().toHex());
+            }
+            return actual;
+        },
+        [attempt](DownloadJob *job, const QString &actual) {
             if (job->m_attempt == attempt && job->m_state == State::Verifying)
                 job->onVerified(actual);
         });
-    }).detach();
 }
 
 void DownloadJob::onVerified(const QString &actual)

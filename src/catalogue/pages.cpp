@@ -6,10 +6,10 @@
 #include "catalogue/feed.h"
 #include "catalogue/tileicon.h"
 #include "platform/form.h"
-#include "platform/guithread.h"
 #include "platform/services.h"
 #include "platform/timednotice.h"
 #include "platform/widgets.h"
+#include "platform/worker.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -19,8 +19,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QTimer>
-
-#include <thread>
 
 namespace launcher {
 
@@ -171,10 +169,9 @@ void CatalogueFeedLoader::start()
         emit refreshed();
         return;
     }
-    const QPointer<CatalogueFeedLoader> guard(this);
-    std::thread([guard, settings] {
-        const FeedRefresh refresh = refreshCatalogueFeed(settings, QDateTime::currentDateTimeUtc());
-        writeOnGui(guard, [refresh](CatalogueFeedLoader *self) {
+    runInBackground(
+        this, [settings] { return refreshCatalogueFeed(settings, QDateTime::currentDateTimeUtc()); },
+        [](CatalogueFeedLoader *self, const FeedRefresh &refresh) {
             if (refresh.accepted) {
                 self->m_accepted = true;
                 self->m_records = refresh.feed.records;
@@ -194,7 +191,6 @@ void CatalogueFeedLoader::start()
             }
             emit self->refreshed();
         });
-    }).detach();
 }
 
 void runCatalogueEntry(App &app, CatalogueDownloads *downloads, const CatalogueEntry &entry)
