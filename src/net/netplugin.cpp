@@ -21,7 +21,8 @@ void initialiseCurl()
 }
 
 // What every request of the program's own sets: HTTP(S) only, redirects followed (at
-// most 10) but never from https to http, the time-outs, CA file and proxy of the options.
+// most 10) but never from https to http, the time-outs, CA file and proxy of the options
+// (see below for the proxy rule).
 // libcurl copies the texts.
 void setRequestOptions(CURL *curl, const QByteArray &wire, const HttpClient::Options &options,
                        int totalTimeoutMs)
@@ -38,8 +39,12 @@ void setRequestOptions(CURL *curl, const QByteArray &wire, const HttpClient::Opt
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "Mozilla/5.0 (compatible; launcher)");
     if (!options.caFile.isEmpty())
         curl_easy_setopt(curl, CURLOPT_CAINFO, QFile::encodeName(options.caFile).constData());
+    // One rule for every request of the program, downloads included: the proxy of the
+    // settings for every host, or none at all. An empty text also keeps the environment's
+    // proxy variables out, as the download component does.
+    curl_easy_setopt(curl, CURLOPT_PROXY, options.proxy.toUtf8().constData());
     if (!options.proxy.isEmpty())
-        curl_easy_setopt(curl, CURLOPT_PROXY, options.proxy.toUtf8().constData());
+        curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
 }
 
 class CurlTransport : public HttpTransport

@@ -6,6 +6,7 @@
 
 #include <QTest>
 
+#include <atomic>
 #include <condition_variable>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -82,6 +83,7 @@ private slots:
     void redirectsNeverLeaveHttps();
     void nonAsciiAddressReachesServer();
     void proxyIsUsed();
+    void environmentProxyIsNotUsed();
     void optionsFromConfig();
 };
 
@@ -372,6 +374,36 @@ void TestHttp::proxyIsUsed()
     QCOMPARE(client.get(u"http://picture.invalid/api?x=1"_s), QByteArray("via proxy"));
     std::lock_guard lock(mutex);
     QVERIFY2(QByteArray::fromStdString(asked).contains("picture.invalid"), asked.c_str());
+}
+
+void TestHttp::environmentProxyIsNotUsed()
+{
+    // Without a proxy in the settings every request goes direct, as downloads do, even
+    // where the environment names a proxy for every host.
+    TestServer proxy;
+    std::atomic_int proxied{0};
+    proxy.server().Get(".*", [&](const httplib::Request &, httplib::Response &r) {
+        ++proxied;
+        r.set_content("via proxy", "text/plain");
+    });
+    proxy.start();
+    TestServer server;
+    server.server().Get("/direct", [](const httplib::Request &, httplib::Response &r) {
+        r.set_content("direct", "text/plain");
+    });
+    server.start();
+
+    const QByteArray saved[] = {qgetenv("http_proxy"), qgetenv("no_proxy"), qgetenv("NO_PROXY")};
+    qputenv("http_proxy", QByteArray::fromStdString(proxy.url("")));
+    qunsetenv("no_proxy");
+    qunsetenv("NO_PROXY");
+    HttpClient client(quickOptions());
+    const QByteArray body = client.get(qs(server.url("/direct")));
+    qputenv("http_proxy", saved[0]);
+    qputenv("no_proxy", saved[1]);
+    qputenv("NO_PROXY", saved[2]);
+    QCOMPARE(body, QByteArray("direct"));
+    QCOMPARE(proxied.load(), 0);
 }
 
 void TestHttp::optionsFromConfig()
