@@ -47,6 +47,37 @@ void setRequestOptions(CURL *curl, const QByteArray &wire, const HttpClient::Opt
         curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
 }
 
+HttpFailure failureOf(CURLcode code)
+{
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return HttpFailure::HostNotFound;
+    case CURLE_COULDNT_CONNECT:
+        return HttpFailure::Refused;
+    case CURLE_OPERATION_TIMEDOUT:
+        return HttpFailure::TimedOut;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_CRL_BADFILE:
+        return HttpFailure::Tls;
+    // Only the protocols the request allows are followed (setRequestOptions).
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return HttpFailure::InsecureRedirect;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+        return HttpFailure::Broken;
+    default:
+        return HttpFailure::Other;
+    }
+}
+
 class CurlTransport : public HttpTransport
 {
 public:
@@ -56,14 +87,17 @@ public:
             curl_easy_cleanup(m_curl);
     }
 
-    QByteArray get(const QByteArray &wire, const HttpClient::Options &options) override
+    HttpResult get(const QByteArray &wire, const HttpClient::Options &options) override
     {
+        HttpResult answer;
         if (!m_curl) {
             initialiseCurl();
             m_curl = curl_easy_init();
         }
-        if (!m_curl)
-            return QByteArray();
+        if (!m_curl) {
+            answer.failure = HttpFailure::Other;
+            return answer;
+        }
         CURL *curl = m_curl;
         // Options go back to their defaults, the open connection stays.
         curl_easy_reset(curl);
@@ -78,9 +112,19 @@ public:
         const CURLcode result = curl_easy_perform(curl);
         QByteArray body;
         body.swap(m_body);
-        if (result == CURLE_OK || (result == CURLE_WRITE_ERROR && m_capped))
-            return body;
-        return QByteArray();
+        if (result == CURLE_OK || (result == CURLE_WRITE_ERROR && m_capped)) {
+            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
+            answer.body = std::move(body);
+            return answer;
+        }
+        answer.failure = failureOf(result);
+        // A request for another protocol itself is no redirect.
+        const QByteArray scheme = wire.left(8).toLower();
+        if (answer.failure == HttpFailure::InsecureRedirect && !scheme.startsWith("http://") &&
+            !scheme.startsWith("https://"))
+            answer.failure = HttpFailure::Other;
+        answer.detail = QString::fromUtf8(curl_easy_strerror(result));
+        return answer;
     }
 
 private:

@@ -114,14 +114,47 @@ const HttpClient::Options &HttpClient::options() const
 
 QByteArray HttpClient::get(const QString &url)
 {
+    return fetch(url).body;
+}
+
+HttpResult HttpClient::fetch(const QString &url)
+{
     std::lock_guard lock(d->mutex);
     if (!d->transport) {
         if (NetModule *module = netModule())
             d->transport.reset(module->createHttpTransport());
     }
-    if (!d->transport)
-        return QByteArray();
+    if (!d->transport) {
+        HttpResult result;
+        result.failure = HttpFailure::NoModule;
+        return result;
+    }
     return d->transport->get(wireUrl(url), d->options);
+}
+
+QString httpFailureText(HttpFailure failure)
+{
+    switch (failure) {
+    case HttpFailure::None:
+        return QString();
+    case HttpFailure::NoModule:
+        return QStringLiteral("网络模块无法加载");
+    case HttpFailure::HostNotFound:
+        return QStringLiteral("找不到服务器");
+    case HttpFailure::Refused:
+        return QStringLiteral("服务器拒绝连接");
+    case HttpFailure::TimedOut:
+        return QStringLiteral("连接超时");
+    case HttpFailure::Tls:
+        return QStringLiteral("无法建立安全连接（证书不受信任或加密协商失败）");
+    case HttpFailure::InsecureRedirect:
+        return QStringLiteral("服务器要求跳转到不安全的地址，已拒绝");
+    case HttpFailure::Broken:
+        return QStringLiteral("连接中断");
+    case HttpFailure::Other:
+        break;
+    }
+    return QStringLiteral("网络错误");
 }
 
 HttpClient::Options httpOptionsFromConfig(const Config &config)

@@ -15,6 +15,30 @@ class Config;
 // address built by plain concatenation reaches the server as its author meant.
 QByteArray wireUrl(const QString &url);
 
+// Why a GET brought no complete answer.
+enum class HttpFailure {
+    None,             // a complete answer came (whatever its status)
+    NoModule,         // the network module could not be loaded
+    HostNotFound,     // the name does not resolve
+    Refused,          // nobody accepts connections there
+    TimedOut,         // connecting or the whole answer took too long
+    Tls,              // no trusted secure connection (certificate, TLS)
+    InsecureRedirect, // a redirect left HTTPS, or to another protocol: refused
+    Broken,           // the connection broke off during the answer
+    Other,
+};
+
+struct HttpResult
+{
+    QByteArray body; // the answer's body whatever the status; empty on failure
+    long status = 0; // of the last answer; 0 when none came
+    HttpFailure failure = HttpFailure::None;
+    QString detail; // libcurl's own words, for logs
+};
+
+// The failure in words for the program's windows ("连接超时"); empty for None.
+QString httpFailureText(HttpFailure failure);
+
 // A GET of a whole resource over libcurl (in the network module, loaded with the first
 // request). One connection is kept between calls (same host: no new TCP or TLS
 // handshake). Thread-safe: calls are serialised.
@@ -27,7 +51,7 @@ public:
         int totalTimeoutMs = 30000;
         qint64 maxBytes = qint64(64) * 1024 * 1024;
         QString caFile; // empty: the system's certificate store
-        QString proxy;  // empty: none beyond the environment's
+        QString proxy;  // for every request; empty: none (not the environment's)
     };
 
     HttpClient();
@@ -42,6 +66,8 @@ public:
     // complete response comes (refused, time-out, TLS failure, broken transfer). A
     // body longer than maxBytes is cut there and the transfer stopped.
     QByteArray get(const QString &url);
+    // The same, with the status and, when no complete answer came, the reason.
+    HttpResult fetch(const QString &url);
 
 private:
     struct Private;

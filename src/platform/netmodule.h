@@ -29,7 +29,7 @@ class HttpTransport
 public:
     virtual ~HttpTransport() = default;
     // `wire` is the address as it goes on the wire (wireUrl()).
-    virtual QByteArray get(const QByteArray &wire, const HttpClient::Options &options) = 0;
+    virtual HttpResult get(const QByteArray &wire, const HttpClient::Options &options) = 0;
 };
 
 // The answer of a conditional GET (ConditionalGet).

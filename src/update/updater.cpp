@@ -184,9 +184,14 @@ void Updater::runSetUp(const UpdateSink &sink, const QString &manifestUrl, const
     }
     options.maxBytes = std::min(options.maxBytes, kManifestMaxBytes);
     HttpClient http(options);
-    const QByteArray manifest = http.get(manifestUrl);
+    const HttpResult answer = http.fetch(manifestUrl);
+    const QByteArray &manifest = answer.body;
     if (manifest.isEmpty()) {
-        refuse(QStringLiteral("无法获取更新信息"));
+        // Why, where the network says: an unreachable source reads differently from an
+        // untrusted certificate or a refused redirect.
+        const QString why = httpFailureText(answer.failure);
+        refuse(why.isEmpty() ? QStringLiteral("无法获取更新信息")
+                             : QStringLiteral("无法获取更新信息：") + why);
         return;
     }
     const QByteArray signature = http.get(manifestUrl + QLatin1String(kSignatureSuffix));

@@ -84,6 +84,8 @@ private slots:
     void nonAsciiAddressReachesServer();
     void proxyIsUsed();
     void environmentProxyIsNotUsed();
+    void failuresHaveReasons_data();
+    void failuresHaveReasons();
     void optionsFromConfig();
 };
 
@@ -404,6 +406,79 @@ void TestHttp::environmentProxyIsNotUsed()
     qputenv("NO_PROXY", saved[2]);
     QCOMPARE(body, QByteArray("direct"));
     QCOMPARE(proxied.load(), 0);
+}
+
+void TestHttp::failuresHaveReasons_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<long>("status");
+    QTest::newRow("answer") << u"ok"_s << int(HttpFailure::None) << 200L;
+    QTest::newRow("error status is an answer") << u"404"_s << int(HttpFailure::None) << 404L;
+    QTest::newRow("nobody listens") << u"refused"_s << int(HttpFailure::Refused) << 0L;
+    QTest::newRow("no answer in time") << u"silent"_s << int(HttpFailure::TimedOut) << 0L;
+    QTest::newRow("no such host") << u"unknown host"_s << int(HttpFailure::HostNotFound) << 0L;
+    QTest::newRow("untrusted certificate") << u"untrusted"_s << int(HttpFailure::Tls) << 0L;
+    QTest::newRow("https to http") << u"insecure redirect"_s << int(HttpFailure::InsecureRedirect) << 0L;
+    QTest::newRow("cut short") << u"short"_s << int(HttpFailure::Broken) << 0L;
+}
+
+void TestHttp::failuresHaveReasons()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, failure);
+    QFETCH(long, status);
+    const std::string dir = LAUNCHER_TEST_FIXTURES "/tls/";
+    TestServer secure(dir + "server.pem", dir + "server.key");
+    TestServer plain;
+    plain.server().Get(
+        "/ok", [](const httplib::Request &, httplib::Response &r) { r.set_content("fine", "text/plain"); });
+    plain.server().Get("/404", [](const httplib::Request &, httplib::Response &r) {
+        r.status = 404;
+        r.set_content("no such page", "text/plain");
+    });
+    plain.server().Get("/short", [](const httplib::Request &, httplib::Response &r) {
+        // Promises 1000 bytes, sends 4 and ends the connection.
+        r.set_content_provider(1000, "text/plain", [](size_t offset, size_t, httplib::DataSink &sink) {
+            if (offset == 0)
+                sink.write("four", 4);
+            return false;
+        });
+    });
+    secure.server().Get("/go", [&plain](const httplib::Request &, httplib::Response &r) {
+        r.set_redirect(plain.url("/ok"), 302);
+    });
+    secure.server().Get(
+        "/ok", [](const httplib::Request &, httplib::Response &r) { r.set_content("fine", "text/plain"); });
+    plain.start();
+    secure.start();
+    SilentPort silent;
+
+    HttpClient::Options options = quickOptions();
+    options.connectTimeoutMs = 2000;
+    options.totalTimeoutMs = 2000;
+    if (kind != u"untrusted"_s)
+        options.caFile = QStringLiteral(LAUNCHER_TEST_FIXTURES "/tls/ca.pem");
+    QString url;
+    if (kind == u"ok"_s || kind == u"404"_s || kind == u"short"_s)
+        url = qs(plain.url("/" + kind.toStdString()));
+    else if (kind == u"refused"_s)
+        url = u"http://127.0.0.1:"_s + QString::number(refusedPort()) + u"/"_s;
+    else if (kind == u"silent"_s)
+        url = u"http://127.0.0.1:"_s + QString::number(silent.port()) + u"/"_s;
+    else if (kind == u"unknown host"_s)
+        url = u"http://no-such-host.invalid/"_s;
+    else if (kind == u"untrusted"_s)
+        url = qs(secure.url("/ok"));
+    else
+        url = qs(secure.url("/go"));
+
+    HttpClient client(options);
+    const HttpResult result = client.fetch(url);
+    QVERIFY2(int(result.failure) == failure, qPrintable(result.detail));
+    QCOMPARE(result.status, status);
+    QCOMPARE(result.body.isEmpty(), failure != int(HttpFailure::None));
+    QCOMPARE(httpFailureText(result.failure).isEmpty(), failure == int(HttpFailure::None));
 }
 
 void TestHttp::optionsFromConfig()

@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -40,6 +41,9 @@ public:
     {
         m_port = m_server->bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server->listen_after_bind(); });
+        // A stop before the thread listens would be lost, and the join would wait for ever.
+        while (m_port > 0 && !m_server->is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return m_port;
     }
 

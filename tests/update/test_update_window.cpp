@@ -262,7 +262,7 @@ void TestUpdateWindow::refusedManifest_data()
         << good << m_key.sign(good) << QString() << key << s(u"未配置更新源") << QByteArray();
     QTest::newRow("source unreachable")
         << good << m_key.sign(good) << QStringLiteral("https://127.0.0.1:1/manifest.json") << key
-        << s(u"无法获取更新信息") << QByteArray();
+        << s(u"无法获取更新信息：服务器拒绝连接") << QByteArray();
 
     // Signed, but not newer than the running program (1.0.1), older than one taken
     // before, or without a version that can be compared.
