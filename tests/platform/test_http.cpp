@@ -461,7 +461,7 @@ void TestHttp::failuresHaveReasons()
         options.caFile = QStringLiteral(LAUNCHER_TEST_FIXTURES "/tls/ca.pem");
     QString url;
     if (kind == u"ok"_s || kind == u"404"_s || kind == u"short"_s)
-        url = qs(plain.url("/" + kind.toStdString()));
+        url = qs(plain.url(std::string(1, '/').append(kind.toStdString())));
     else if (kind == u"refused"_s)
         url = u"http://127.0.0.1:"_s + QString::number(refusedPort()) + u"/"_s;
     else if (kind == u"silent"_s)
