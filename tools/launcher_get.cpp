@@ -66,6 +66,8 @@ std::string humanBytes(double bytes)
 int main(int argc, char **argv)
 {
     dl::TaskParam param;
+    // No caller asks for a receive size here: read in the component's fastest blocks.
+    param.blockSize = 0;
     dl::TaskLimits limits;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Download benchmarks, one command: launcher-get (Release build) against curl and aria2c, with nginx
 # from Debian on 127.0.0.1 as the server. All measured side by side in one run.
-#   1. A 1 GiB file over one connection: throughput and CPU seconds, launcher-get vs `curl -o`.
+#   1. A 1 GiB file over one connection, written to a RAM disk (/dev/shm): throughput and CPU
+#      seconds, launcher-get vs `curl -o`.
 #   2. A server limiting each connection's rate (nginx limit_rate): launcher-get with 5 connections
 #      vs 1 connection, and vs `aria2c -x5 -s5 -k1M`.
 # Environment: BENCH_ROUNDS (default 3) rounds for case 1, BENCH_RATE (default 2m) and
@@ -42,7 +43,10 @@ if [ "$(stat -c %s "$DATA/www/limited.bin" 2>/dev/null || echo 0)" != $((LIMITED
     head -c $((LIMITED_MIB * 1048576)) /dev/urandom > "$DATA/www/limited.bin"
 fi
 
-WORK=$(mktemp -d /tmp/launcher-bench-run.XXXXXX)
+# The downloads land on a RAM disk where there is one, so the engine, not the disk, is measured.
+OUT_BASE=/tmp
+[ -d /dev/shm ] && [ -w /dev/shm ] && OUT_BASE=/dev/shm
+WORK=$(mktemp -d "$OUT_BASE/launcher-bench-run.XXXXXX")
 PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 mkdir -p "$WORK/logs" "$WORK/out"
 cat > "$WORK/nginx.conf" <<CONF

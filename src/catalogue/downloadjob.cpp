@@ -306,6 +306,7 @@ void DownloadJob::launch()
     param.source = wireUrl(m_address).toStdString();
     param.localFile = localName(transferFile()).toStdString();
     param.connections = qMax(1, m_settings.connections);
+    param.blockSize = 0; // the component's fastest receive size
     QString proxy = m_settings.http.proxy;
     proxy.remove(QRegularExpression(QStringLiteral("^[a-zA-Z]+://")));
     while (proxy.endsWith(u'/'))

@@ -60,7 +60,7 @@ struct TaskParam
     int32_t sendTimeoutMs = 20000;               // 9: from connected until the request has gone out
     int32_t receiveTimeoutMs = 20000;            // 10: longest wait for the next data
     int32_t stopWaitMs = 1000;                   // 11: how long stopping waits for the connections
-    int32_t blockSize = 20480;                   // 12: bytes per receive, at most 20480
+    int32_t blockSize = 20480;                   // 12: bytes per receive, at most 20480; 0: the fastest
     int32_t reserved13 = 1024;                   // 13: kept as given, not used
     int32_t reserved14 = 0;                      // 14: kept as given, not used
     EventRoutine eventRoutine;                   // 15: may be empty

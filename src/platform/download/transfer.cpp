@@ -35,6 +35,9 @@ constexpr double kMaxPieceGrowth = 4.0;
 constexpr int kMaxConnections = 16; // keeps a mistyped count from flooding the server
 constexpr long kMaxBlock = 20480;   // never read more than this at once
 constexpr long kMinBlock = 1024;    // the smallest receive buffer libcurl accepts
+// A task that leaves the size to the component (blockSize 0) reads in large blocks:
+// fewer receive calls and writes per byte.
+constexpr long kFastBlock = 512 * 1024;
 constexpr int kMaxRestarts = 3;
 constexpr auto kCheckpointEvery = 1000ms;
 constexpr auto kWatchdogEvery = 100ms;
@@ -407,7 +410,7 @@ void Transfer::startConnection(size_t index, bool probe)
     c->started = c->lastData = Clock::now();
 
     const long block =
-        m_param.blockSize <= 0 ? kMaxBlock : std::clamp<long>(m_param.blockSize, kMinBlock, kMaxBlock);
+        m_param.blockSize <= 0 ? kFastBlock : std::clamp<long>(m_param.blockSize, kMinBlock, kMaxBlock);
     curl_easy_setopt(easy, CURLOPT_URL, m_param.source.c_str());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, c.get());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
