@@ -222,8 +222,7 @@ void TestCatalogueRestart::stateFile_data()
     QTest::newRow("no file") << false << none << none << int(Expect::Nothing);
     QTest::newRow("empty file") << false << QByteArray("") << none << int(Expect::Nothing);
     QTest::newRow("truncated") << false << QByteArray("truncated") << none << int(Expect::Nothing);
-    QTest::newRow("not JSON") << false << QByteArray("\x01\xff\xfe garbage", 13) << none
-                              << int(Expect::Nothing);
+    QTest::newRow("not JSON") << false << QByteArray("\x01\xff\xfe garbage") << none << int(Expect::Nothing);
     QTest::newRow("a JSON array") << false << QByteArray("[1, 2]") << none << int(Expect::Nothing);
     QTest::newRow("another format version")
         << false << QByteArray(R"({"version": 2, "downloads": [)" + good + "]}") << none
