@@ -27,6 +27,7 @@ struct TomlReaderFault
 #pragma pop_macro("NDEBUG")
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -194,6 +195,7 @@ std::optional<TextFault> prepareText(QByteArray &text)
     State state = State::Bare;
     qint64 line = 1;
     bool lineStart = true; // nothing but blanks before, on this line
+    unsigned lastBare = 0; // the last character outside strings and comments on this line, blanks aside
     int arrayDepth = 0;    // open '[' outside strings and comments
     const auto byte = [&](qsizetype k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
     const auto isPrintableAscii = [](unsigned c) { return c >= 0x20 && c < 0x7f; };
@@ -213,6 +215,7 @@ std::optional<TextFault> prepareText(QByteArray &text)
         if (c == '\n') {
             ++line;
             lineStart = true;
+            lastBare = 0;
             // A line break ends a comment; in a one-line string it is an error the parser
             // reports.
             if (state == State::Comment || state == State::Basic || state == State::Literal)
@@ -235,6 +238,9 @@ std::optional<TextFault> prepareText(QByteArray &text)
         const bool first = lineStart && state == State::Bare;
         if (c != ' ' && c != '\t')
             lineStart = false;
+        const unsigned before = lastBare;
+        if (state == State::Bare && c != ' ' && c != '\t' && c != '\r')
+            lastBare = c;
         switch (state) {
         case State::Bare:
             if (c == '[' && first && arrayDepth == 0) {
@@ -256,7 +262,10 @@ std::optional<TextFault> prepareText(QByteArray &text)
                 --arrayDepth;
             if (c == '#') {
                 state = State::Comment;
-            } else if (c == '"' || c == '\'') {
+            } else if ((c == '"' || c == '\'') &&
+                       (before == 0 || std::strchr("=[,{.", int(before)) != nullptr)) {
+                // A quote starts a string only where a key or a value can start; inside a
+                // bare word ("0\"…") the parser reads on as bare text.
                 const bool multi = runOf(i, char(c)) >= 3;
                 state = c == '"' ? (multi ? State::MultiBasic : State::Basic)
                                  : (multi ? State::MultiLiteral : State::Literal);

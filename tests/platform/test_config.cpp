@@ -195,6 +195,9 @@ void TestConfig::badCharacters_data()
     QTest::addColumn<QString>("what");
 
     // Text the TOML parser does not report but trips over.
+    // A quote inside a bare value starts no string: what follows is outside strings.
+    QTest::newRow("quote inside a bare value") << QByteArray("[http]\nmax_bytes =0\"\xc9\x99\n") << 2
+                                               << QString() << u"allowed only in quoted strings"_s;
     QTest::newRow("control character in a table header")
         << QByteArray("[general]\n[\x01]\n") << 2 << u"\x01"_s << u"table header must start with a name"_s;
     QTest::newRow("control character in a string")
