@@ -23,6 +23,16 @@ struct TomlReaderFault
 #pragma push_macro("NDEBUG")
 #undef NDEBUG
 #define TOML_ASSERT(expr) ((expr) ? static_cast<void>(0) : ::launcher::tomlCheckFailed())
+#include <toml++/impl/preprocessor.h>
+// The library's "cannot happen" and "assume" points become the same checked error: a
+// malformed file has reached them before, and as compiler hints they would be
+// undefined behaviour. Inside the parser that is a reported error; in the character
+// classes, which may not throw, it ends the program (defined, and the text check below
+// keeps every character that gets there away from them).
+#undef TOML_UNREACHABLE
+#define TOML_UNREACHABLE ::launcher::tomlCheckFailed()
+#undef TOML_ASSUME
+#define TOML_ASSUME(...) ((__VA_ARGS__) ? static_cast<void>(0) : ::launcher::tomlCheckFailed())
 #include <toml++/toml.h>
 #pragma pop_macro("NDEBUG")
 
