@@ -32,28 +32,29 @@ QString memeStylePattern(int style)
     return style == 0 ? u"/api/ju_1.php?qq={1}"_s : u"/api/ju.php?qq={1}"_s;
 }
 
+MemeControls::MemeControls(const Form &form)
+    : picture(form.get(memeIds::picture)), hint(form.get(memeIds::hint)), qq(form.get(memeIds::qq)),
+      download(form.get(memeIds::download)), loadFirst(form.get(memeIds::loadFirst)),
+      loadSecond(form.get(memeIds::loadSecond))
+{}
+
 FormDesign memeFormDesign()
 {
+    using namespace memeIds;
     FormDesign design;
     design.name = u"表情包"_s;
     design.size = QSize(600, 656);
     design.title = u"图片"_s;
-    const QString picture = u"图片框1"_s;
     design.controls = {
-        {u"举表情包"_s, Kind::WindowEx, {}, QRect(0, 0, 0, 0), u"图片"_s, Hidden, {}},
-        {picture, Kind::PicBox, {}, pictureRect, {}, 0, {}},
+        ControlDesign::of(frame, {}, QRect(0, 0, 0, 0), u"图片"_s, Hidden),
+        ControlDesign::of(picture, {}, pictureRect),
         // Placed in window pixels like the rest, relative to the picture it sits on.
-        {u"透明标签1"_s,
-         Kind::TransLabel,
-         picture,
-         labelRect.translated(-pictureRect.topLeft()),
-         u"  下面请输入\r\n↓QQ点击载入↓"_s,
-         0,
-         {}},
-        {u"编辑框1"_s, Kind::EditBox, {}, editRect, {}, 0, {}},
-        {u"按钮EX2"_s, Kind::ButtonEx, {}, QRect(-5, 629, 250, 27), u"下载图片"_s, 0, {}},
-        {u"按钮EX1"_s, Kind::ButtonEx, {}, QRect(245, 629, 125, 27), u"载入①号"_s, 0, {}},
-        {u"按钮EX3"_s, Kind::ButtonEx, {}, QRect(370, 629, 125, 27), u"载入②号"_s, 0, {}},
+        ControlDesign::of(hint, picture.str(), labelRect.translated(-pictureRect.topLeft()),
+                          u"  下面请输入\r\n↓QQ点击载入↓"_s),
+        ControlDesign::of(qq, {}, editRect),
+        ControlDesign::of(download, {}, QRect(-5, 629, 250, 27), u"下载图片"_s),
+        ControlDesign::of(loadFirst, {}, QRect(245, 629, 125, 27), u"载入①号"_s),
+        ControlDesign::of(loadSecond, {}, QRect(370, 629, 125, 27), u"载入②号"_s),
     };
     fitWindowToControls(design);
     return design;
@@ -62,11 +63,12 @@ FormDesign memeFormDesign()
 Form *createMemeWindow(App &app, QWidget *owner)
 {
     auto *form = new Form(memeFormDesign(), owner);
-    auto *box = form->control<PicBox>(u"图片框1"_s);
-    auto *edit = form->control<EditBox>(u"编辑框1"_s);
+    const MemeControls c(*form);
+    auto *box = c.picture;
+    auto *edit = c.qq;
     // The number box, drawn over the label's lower part, leaves its upper part
     // for the two lines.
-    fitLinesInto(form->control<TransLabel>(u"透明标签1"_s), editRect.top() - labelRect.top());
+    fitLinesInto(c.hint, editRect.top() - labelRect.top());
     Services &services = app.services();
     const Config *config = &app.config();
 
@@ -78,11 +80,9 @@ Form *createMemeWindow(App &app, QWidget *owner)
         const QString path = fillPattern(memeStylePattern(style), [edit](int) { return edit->text(); });
         loadPicture(services, box, apiAddress(*config, ApiHost::A, path));
     };
-    QObject::connect(form->control<ButtonEx>(u"按钮EX1"_s), &QAbstractButton::clicked, box,
-                     [loadStyle] { loadStyle(0); });
-    QObject::connect(form->control<ButtonEx>(u"按钮EX3"_s), &QAbstractButton::clicked, box,
-                     [loadStyle] { loadStyle(1); });
-    QObject::connect(form->control<ButtonEx>(u"按钮EX2"_s), &QAbstractButton::clicked, box,
+    QObject::connect(c.loadFirst, &QAbstractButton::clicked, box, [loadStyle] { loadStyle(0); });
+    QObject::connect(c.loadSecond, &QAbstractButton::clicked, box, [loadStyle] { loadStyle(1); });
+    QObject::connect(c.download, &QAbstractButton::clicked, box,
                      [&services, box] { saveToDesktop(services, *box); });
     return form;
 }

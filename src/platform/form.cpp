@@ -171,6 +171,18 @@ Form::Form(const FormDesign &design, QWidget *owner)
 
 Form::~Form() = default;
 
+void Form::missingControl(QStringView name, Kind kind) const
+{
+    static const char *const kinds[] = {
+        "Label",         "TransLabel",    "HyperLinker",   "ShapeBox",   "PicBox",    "SuperBtn", "Button",
+        "EditBox",       "HtmlViewer",    "Tab",           "ProcessBar", "Timer",     "LabelEx",  "ButtonEx",
+        "SuperbuttonEx", "ImagebuttonEx", "SlideButtonEx", "ComboboxEx", "EditboxEx", "WindowEx",
+    };
+    static_assert(std::size(kinds) == std::size_t(Kind::WindowEx) + 1);
+    qFatal("window %s has no control %s of kind %s", qPrintable(objectName()), qPrintable(name.toString()),
+           kinds[std::size_t(kind)]);
+}
+
 void Form::addControls(const std::vector<ControlDesign> &controls)
 {
     QHash<QString, QWidget *> byName;

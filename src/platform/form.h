@@ -5,8 +5,10 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringView>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace launcher {
@@ -34,6 +36,47 @@ enum class Kind {
     WindowEx,
 };
 
+// The kind a control class is made as: each kind is built as the class of its name.
+template <typename T> struct ControlKind;
+#define LAUNCHER_CONTROL_KIND(K)                                                                             \
+    class K;                                                                                                 \
+    template <> struct ControlKind<K>                                                                        \
+    {                                                                                                        \
+        static constexpr Kind value = Kind::K;                                                               \
+    };
+LAUNCHER_CONTROL_KIND(Label)
+LAUNCHER_CONTROL_KIND(TransLabel)
+LAUNCHER_CONTROL_KIND(HyperLinker)
+LAUNCHER_CONTROL_KIND(ShapeBox)
+LAUNCHER_CONTROL_KIND(PicBox)
+LAUNCHER_CONTROL_KIND(SuperBtn)
+LAUNCHER_CONTROL_KIND(Button)
+LAUNCHER_CONTROL_KIND(EditBox)
+LAUNCHER_CONTROL_KIND(HtmlViewer)
+LAUNCHER_CONTROL_KIND(Tab)
+LAUNCHER_CONTROL_KIND(ProcessBar)
+LAUNCHER_CONTROL_KIND(Timer)
+LAUNCHER_CONTROL_KIND(LabelEx)
+LAUNCHER_CONTROL_KIND(ButtonEx)
+LAUNCHER_CONTROL_KIND(SuperbuttonEx)
+LAUNCHER_CONTROL_KIND(ImagebuttonEx)
+LAUNCHER_CONTROL_KIND(SlideButtonEx)
+LAUNCHER_CONTROL_KIND(ComboboxEx)
+LAUNCHER_CONTROL_KIND(EditboxEx)
+LAUNCHER_CONTROL_KIND(WindowEx)
+#undef LAUNCHER_CONTROL_KIND
+
+// One control of a window: its name, and by its type its kind. A window declares one
+// such constant per control; its layout table, its code and its tests all use it, so a
+// control cannot be renamed or retyped in one place only. Names made at run time (one
+// of a numbered set) use ControlId{name} with a QString that outlives the id.
+template <typename T> struct ControlId
+{
+    QStringView name;
+    static constexpr Kind kind = ControlKind<T>::value;
+    QString str() const { return name.toString(); }
+};
+
 // Control flags in layout tables.
 enum ControlFlag : unsigned {
     Hidden = 1u << 0,
@@ -54,6 +97,15 @@ struct ControlDesign
     QString text;
     unsigned flags = 0;
     QString tooltip;
+
+    // A row for the control id: its kind follows from the id's type.
+    template <typename T>
+    static ControlDesign of(ControlId<T> id, QString parent, QRect rect, QString text = {},
+                            unsigned flags = 0, QString tooltip = {})
+    {
+        return {id.str(), ControlId<T>::kind, std::move(parent), rect, std::move(text),
+                flags,    std::move(tooltip)};
+    }
 };
 
 // Window settings.
@@ -87,6 +139,17 @@ public:
 
     // Looks a control up by its name; nullptr when there is none of that kind.
     template <typename T> T *control(const QString &name) const { return findChild<T *>(name); }
+
+    // The control the window's table made for id. A window looks all of its controls
+    // up this way as it is built, so a table and code that disagree on a control's
+    // name or kind stop the program there, naming both, rather than when it is used.
+    template <typename T> T *get(ControlId<T> id) const
+    {
+        T *found = findChild<T *>(id.str());
+        if (!found)
+            missingControl(id.name, ControlId<T>::kind);
+        return found;
+    }
 
     // Raises the creation events, then shows the window (unless show is false). Modal:
     // returns when the window has closed; its owner takes no input meanwhile.
@@ -131,6 +194,8 @@ protected:
     void reject() override;
 
 private:
+    [[noreturn]] void missingControl(QStringView name, Kind kind) const;
+
     unsigned m_flags = 0;
     bool m_loaded = false;
     bool m_activatedOnce = false;
