@@ -9,7 +9,7 @@
 #include "pictures/viewers.h"
 #include "platform/config.h"
 #include "platform/form.h"
-#include "platform/posix/services_posix.h"
+#include "platform/qtservices.h"
 #include "platform/widgets.h"
 
 #include "../../tests/pictures/pictureserver.h"
@@ -76,7 +76,7 @@ int main(int argc, char **argv)
                             QString(certDir + u"/ca.pem"_s).toUtf8() + "\"\n";
     QStringList errors;
     const Config config = Config::fromText(toml, u"bench"_s, &errors);
-    PosixServices services(config);
+    QtServices services(config);
     App app(services, config);
 
     // The viewer's own opening fetch is the connection's first; refreshes follow.

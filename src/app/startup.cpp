@@ -182,7 +182,7 @@ int runLauncher(int argc, char **argv)
     const Config config = loadUserConfig(configFile, &configProblems);
     printConfigProblems(configProblems);
 
-    const std::unique_ptr<PosixServices> services = createSystemServices(config);
+    const std::unique_ptr<QtServices> services = createSystemServices(config);
     App app(*services, config);
     installAllModules(app);
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/posix/services_posix.h"
+#include "platform/qtservices.h"
 
 #include <memory>
 
 namespace launcher {
 
 // The real services of the system the program was built for.
-std::unique_ptr<PosixServices> createSystemServices(const Config &config);
+std::unique_ptr<QtServices> createSystemServices(const Config &config);
 
 } // namespace launcher

@@ -9,6 +9,8 @@ target_sources(launcher_toolkit PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/sound.h
     ${CMAKE_CURRENT_LIST_DIR}/sound.cpp
     ${CMAKE_CURRENT_LIST_DIR}/services.h
+    ${CMAKE_CURRENT_LIST_DIR}/qtservices.h
+    ${CMAKE_CURRENT_LIST_DIR}/qtservices.cpp
     ${CMAKE_CURRENT_LIST_DIR}/webengine.h
     ${CMAKE_CURRENT_LIST_DIR}/webengine.cpp
     ${CMAKE_CURRENT_LIST_DIR}/widgets.h

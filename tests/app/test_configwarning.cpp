@@ -5,7 +5,7 @@
 #include "catalogue/catalogue.h"
 #include "platform/config.h"
 #include "platform/form.h"
-#include "platform/posix/services_posix.h"
+#include "platform/qtservices.h"
 #include "platform/widgets.h"
 
 #include <QApplication>
@@ -138,7 +138,7 @@ private slots:
         QCOMPARE(problems.errors.size(), error ? 1 : 0);
         QCOMPARE(problems.warnings.size(), error ? 0 : 1);
 
-        PosixServices services(config);
+        QtServices services(config);
         App app(services, config);
         app.start(false);
         Form *main = app.mainWindow();
@@ -197,7 +197,7 @@ private slots:
         ConfigProblems problems;
         const Config config = loadUserConfig(file, &problems);
         QVERIFY(problems.isEmpty());
-        PosixServices services(config);
+        QtServices services(config);
         App app(services, config);
         app.start(false);
         showConfigProblemsWhenShown(app.mainWindow(), problems);

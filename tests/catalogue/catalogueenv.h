@@ -11,7 +11,7 @@
 #include "catalogue/pages.h"
 #include "platform/config.h"
 #include "platform/form.h"
-#include "platform/posix/services_posix.h"
+#include "platform/qtservices.h"
 #include "platform/widgets.h"
 
 #include <QClipboard>
@@ -29,10 +29,10 @@
 #include <mutex>
 #include <thread>
 
-class CatalogueServices : public launcher::PosixServices
+class CatalogueServices : public launcher::QtServices
 {
 public:
-    using PosixServices::PosixServices;
+    using QtServices::QtServices;
 
     struct Notice
     {
@@ -59,14 +59,14 @@ public:
                       (clipboard ? clipboard->text() : QString());
         notices.append({owner, text, title, style, timeoutMs});
         if (realBoxes)
-            return PosixServices::timedMessageBox(owner, text, title, style, timeoutMs);
+            return QtServices::timedMessageBox(owner, text, title, style, timeoutMs);
         return launcher::AnswerOk;
     }
 
     void setClipboardText(const QString &text) override
     {
         events << QStringLiteral("clipboard:") + text;
-        PosixServices::setClipboardText(text);
+        QtServices::setClipboardText(text);
     }
 
     void endProgram(int code) override { ended << code; }

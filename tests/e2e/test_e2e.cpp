@@ -16,7 +16,7 @@
 #include "catalogue/pages.h"
 #include "platform/config.h"
 #include "platform/form.h"
-#include "platform/posix/services_posix.h"
+#include "platform/qtservices.h"
 #include "platform/widgets.h"
 
 #include <QAbstractButton>
@@ -68,10 +68,10 @@ QString programUnderTest()
 }
 
 // The reference program never leaves the machine or ends the test.
-class ReferenceServices : public PosixServices
+class ReferenceServices : public QtServices
 {
 public:
-    using PosixServices::PosixServices;
+    using QtServices::QtServices;
     bool openAddress(const QString &) override { return true; }
     void endProgram(int) override {}
 };

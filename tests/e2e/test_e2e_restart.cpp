@@ -9,7 +9,7 @@
 #include "catalogue/downloadstate.h"
 #include "platform/config.h"
 #include "platform/form.h"
-#include "platform/posix/services_posix.h"
+#include "platform/qtservices.h"
 #include "platform/widgets.h"
 
 #include <QApplication>
@@ -41,10 +41,10 @@ QString programUnderTest()
 
 // Where the press lands is read from the same main window built off screen; it never
 // leaves the machine.
-class ReferenceServices : public PosixServices
+class ReferenceServices : public QtServices
 {
 public:
-    using PosixServices::PosixServices;
+    using QtServices::QtServices;
     bool openAddress(const QString &) override { return true; }
     void endProgram(int) override {}
 };

@@ -6,7 +6,7 @@
 #include "music/settingswindow.h"
 #include "platform/config.h"
 #include "platform/form.h"
-#include "platform/posix/services_posix.h"
+#include "platform/qtservices.h"
 #include "platform/widgets.h"
 #include "recordingservices.h"
 

@@ -4,7 +4,7 @@
 #include "music/musicswitch.h"
 #include "platform/config.h"
 #include "platform/form.h"
-#include "platform/posix/services_posix.h"
+#include "platform/qtservices.h"
 #include "platform/webengine.h"
 #include "platform/widgets.h"
 #include "recordingservices.h"

@@ -7,7 +7,7 @@
 #include "pictures/viewers.h"
 #include "platform/config.h"
 #include "platform/form.h"
-#include "platform/posix/services_posix.h"
+#include "platform/qtservices.h"
 #include "platform/registrystore.h"
 #include "platform/widgets.h"
 #include "videoparse/videoparsewindow.h"

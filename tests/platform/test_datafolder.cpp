@@ -6,7 +6,7 @@
 
 #include "music/musicswitch.h"
 #include "platform/plugin.h"
-#include "platform/posix/services_posix.h"
+#include "platform/qtservices.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,7 +23,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The real services with the program's folder put elsewhere.
-class FolderServices : public PosixServices
+class FolderServices : public QtServices
 {
 public:
     explicit FolderServices(QString runDir) : m_runDir(std::move(runDir)) {}
@@ -115,7 +115,7 @@ void TestDataFolder::folderFollowsWritability()
     }
     QCOMPARE(folderWritable, writable);
     QCOMPARE(folder, expected);
-    QCOMPARE(PosixServices::userDataDirectory(), userData);
+    QCOMPARE(QtServices::userDataDirectory(), userData);
     QCOMPARE(musicPath, expected + u"/Music configuration.ini"_s);
     QVERIFY2(QFileInfo::exists(musicPath), qPrintable(musicPath));
     QCOMPARE(switchRead, 1);

@@ -1,6 +1,6 @@
 #include "platform/config.h"
 #include "platform/exitroutines.h"
-#include "platform/posix/services_posix.h"
+#include "platform/qtservices.h"
 #include "platform/sound.h"
 
 #include "testserver.h"
@@ -168,7 +168,7 @@ void TestServices::httpReadAgainstLocalServer()
     server.server().Get(
         "/moved", [](const httplib::Request &, httplib::Response &r) { r.set_redirect("/missing", 302); });
     server.start();
-    PosixServices services(m_config);
+    QtServices services(m_config);
     QCOMPARE(services.httpRead(QString::fromStdString(server.url("/moved"))), QByteArray("gone"));
     server.stop();
     QCOMPARE(services.httpRead(QString::fromStdString(server.url("/moved"))), QByteArray());
@@ -212,7 +212,7 @@ void TestServices::httpReadKeepsPaintingButHoldsInput()
     });
     timer.start();
 
-    PosixServices services(m_config);
+    QtServices services(m_config);
     const QByteArray body = services.httpRead(QString::fromStdString(server.url("/slow")));
     const int pressesAtReturn = probe.presses;
     timer.stop();
@@ -230,7 +230,7 @@ void TestServices::httpReadFromWorkerThread()
     server.server().Get(
         "/x", [](const httplib::Request &, httplib::Response &r) { r.set_content("x", "text/plain"); });
     server.start();
-    PosixServices services(m_config);
+    QtServices services(m_config);
     QByteArray body;
     std::thread worker([&] { body = services.httpRead(QString::fromStdString(server.url("/x"))); });
     worker.join();
@@ -263,7 +263,7 @@ void TestServices::openAddress()
     QFETCH(bool, opened);
     QFETCH(QString, seen);
     m_browser.opened.clear();
-    PosixServices services(m_config);
+    QtServices services(m_config);
     if (!opened)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^open address refused"_s));
     QCOMPARE(services.openAddress(address), opened);
@@ -277,7 +277,7 @@ void TestServices::openAddress()
 
 void TestServices::files()
 {
-    PosixServices services(m_config);
+    QtServices services(m_config);
     const QString path = m_dir.filePath(u"壁纸 1.jpg"_s);
     QVERIFY(!services.fileExists(path));
     QVERIFY(services.writeFile(path, QByteArray("long first content")));
@@ -299,7 +299,7 @@ void TestServices::files()
 
 void TestServices::iniAndRegistry()
 {
-    PosixServices services(m_config);
+    QtServices services(m_config);
     const QString ini = m_dir.filePath(u"Music configuration.ini"_s);
     QVERIFY(services.writeIni(ini, u"Music configuration"_s, u"configuration"_s, u"1"_s));
     QCOMPARE(services.readIni(ini, u"music configuration"_s, u"Configuration"_s), u"1"_s);
@@ -317,7 +317,7 @@ void TestServices::iniAndRegistry()
 
 void TestServices::clipboard()
 {
-    PosixServices services(m_config);
+    QtServices services(m_config);
     services.setClipboardText(u"QQ号 10001"_s);
     QCOMPARE(QGuiApplication::clipboard()->text(), u"QQ号 10001"_s);
 }
@@ -330,7 +330,7 @@ void TestServices::desktopFolder()
     QVERIFY(QDir().mkpath(fakeHome));
     qputenv("HOME", QFile::encodeName(fakeHome));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(fakeHome + u"/.config"_s));
-    PosixServices services(m_config);
+    QtServices services(m_config);
     const QString withoutDesktop = services.desktopFolder();
     QVERIFY(QDir().mkpath(fakeHome + u"/Desktop"_s));
     const QString withDesktop = services.desktopFolder();
@@ -345,7 +345,7 @@ void TestServices::desktopFolder()
 
 void TestServices::random()
 {
-    PosixServices services(m_config);
+    QtServices services(m_config);
     std::set<int> seen;
     for (int i = 0; i < 2000; ++i) {
         const int n = services.randomNumber(3, 7);
@@ -373,7 +373,7 @@ void TestServices::random()
 
 void TestServices::programPlaces()
 {
-    PosixServices services(m_config);
+    QtServices services(m_config);
     QCOMPARE(services.programFileName(), u"test_services"_s);
     const QString dir = services.runDirectory();
     QVERIFY(!dir.endsWith(u'/'));
@@ -388,7 +388,7 @@ void TestServices::programPlaces()
 
 void TestServices::delayProcessesEvents()
 {
-    PosixServices services(m_config);
+    QtServices services(m_config);
     bool fired = false;
     QTimer::singleShot(0, this, [&] { fired = true; });
     services.delay(100);
@@ -402,7 +402,7 @@ void TestServices::delayProcessesEvents()
 
 void TestServices::runProgram()
 {
-    PosixServices services(m_config);
+    QtServices services(m_config);
     const QString marker = m_dir.filePath(u"ran"_s);
     QVERIFY(services.runProgram(u"/bin/sh"_s, {u"-c"_s, u"echo started > \"$0\""_s, marker}));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(marker).size() > 0, 20000);
@@ -441,7 +441,7 @@ void TestServices::playSound()
     qputenv("TMPDIR", QFile::encodeName(temp));
     QStringList during;
     {
-        PosixServices services(m_config);
+        QtServices services(m_config);
         services.playSound(QByteArray()); // nothing to play: nothing happens
         // The multimedia library is loaded with the first real sound, not before.
         QVERIFY(!soundModuleLoaded());
@@ -479,7 +479,7 @@ void TestServices::messageBox()
     QFETCH(int, buttons);
     QFETCH(int, press);
     QFETCH(int, answer);
-    PosixServices services(m_config);
+    QtServices services(m_config);
     QWidget owner;
     owner.show();
     QWidget *seenOwner = nullptr;
@@ -490,13 +490,13 @@ void TestServices::messageBox()
 
 void TestServices::timedMessageBox()
 {
-    PosixServices services(m_config);
+    QtServices services(m_config);
     QWidget owner;
     owner.show();
     const auto handle = reinterpret_cast<WindowHandle>(&owner);
 
     // Nobody answers: the box closes itself.
-    QCOMPARE(services.timedMessageBox(handle, u"已复制"_s, u"友情提醒"_s, 0, 50), PosixServices::TimedOut);
+    QCOMPARE(services.timedMessageBox(handle, u"已复制"_s, u"友情提醒"_s, 0, 50), QtServices::TimedOut);
 
     QWidget *seenOwner = nullptr;
     answerBox(QMessageBox::Ok, &seenOwner);
@@ -573,7 +573,7 @@ void TestServices::findProcessWindow()
     owned.show();
     QVERIFY(owned.isWindow() && owned.isVisible());
 
-    PosixServices services(m_config);
+    QtServices services(m_config);
     WindowSearch search;
     search.processId = services.currentProcessId() + (otherProcess ? 1 : 0);
     search.titleFragment = title;
@@ -591,7 +591,7 @@ void TestServices::findProcessWindow()
 
 void TestServices::endProgramOnGuiThread()
 {
-    PosixServices services(m_config);
+    QtServices services(m_config);
     QThread *ranOn = nullptr;
     registerExitRoutine([&] { ranOn = QThread::currentThread(); });
     QTimer::singleShot(0, this, [&] { services.endProgram(7); });
@@ -603,7 +603,7 @@ void TestServices::endProgramOnGuiThread()
 
 void TestServices::endProgramFromWorker()
 {
-    PosixServices services(m_config);
+    QtServices services(m_config);
     QThread *gui = QThread::currentThread();
     QThread *ranOn = nullptr;
     std::atomic<bool> workerReturned{false};

@@ -52,7 +52,7 @@ bool RecordingServices::deleteFile(const QString &path)
         QMutexLocker lock(&m_mutex);
         m_deleted << path;
     }
-    return PosixServices::deleteFile(path);
+    return QtServices::deleteFile(path);
 }
 
 void RecordingServices::playSound(const QByteArray &wav)
@@ -62,26 +62,26 @@ void RecordingServices::playSound(const QByteArray &wav)
         m_log << QStringLiteral("sound");
         m_sounds << wav;
     }
-    PosixServices::playSound(wav);
+    QtServices::playSound(wav);
 }
 
 bool RecordingServices::writeIni(const QString &path, const QString &section, const QString &key,
                                  const QString &value)
 {
     record(QStringLiteral("save:") + value);
-    return PosixServices::writeIni(path, section, key, value);
+    return QtServices::writeIni(path, section, key, value);
 }
 
 bool RecordingServices::setFileAttributes(const QString &path, int flags)
 {
     record(QStringLiteral("attributes:") + QString::number(flags));
-    return PosixServices::setFileAttributes(path, flags);
+    return QtServices::setFileAttributes(path, flags);
 }
 
 void RecordingServices::setClipboardText(const QString &text)
 {
     record(QStringLiteral("clipboard:") + text);
-    PosixServices::setClipboardText(text);
+    QtServices::setClipboardText(text);
 }
 
 QString RecordingServices::runDirectory()
@@ -89,7 +89,7 @@ QString RecordingServices::runDirectory()
     QMutexLocker lock(&m_mutex);
     if (!m_runDirectory) {
         lock.unlock();
-        return PosixServices::runDirectory();
+        return QtServices::runDirectory();
     }
     return *m_runDirectory;
 }
@@ -99,7 +99,7 @@ QString RecordingServices::desktopFolder()
     QMutexLocker lock(&m_mutex);
     if (!m_desktopFolder) {
         lock.unlock();
-        return PosixServices::desktopFolder();
+        return QtServices::desktopFolder();
     }
     return *m_desktopFolder;
 }
@@ -109,7 +109,7 @@ QString RecordingServices::programFileName()
     QMutexLocker lock(&m_mutex);
     if (!m_programFileName) {
         lock.unlock();
-        return PosixServices::programFileName();
+        return QtServices::programFileName();
     }
     return *m_programFileName;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/posix/services_posix.h"
+#include "platform/qtservices.h"
 
 #include <QList>
 #include <QMutex>
@@ -21,10 +21,10 @@ namespace launcher::test {
 // log() holds every recorded call in order, as "open:<address>", "run:<program>",
 // "end:<code>", "box:<text>", "sound", "save:<value>", "attributes:<flags>",
 // "clipboard:<text>", and the test's own notes. Deleted files are in deleted().
-class RecordingServices : public PosixServices
+class RecordingServices : public QtServices
 {
 public:
-    using PosixServices::PosixServices;
+    using QtServices::QtServices;
 
     struct Box
     {

@@ -4,7 +4,7 @@
 // point the program at the test's update source.
 
 #include "platform/config.h"
-#include "platform/posix/services_posix.h"
+#include "platform/qtservices.h"
 #include "recordingservices.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "app/modules.h"
 #include "platform/config.h"
 #include "platform/form.h"
-#include "platform/posix/services_posix.h"
+#include "platform/qtservices.h"
 #include "platform/widgets.h"
 #include "recordingservices.h"
 #include "videoparse/videoparsewindow.h"

@@ -1,3 +1,1 @@
-target_sources(launcher_toolkit PRIVATE
-    ${CMAKE_CURRENT_LIST_DIR}/services_posix.h ${CMAKE_CURRENT_LIST_DIR}/services_posix.cpp)
 target_sources(launcher_toolkit PRIVATE ${CMAKE_CURRENT_LIST_DIR}/systemservices_posix.cpp)

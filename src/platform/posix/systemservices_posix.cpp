@@ -2,9 +2,9 @@
 
 namespace launcher {
 
-std::unique_ptr<PosixServices> createSystemServices(const Config &config)
+std::unique_ptr<QtServices> createSystemServices(const Config &config)
 {
-    return std::make_unique<PosixServices>(config);
+    return std::make_unique<QtServices>(config);
 }
 
 } // namespace launcher

@@ -77,7 +77,7 @@ win::WindowHandle systemWindow(WindowHandle owner)
 
 } // namespace
 
-WinServices::WinServices(const Config &config) : PosixServices(config) {}
+WinServices::WinServices(const Config &config) : QtServices(config) {}
 
 bool WinServices::openAddress(const QString &url)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/posix/services_posix.h"
+#include "platform/qtservices.h"
 
 namespace launcher {
 
@@ -8,7 +8,7 @@ namespace launcher {
 // files, waits, ending) come from the shared implementation; the ones the program
 // relies on the system for go through the Win32 half in platform/win/winsystem.h.
 // Window handles here are HWNDs, so the timed notice's owner is a real window.
-class WinServices : public PosixServices
+class WinServices : public QtServices
 {
 public:
     explicit WinServices(const Config &config = Config());

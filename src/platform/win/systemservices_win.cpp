@@ -3,7 +3,7 @@
 
 namespace launcher {
 
-std::unique_ptr<PosixServices> createSystemServices(const Config &config)
+std::unique_ptr<QtServices> createSystemServices(const Config &config)
 {
     return std::make_unique<WinServices>(config);
 }

@@ -1,4 +1,4 @@
-#include "platform/posix/services_posix.h"
+#include "platform/qtservices.h"
 
 #include "platform/exitroutines.h"
 #include "platform/ini.h"
@@ -64,15 +64,15 @@ bool splitRegistryPath(const QString &fullPath, QString *key, QString *name)
 
 } // namespace
 
-PosixServices::PosixServices(const Config &config)
+QtServices::QtServices(const Config &config)
     : m_http(httpOptionsFromConfig(config)), m_registry(settings::registryFile.in(config))
 {
     seedRandom();
 }
 
-PosixServices::~PosixServices() = default;
+QtServices::~QtServices() = default;
 
-QByteArray PosixServices::httpRead(const QString &url)
+QByteArray QtServices::httpRead(const QString &url)
 {
     if (!onGuiThread())
         return m_http.get(url);
@@ -90,7 +90,7 @@ QByteArray PosixServices::httpRead(const QString &url)
     return body;
 }
 
-bool PosixServices::openAddress(const QString &url)
+bool QtServices::openAddress(const QString &url)
 {
     const QUrl address = QUrl::fromEncoded(wireUrl(url), QUrl::TolerantMode);
     const QString scheme = address.scheme().toLower();
@@ -101,7 +101,7 @@ bool PosixServices::openAddress(const QString &url)
     return QDesktopServices::openUrl(address);
 }
 
-void PosixServices::playSound(const QByteArray &wav)
+void QtServices::playSound(const QByteArray &wav)
 {
     if (wav.isEmpty())
         return;
@@ -114,18 +114,18 @@ void PosixServices::playSound(const QByteArray &wav)
         m_soundPlayer->play(wav);
 }
 
-QString PosixServices::readIni(const QString &path, const QString &section, const QString &key)
+QString QtServices::readIni(const QString &path, const QString &section, const QString &key)
 {
     return readIniValue(path, section, key);
 }
 
-bool PosixServices::writeIni(const QString &path, const QString &section, const QString &key,
+bool QtServices::writeIni(const QString &path, const QString &section, const QString &key,
                              const QString &value)
 {
     return writeIniValue(path, section, key, value);
 }
 
-bool PosixServices::writeRegistryDword(RegistryRoot root, const QString &fullPath, quint32 value)
+bool QtServices::writeRegistryDword(RegistryRoot root, const QString &fullPath, quint32 value)
 {
     QString key, name;
     if (root != RegistryRoot::CurrentUser || !splitRegistryPath(fullPath, &key, &name))
@@ -133,7 +133,7 @@ bool PosixServices::writeRegistryDword(RegistryRoot root, const QString &fullPat
     return m_registry.setDword(key, name, value);
 }
 
-bool PosixServices::writeRegistryString(RegistryRoot root, const QString &fullPath, const QString &value)
+bool QtServices::writeRegistryString(RegistryRoot root, const QString &fullPath, const QString &value)
 {
     QString key, name;
     if (root != RegistryRoot::CurrentUser || !splitRegistryPath(fullPath, &key, &name))
@@ -141,13 +141,13 @@ bool PosixServices::writeRegistryString(RegistryRoot root, const QString &fullPa
     return m_registry.setString(key, name, value);
 }
 
-void PosixServices::setClipboardText(const QString &text)
+void QtServices::setClipboardText(const QString &text)
 {
     if (QClipboard *clipboard = QGuiApplication::clipboard())
         clipboard->setText(text);
 }
 
-QString PosixServices::desktopFolder()
+QString QtServices::desktopFolder()
 {
     const QString path = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     if (path.isEmpty() || !QFileInfo(path).isDir())
@@ -155,7 +155,7 @@ QString PosixServices::desktopFolder()
     return path.endsWith(u'/') ? path : path + u'/';
 }
 
-void PosixServices::seedRandom()
+void QtServices::seedRandom()
 {
     std::lock_guard lock(m_randomMutex);
     const auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();
@@ -163,7 +163,7 @@ void PosixServices::seedRandom()
     m_random.seed(seed);
 }
 
-int PosixServices::randomNumber(int minimum, int maximum)
+int QtServices::randomNumber(int minimum, int maximum)
 {
     if (minimum > maximum)
         std::swap(minimum, maximum);
@@ -171,27 +171,27 @@ int PosixServices::randomNumber(int minimum, int maximum)
     return std::uniform_int_distribution<int>(minimum, maximum)(m_random);
 }
 
-QString PosixServices::runDirectory()
+QString QtServices::runDirectory()
 {
     return QCoreApplication::applicationDirPath();
 }
 
-QString PosixServices::currentDirectory()
+QString QtServices::currentDirectory()
 {
     return QDir::currentPath();
 }
 
-QString PosixServices::programFileName()
+QString QtServices::programFileName()
 {
     return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
 }
 
-QString PosixServices::userDataDirectory()
+QString QtServices::userDataDirectory()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/launcher";
 }
 
-bool PosixServices::runDirectoryWritable()
+bool QtServices::runDirectoryWritable()
 {
     // Making a file is the only test that holds for every way a folder can refuse one
     // (permissions, access lists, a read-only mount); the probe goes again at once.
@@ -202,7 +202,7 @@ bool PosixServices::runDirectoryWritable()
     return probe.open();
 }
 
-QString PosixServices::dataDirectory()
+QString QtServices::dataDirectory()
 {
     // What the package manager installed is its own, even where root could write.
     if (!packageManaged() && runDirectoryWritable())
@@ -212,13 +212,13 @@ QString PosixServices::dataDirectory()
     return folder;
 }
 
-bool PosixServices::packageManaged()
+bool QtServices::packageManaged()
 {
     return QFileInfo(installedModuleFolder(runDirectory()) + u'/' + QString::fromUtf16(PackagedMarkerName))
         .isFile();
 }
 
-bool PosixServices::writeFile(const QString &path, const QByteArray &bytes)
+bool QtServices::writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -226,24 +226,24 @@ bool PosixServices::writeFile(const QString &path, const QByteArray &bytes)
     return file.write(bytes) == bytes.size();
 }
 
-bool PosixServices::deleteFile(const QString &path)
+bool QtServices::deleteFile(const QString &path)
 {
     return QFile::remove(path);
 }
 
-bool PosixServices::fileExists(const QString &path)
+bool QtServices::fileExists(const QString &path)
 {
     return !path.isEmpty() && QFileInfo::exists(path);
 }
 
-bool PosixServices::setFileAttributes(const QString &path, int flags)
+bool QtServices::setFileAttributes(const QString &path, int flags)
 {
     Q_UNUSED(path);
     Q_UNUSED(flags);
     return true;
 }
 
-int PosixServices::messageBox(const QString &text, MessageButtons buttons, const QString &caption,
+int QtServices::messageBox(const QString &text, MessageButtons buttons, const QString &caption,
                               QWidget *owner)
 {
     QMessageBox box(owner);
@@ -260,7 +260,7 @@ int PosixServices::messageBox(const QString &text, MessageButtons buttons, const
     return AnswerOk;
 }
 
-int PosixServices::timedMessageBox(WindowHandle owner, const QString &text, const QString &title, int style,
+int QtServices::timedMessageBox(WindowHandle owner, const QString &text, const QString &title, int style,
                                    int timeoutMs)
 {
     QMessageBox box(liveWidget(owner));
@@ -320,7 +320,7 @@ int PosixServices::timedMessageBox(WindowHandle owner, const QString &text, cons
     }
 }
 
-WindowHandle PosixServices::findProcessWindow(const WindowSearch &search)
+WindowHandle QtServices::findProcessWindow(const WindowSearch &search)
 {
     QElapsedTimer clock;
     clock.start();
@@ -361,12 +361,12 @@ WindowHandle PosixServices::findProcessWindow(const WindowSearch &search)
     return 0;
 }
 
-qint64 PosixServices::currentProcessId()
+qint64 QtServices::currentProcessId()
 {
     return QCoreApplication::applicationPid();
 }
 
-void PosixServices::delay(int ms)
+void QtServices::delay(int ms)
 {
     if (ms <= 0) {
         processEvents();
@@ -377,17 +377,17 @@ void PosixServices::delay(int ms)
     loop.exec();
 }
 
-void PosixServices::processEvents()
+void QtServices::processEvents()
 {
     QCoreApplication::processEvents();
 }
 
-bool PosixServices::runProgram(const QString &program, const QStringList &arguments)
+bool QtServices::runProgram(const QString &program, const QStringList &arguments)
 {
     return QProcess::startDetached(program, arguments);
 }
 
-void PosixServices::endProgram(int exitCode)
+void QtServices::endProgram(int exitCode)
 {
     const auto end = [exitCode] {
         runExitRoutines();

@@ -18,7 +18,8 @@ namespace launcher {
 
 class SoundPlayer;
 
-// The services on Linux (and any system Qt runs on without a Win32 half).
+// The services as Qt provides them: the whole of them on Linux (and any system Qt runs
+// on), and the base the Windows services override where Win32 does better.
 //
 // Departures a Linux desktop forces:
 // - setFileAttributes: Linux has no hidden or system attribute; nothing is done and
@@ -30,13 +31,13 @@ class SoundPlayer;
 //
 // Every function is virtual and public so a test can replace exactly the one that
 // would leave the machine or end the test process.
-class PosixServices : public Services
+class QtServices : public Services
 {
 public:
     // config gives the HTTP options ([http]) and, for tests, "registry.file" to
     // put the registry store elsewhere than the user's config directory.
-    explicit PosixServices(const Config &config = Config());
-    ~PosixServices() override;
+    explicit QtServices(const Config &config = Config());
+    ~QtServices() override;
 
     QByteArray httpRead(const QString &url) override;
     bool openAddress(const QString &url) override;
