@@ -120,7 +120,7 @@ QString QtServices::readIni(const QString &path, const QString &section, const Q
 }
 
 bool QtServices::writeIni(const QString &path, const QString &section, const QString &key,
-                             const QString &value)
+                          const QString &value)
 {
     return writeIniValue(path, section, key, value);
 }
@@ -244,7 +244,7 @@ bool QtServices::setFileAttributes(const QString &path, int flags)
 }
 
 int QtServices::messageBox(const QString &text, MessageButtons buttons, const QString &caption,
-                              QWidget *owner)
+                           QWidget *owner)
 {
     QMessageBox box(owner);
     box.setWindowTitle(caption);
@@ -261,7 +261,7 @@ int QtServices::messageBox(const QString &text, MessageButtons buttons, const QS
 }
 
 int QtServices::timedMessageBox(WindowHandle owner, const QString &text, const QString &title, int style,
-                                   int timeoutMs)
+                                int timeoutMs)
 {
     QMessageBox box(liveWidget(owner));
     box.setWindowTitle(title);
