@@ -32,6 +32,7 @@ void App::buildMainWindow()
 {
     m_main = new Form(mainWindowDesign(settings::productTitle.in(m_config)));
     Form *main = m_main;
+    const MainWindowControls c(*main);
     main->setStyleSheet(
         QStringLiteral("QDialog#启动窗口 { background: white; }"
                        "QFrame#外形框1 { background: white; border: 1px solid rgb(214, 224, 218); }"
@@ -64,20 +65,18 @@ void App::buildMainWindow()
         return false;
     };
 
-    connect(main->control<SuperBtn>(QStringLiteral("菜单")), &QPushButton::clicked, this, [this] {
+    connect(c.menu, &QPushButton::clicked, this, [this] {
         if (m_menu) {
             m_menu->show();
             m_menu->raise();
             m_menu->activateWindow();
         }
     });
-    connect(main->control<SuperBtn>(QStringLiteral("最小化")), &QPushButton::clicked, this,
-            [this] { m_main->setPositionState(2); });
-    connect(main->control<SuperBtn>(QStringLiteral("关闭")), &QPushButton::clicked, this,
-            &App::openCloseConfirmation);
+    connect(c.minimise, &QPushButton::clicked, this, [this] { m_main->setPositionState(2); });
+    connect(c.close, &QPushButton::clicked, this, &App::openCloseConfirmation);
     // The slogan is a link only where an address is configured; otherwise it reads as
     // plain text and pressing it does nothing.
-    auto *slogan = main->control<SuperBtn>(QStringLiteral("确定"));
+    auto *slogan = c.slogan;
     const QString sloganAddress = settings::sloganUrl.in(m_config);
     slogan->setProperty("link", !sloganAddress.isEmpty());
     if (sloganAddress.isEmpty()) {
@@ -109,16 +108,15 @@ void App::loadMenuWindow()
         "QPushButton:hover { background: rgb(170, 240, 190); }"
         "QLabel#fg, QLabel#fg2 { background: rgb(226, 236, 230); }"));
     connect(menu, &Form::deactivated, menu, [menu] { menu->setVisible(false); });
-    const std::pair<const char16_t *, MenuEntry> buttons[] = {
-        {u"超级按钮1", MenuEntry::Settings},
-        {u"超级按钮2", MenuEntry::Update},
-        {u"超级按钮3", MenuEntry::Feedback},
-        {u"超级按钮4", MenuEntry::About},
+    const MenuWindowControls c(*menu);
+    const std::pair<SuperBtn *, MenuEntry> buttons[] = {
+        {c.settings, MenuEntry::Settings},
+        {c.update, MenuEntry::Update},
+        {c.feedback, MenuEntry::Feedback},
+        {c.about, MenuEntry::About},
     };
-    for (const auto &[name, entry] : buttons) {
-        connect(menu->control<SuperBtn>(QString::fromUtf16(name)), &QPushButton::clicked, this,
-                [this, entry = entry] { runMenuEntry(entry); });
-    }
+    for (const auto &[button, entry] : buttons)
+        connect(button, &QPushButton::clicked, this, [this, entry = entry] { runMenuEntry(entry); });
     menu->load(false, false);
 }
 
@@ -165,12 +163,10 @@ void App::openCloseConfirmation()
         if (m_main)
             confirm->move(m_main->x() + m_main->width() - 600, confirm->y());
     });
-    connect(confirm->control<SuperBtn>(QStringLiteral("确定")), &QPushButton::clicked, this,
-            [this] { m_services.endProgram(0); });
-    connect(confirm->control<SuperBtn>(QStringLiteral("取消")), &QPushButton::clicked, confirm,
-            &Form::destroyWindow);
-    connect(confirm->control<TransLabel>(QStringLiteral("标签2")), &TransLabel::leftPressed, confirm,
-            &Form::destroyWindow);
+    const CloseConfirmationControls c(*confirm);
+    connect(c.confirm, &QPushButton::clicked, this, [this] { m_services.endProgram(0); });
+    connect(c.cancel, &QPushButton::clicked, confirm, &Form::destroyWindow);
+    connect(c.closeMark, &TransLabel::leftPressed, confirm, &Form::destroyWindow);
     connect(confirm, &Form::willBeDestroyed, this, [this] {
         if (m_main)
             m_main->setEnabled(true);
