@@ -18,37 +18,38 @@ QString s(const char16_t *text)
 
 } // namespace
 
+AboutWindowControls::AboutWindowControls(const Form &form)
+    : close(form.get(aboutWindowIds::close)), browser(form.get(aboutWindowIds::browser)),
+      softwareSite(form.get(aboutWindowIds::softwareSite)),
+      designersSite(form.get(aboutWindowIds::designersSite)),
+      authorChat(form.get(aboutWindowIds::authorChat)), copyright(form.get(aboutWindowIds::copyright))
+{}
+
 FormDesign aboutWindowDesign(const QString &authorName, const QString &copyrightLine)
 {
+    using namespace aboutWindowIds;
     FormDesign f;
     f.name = QStringLiteral("关于窗口");
     f.size = QSize(460, 280);
     f.flags = Borderless | Centered;
     f.title = s(u"关于");
-    auto &c = f.controls;
-    c.push_back({s(u"dt1"), Kind::Label, {}, QRect(0, 0, 460, 280), {}, 0, {}});
-    c.push_back({s(u"dt"), Kind::Label, {}, QRect(1, 1, 458, 278), {}, 0, {}});
-    c.push_back({s(u"标签"), Kind::TransLabel, {}, QRect(8, 5, 180, 24), s(u"关务"), 0, {}});
-    c.push_back({s(u"关闭"), Kind::SuperBtn, {}, QRect(430, 4, 26, 26), s(u"×"), HandCursor, {}});
-    c.push_back({s(u"超文本浏览框1"), Kind::HtmlViewer, {}, QRect(408, 40, 32, 32), {}, 0, {}});
-    c.push_back({s(u"图片框_logo"), Kind::PicBox, {}, QRect(125, 75, 80, 80), {}, 0, {}});
-    c.push_back({s(u"标签1"), Kind::TransLabel, {}, QRect(229, 86, 96, 28), authorName, 0, {}});
-    c.push_back({s(u"标签2"),
-                 Kind::TransLabel,
-                 {},
-                 QRect(204, 121, 150, 24),
-                 s(u"版本：") + QString::fromUtf16(ProgramVersion),
-                 0,
-                 {}});
-    c.push_back(
-        {s(u"超级链接框1"), Kind::HyperLinker, {}, QRect(136, 190, 46, 24), s(u"软件官网"), HandCursor, {}});
-    c.push_back({s(u"fgl"), Kind::Label, {}, QRect(190, 192, 1, 20), {}, 0, {}});
-    c.push_back(
-        {s(u"超级链接框3"), Kind::HyperLinker, {}, QRect(200, 190, 56, 24), s(u"设计师网"), HandCursor, {}});
-    c.push_back({s(u"fgl1"), Kind::Label, {}, QRect(265, 192, 1, 20), {}, 0, {}});
-    c.push_back(
-        {s(u"超级链接框2"), Kind::HyperLinker, {}, QRect(273, 190, 55, 24), s(u"联系作者"), HandCursor, {}});
-    c.push_back({s(u"标签3"), Kind::TransLabel, {}, QRect(70, 220, 325, 24), copyrightLine, 0, {}});
+    f.controls = {
+        ControlDesign::of(border, {}, QRect(0, 0, 460, 280)),
+        ControlDesign::of(background, {}, QRect(1, 1, 458, 278)),
+        ControlDesign::of(title, {}, QRect(8, 5, 180, 24), s(u"关务")),
+        ControlDesign::of(close, {}, QRect(430, 4, 26, 26), s(u"×"), HandCursor),
+        ControlDesign::of(browser, {}, QRect(408, 40, 32, 32)),
+        ControlDesign::of(logo, {}, QRect(125, 75, 80, 80)),
+        ControlDesign::of(author, {}, QRect(229, 86, 96, 28), authorName),
+        ControlDesign::of(version, {}, QRect(204, 121, 150, 24),
+                          s(u"版本：") + QString::fromUtf16(ProgramVersion)),
+        ControlDesign::of(softwareSite, {}, QRect(136, 190, 46, 24), s(u"软件官网"), HandCursor),
+        ControlDesign::of(firstSeparator, {}, QRect(190, 192, 1, 20)),
+        ControlDesign::of(designersSite, {}, QRect(200, 190, 56, 24), s(u"设计师网"), HandCursor),
+        ControlDesign::of(secondSeparator, {}, QRect(265, 192, 1, 20)),
+        ControlDesign::of(authorChat, {}, QRect(273, 190, 55, 24), s(u"联系作者"), HandCursor),
+        ControlDesign::of(copyright, {}, QRect(70, 220, 325, 24), copyrightLine),
+    };
     return f;
 }
 
@@ -72,22 +73,22 @@ Form *createAboutWindow(App &app, QWidget *owner)
     const Config &config = app.config();
     auto *form = new Form(
         aboutWindowDesign(settings::aboutAuthorName.in(config), settings::aboutCopyright.in(config)), owner);
-    const QColor textColour =
-        form->control<TransLabel>(s(u"标签3"))->palette().color(QPalette::Active, QPalette::WindowText);
-    auto *viewer = form->control<HtmlViewer>(s(u"超文本浏览框1"));
+    const AboutWindowControls c(*form);
+    const QColor textColour = c.copyright->palette().color(QPalette::Active, QPalette::WindowText);
+    auto *viewer = c.browser;
     struct Link
     {
-        const char16_t *name;
+        HyperLinker *link;
         const TextSetting &address;
         bool inWindow; // the designers' site opens in the window's own small browser box
     };
-    static const Link links[] = {
-        {u"超级链接框1", settings::aboutSoftwareSite, false},
-        {u"超级链接框2", settings::aboutAuthorChat, false},
-        {u"超级链接框3", settings::aboutDesignersSite, true},
+    const Link links[] = {
+        {c.softwareSite, settings::aboutSoftwareSite, false},
+        {c.authorChat, settings::aboutAuthorChat, false},
+        {c.designersSite, settings::aboutDesignersSite, true},
     };
     for (const Link &l : links) {
-        auto *link = form->control<HyperLinker>(s(l.name));
+        auto *link = l.link;
         const QString address = l.address.in(config).trimmed();
         if (address.isEmpty()) {
             showAsPlainText(link, textColour);
@@ -100,7 +101,7 @@ Form *createAboutWindow(App &app, QWidget *owner)
             QObject::connect(link, &HyperLinker::leftPressed, form,
                              [&app, address] { app.services().openAddress(address); });
     }
-    QObject::connect(form->control<SuperBtn>(s(u"关闭")), &QPushButton::clicked, form, &Form::destroyWindow);
+    QObject::connect(c.close, &QPushButton::clicked, form, &Form::destroyWindow);
     QObject::connect(form, &Form::willBeDestroyed, form, [&app] { app.restoreMainWindow(); });
     return form;
 }

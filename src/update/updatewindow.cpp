@@ -21,11 +21,18 @@ QString s(const char16_t *text)
     return QString::fromUtf16(text);
 }
 
-// The status lines of the open update windows; touched on the GUI thread only.
-QList<QPointer<TransLabel>> &statusLines()
+// The status line and update button of each open update window; touched on the GUI
+// thread only.
+struct OpenWindow
 {
-    static QList<QPointer<TransLabel>> lines;
-    return lines;
+    QPointer<TransLabel> status;
+    QPointer<SuperBtn> update;
+};
+
+QList<OpenWindow> &openWindows()
+{
+    static QList<OpenWindow> windows;
+    return windows;
 }
 
 // A write from a worker thread: the pointer was taken on the GUI thread, and the
@@ -40,11 +47,10 @@ template <typename T> void writeFromWorker(const QPointer<T> &control, const QSt
 
 // Says why nothing will be updated and takes the update button away, so that a press
 // cannot cover the reason with a progress text that never moves.
-void showNoUpdate(QWidget *window, const QString &reason, const QString &why)
+void showNoUpdate(TransLabel *status, SuperBtn *update, const QString &reason, const QString &why)
 {
-    if (auto *status = window->findChild<TransLabel *>(s(u"标签_更新显示")))
+    if (status)
         status->setText(reason);
-    auto *update = window->findChild<SuperBtn *>(s(u"更新5"));
     if (update) {
         update->setEnabled(false);
         // The first reason stays: later ones follow from it.
@@ -62,79 +68,77 @@ void openDownloadAddress(App &app)
 
 } // namespace
 
+UpdateWindowControls::UpdateWindowControls(const Form &form)
+    : close(form.get(updateWindowIds::close)), notes(form.get(updateWindowIds::notes)),
+      status(form.get(updateWindowIds::status)), progressBar(form.get(updateWindowIds::progressBar)),
+      progressLine(form.get(updateWindowIds::progressLine)), update(form.get(updateWindowIds::update)),
+      cancel(form.get(updateWindowIds::cancel)), downloadLink(form.get(updateWindowIds::downloadLink)),
+      refresh(form.get(updateWindowIds::refresh))
+{}
+
 FormDesign updateWindowDesign()
 {
+    using namespace updateWindowIds;
     FormDesign f;
     f.name = QStringLiteral("更新窗口");
     f.size = QSize(500, 250);
     f.flags = Borderless | Centered;
     f.title = s(u"更新检查");
-    auto &c = f.controls;
-    const QString panel = s(u"图片框1");
-    c.push_back({s(u"dt"), Kind::Label, {}, QRect(0, 0, 500, 250), {}, 0, {}});
-    c.push_back({s(u"关闭"), Kind::SuperBtn, {}, QRect(470, 0, 30, 30), s(u"×"), HandCursor, {}});
-    c.push_back({s(u"标签"), Kind::TransLabel, {}, QRect(8, 5, 180, 20), s(u"更新检查"), 0, {}});
-    c.push_back({panel, Kind::PicBox, {}, QRect(1, 30, 498, 219), {}, 0, {}});
-    c.push_back({s(u"更新文本"), Kind::EditBox, panel, QRect(56, 0, 352, 42), {}, MultiLine, {}});
-    c.push_back(
-        {s(u"标签_更新显示"), Kind::TransLabel, panel, QRect(88, 41, 300, 20), s(u"在线更新"), 0, {}});
-    c.push_back({s(u"图片框2"), Kind::PicBox, panel, QRect(197, 65, 80, 80), {}, 0, {}});
-    c.push_back({s(u"图片框5"), Kind::PicBox, panel, QRect(35, 80, 40, 40), {}, 0, {}});
-    c.push_back({s(u"图片框3"), Kind::PicBox, panel, QRect(125, 80, 40, 40), {}, 0, {}});
-    c.push_back({s(u"图片框4"), Kind::PicBox, panel, QRect(315, 80, 40, 40), {}, 0, {}});
-    c.push_back({s(u"图片框6"), Kind::PicBox, panel, QRect(415, 80, 40, 40), {}, 0, {}});
-    c.push_back({s(u"标签2"), Kind::TransLabel, panel, QRect(15, 130, 80, 20), s(u"修复已知问题"), 0, {}});
-    c.push_back({s(u"标签3"), Kind::TransLabel, panel, QRect(105, 130, 80, 20), s(u"提升稳定性"), 0, {}});
-    c.push_back(
-        {s(u"标签1"), Kind::TransLabel, panel, QRect(275, 130, 120, 20), s(u"全新界面Feel起来~"), 0, {}});
-    c.push_back({s(u"标签4"), Kind::TransLabel, panel, QRect(395, 130, 80, 20), s(u"新增功能"), 0, {}});
-    c.push_back({s(u"fg2"), Kind::Label, panel, QRect(0, 160, 500, 1), {}, 0, {}});
-    c.push_back({s(u"进度条1"), Kind::ProcessBar, panel, QRect(88, 160, 312, 16), {}, 0, {}});
-    c.push_back({s(u"透明标签1"),
-                 Kind::TransLabel,
-                 panel,
-                 QRect(8, 184, 184, 16),
-                 s(u"稍等一下，程序已更新了：%"),
-                 0,
-                 {}});
-    c.push_back({s(u"图片框7"), Kind::PicBox, panel, QRect(197, 176, 80, 30), {}, 0, {}});
-    c.push_back({s(u"更新5"), Kind::SuperBtn, panel, QRect(199, 178, 76, 26), s(u"更新"), HandCursor, {}});
-    c.push_back({s(u"图片框8"), Kind::PicBox, panel, QRect(295, 182, 50, 24), {}, 0, {}});
-    c.push_back({s(u"确定"), Kind::SuperBtn, s(u"图片框8"), QRect(1, 1, 48, 22), s(u"取消"), HandCursor, {}});
-    c.push_back({s(u"透明标签2"),
-                 Kind::TransLabel,
-                 panel,
-                 QRect(368, 184, 112, 20),
-                 s(u"下载太慢？在线下载"),
-                 HandCursor,
-                 {}});
-    c.push_back({s(u"时钟"), Kind::Timer, {}, QRect(), {}, 0, {}});
+    const QString inPanel = panel.str();
+    f.controls = {
+        ControlDesign::of(background, {}, QRect(0, 0, 500, 250)),
+        ControlDesign::of(close, {}, QRect(470, 0, 30, 30), s(u"×"), HandCursor),
+        ControlDesign::of(title, {}, QRect(8, 5, 180, 20), s(u"更新检查")),
+        ControlDesign::of(panel, {}, QRect(1, 30, 498, 219)),
+        ControlDesign::of(notes, inPanel, QRect(56, 0, 352, 42), {}, MultiLine),
+        ControlDesign::of(status, inPanel, QRect(88, 41, 300, 20), s(u"在线更新")),
+        ControlDesign::of(picture, inPanel, QRect(197, 65, 80, 80)),
+        ControlDesign::of(fixesIcon, inPanel, QRect(35, 80, 40, 40)),
+        ControlDesign::of(stabilityIcon, inPanel, QRect(125, 80, 40, 40)),
+        ControlDesign::of(lookIcon, inPanel, QRect(315, 80, 40, 40)),
+        ControlDesign::of(featuresIcon, inPanel, QRect(415, 80, 40, 40)),
+        ControlDesign::of(fixesCaption, inPanel, QRect(15, 130, 80, 20), s(u"修复已知问题")),
+        ControlDesign::of(stabilityCaption, inPanel, QRect(105, 130, 80, 20), s(u"提升稳定性")),
+        ControlDesign::of(lookCaption, inPanel, QRect(275, 130, 120, 20), s(u"全新界面Feel起来~")),
+        ControlDesign::of(featuresCaption, inPanel, QRect(395, 130, 80, 20), s(u"新增功能")),
+        ControlDesign::of(separator, inPanel, QRect(0, 160, 500, 1)),
+        ControlDesign::of(progressBar, inPanel, QRect(88, 160, 312, 16)),
+        ControlDesign::of(progressLine, inPanel, QRect(8, 184, 184, 16), s(u"稍等一下，程序已更新了：%")),
+        ControlDesign::of(updateFrame, inPanel, QRect(197, 176, 80, 30)),
+        ControlDesign::of(update, inPanel, QRect(199, 178, 76, 26), s(u"更新"), HandCursor),
+        ControlDesign::of(cancelFrame, inPanel, QRect(295, 182, 50, 24)),
+        ControlDesign::of(cancel, cancelFrame.str(), QRect(1, 1, 48, 22), s(u"取消"), HandCursor),
+        ControlDesign::of(downloadLink, inPanel, QRect(368, 184, 112, 20), s(u"下载太慢？在线下载"),
+                          HandCursor),
+        ControlDesign::of(refresh, {}, QRect()),
+    };
     return f;
 }
 
 void reportToUpdateWindows(const QString &text)
 {
     writeOnGui(QCoreApplication::instance(), [text](QCoreApplication *) {
-        QList<QPointer<TransLabel>> &lines = statusLines();
-        lines.removeAll(QPointer<TransLabel>());
-        for (const QPointer<TransLabel> &line : std::as_const(lines))
-            showNoUpdate(line->window(), text, text);
+        QList<OpenWindow> &windows = openWindows();
+        windows.removeIf([](const OpenWindow &w) { return !w.status; });
+        for (const OpenWindow &w : std::as_const(windows))
+            showNoUpdate(w.status, w.update, text, text);
     });
 }
 
 Form *createUpdateWindow(App &app, QWidget *owner)
 {
     auto *form = new Form(updateWindowDesign(), owner);
-    auto *timer = form->control<Timer>(s(u"时钟"));
-    auto *bar = form->control<ProcessBar>(s(u"进度条1"));
-    auto *progress = form->control<TransLabel>(s(u"透明标签1"));
-    auto *status = form->control<TransLabel>(s(u"标签_更新显示"));
-    auto *text = form->control<EditBox>(s(u"更新文本"));
-    auto *close = form->control<SuperBtn>(s(u"关闭"));
-    auto *update = form->control<SuperBtn>(s(u"更新5"));
+    const UpdateWindowControls c(*form);
+    auto *timer = c.refresh;
+    auto *bar = c.progressBar;
+    auto *progress = c.progressLine;
+    auto *status = c.status;
+    auto *text = c.notes;
+    auto *close = c.close;
+    auto *update = c.update;
     bar->setRange(0, 100);
 
-    auto *onlineLink = form->control<TransLabel>(s(u"透明标签2"));
+    auto *onlineLink = c.downloadLink;
     const auto noLink = [onlineLink](const QString &why) {
         onlineLink->setEnabled(false);
         onlineLink->setCursor(Qt::ArrowCursor);
@@ -148,29 +152,27 @@ Form *createUpdateWindow(App &app, QWidget *owner)
     // from the start and offers neither the update button nor the download link.
     const bool hasSource = Updater::instance().sourceConfigured();
     if (refused) {
-        showNoUpdate(form, refusal, refusal);
+        showNoUpdate(status, update, refusal, refusal);
         noLink(refusal);
     } else if (!hasSource) {
-        showNoUpdate(form, s(u"未配置更新源"),
+        showNoUpdate(status, update, s(u"未配置更新源"),
                      s(u"未配置更新源（配置文件中 [update] 的 manifest_url），无法更新"));
         noLink(s(u"未配置更新源，没有可下载的地址"));
     }
     const bool offersUpdate = hasSource && !refused;
 
-    QObject::connect(form, &Form::created, form, [timer, text, status, refused] {
+    QObject::connect(form, &Form::created, form, [timer, text, status, update, refused] {
         timer->setPeriod(1000);
         if (refused)
             return;
-        statusLines().removeAll(QPointer<TransLabel>());
-        statusLines().append(QPointer<TransLabel>(status));
+        openWindows().removeIf([](const OpenWindow &w) { return !w.status; });
+        openWindows().append({status, update});
         UpdateSink sink;
         sink.setText = [edit = QPointer<EditBox>(text)](const QString &t) { writeFromWorker(edit, t); };
         // The worker reports only why it stopped.
-        sink.setStatus = [window = QPointer<QWidget>(status->window())](const QString &t) {
-            writeOnGui(QCoreApplication::instance(), [window, t](QCoreApplication *) {
-                if (window)
-                    showNoUpdate(window, t, t);
-            });
+        sink.setStatus = [window = OpenWindow{status, update}](const QString &t) {
+            writeOnGui(QCoreApplication::instance(),
+                       [window, t](QCoreApplication *) { showNoUpdate(window.status, window.update, t, t); });
         };
         Updater::instance().startWorker(std::move(sink));
     });
@@ -188,7 +190,7 @@ Form *createUpdateWindow(App &app, QWidget *owner)
         close->setVisible(true);
     });
     QObject::connect(close, &QPushButton::clicked, form, &Form::destroyWindow);
-    QObject::connect(form->control<SuperBtn>(s(u"确定")), &QPushButton::clicked, form, &Form::destroyWindow);
+    QObject::connect(c.cancel, &QPushButton::clicked, form, &Form::destroyWindow);
     QObject::connect(onlineLink, &TransLabel::leftPressed, form, [&app, form, onlineLink] {
         if (!onlineLink->isEnabled())
             return;

@@ -98,16 +98,16 @@ void TestFeedbackAbout::feedbackLayout()
     Program p(true);
     std::unique_ptr<Form> w(createFeedbackWindow(p.app, nullptr));
     QCOMPARE(w->size(), QSize(500, 250));
-    QCOMPARE(w->control<TransLabel>(s(u"标签"))->text(), s(u"意见反馈"));
-    QCOMPARE(w->control<TransLabel>(s(u"标签1"))->text(), s(u"意见反馈分类"));
-    QCOMPARE(w->control<TransLabel>(s(u"标签2"))->text(), s(u"(举例反馈分类)"));
-    QCOMPARE(w->control<SuperBtn>(s(u"提交"))->text(), s(u"提交反馈"));
-    auto *edit = w->control<EditBox>(s(u"编辑框1"));
+    QCOMPARE(w->get(feedbackWindowIds::title)->text(), s(u"意见反馈"));
+    QCOMPARE(w->get(feedbackWindowIds::category)->text(), s(u"意见反馈分类"));
+    QCOMPARE(w->get(feedbackWindowIds::categoryExample)->text(), s(u"(举例反馈分类)"));
+    QCOMPARE(w->get(feedbackWindowIds::submit)->text(), s(u"提交反馈"));
+    auto *edit = w->get(feedbackWindowIds::description);
     QCOMPARE(edit->text(), kPlaceholder);
-    QCOMPARE(edit->parentWidget()->objectName(), s(u"外形框1"));
+    QCOMPARE(edit->parentWidget(), w->get(feedbackWindowIds::descriptionFrame));
     QCOMPARE(edit->geometry(), QRect(5, 1, 444, 138));
-    QCOMPARE(w->control<ShapeBox>(s(u"外形框1"))->geometry(), QRect(25, 65, 450, 140));
-    QCOMPARE(w->control<TransLabel>(s(u"标签3"))->geometry(), QRect(476, 5, 20, 20));
+    QCOMPARE(w->get(feedbackWindowIds::descriptionFrame)->geometry(), QRect(25, 65, 450, 140));
+    QCOMPARE(w->get(feedbackWindowIds::close)->geometry(), QRect(476, 5, 20, 20));
 }
 
 void TestFeedbackAbout::placeholder_data()
@@ -135,7 +135,7 @@ void TestFeedbackAbout::placeholder()
     Program p(true);
     std::unique_ptr<Form> w(createFeedbackWindow(p.app, nullptr));
     w->load(false);
-    auto *edit = w->control<EditBox>(s(u"编辑框1"));
+    auto *edit = w->get(feedbackWindowIds::description);
     edit->setText(before);
     if (gotFocus)
         emit edit->gotFocus();
@@ -151,8 +151,8 @@ void TestFeedbackAbout::placeholderWithRealFocus()
     w->load(false);
     QApplication::setActiveWindow(w.get());
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
-    auto *edit = w->control<EditBox>(s(u"编辑框1"));
-    auto *submit = w->control<SuperBtn>(s(u"提交"));
+    auto *edit = w->get(feedbackWindowIds::description);
+    auto *submit = w->get(feedbackWindowIds::submit);
     submit->setFocusPolicy(Qt::StrongFocus);
 
     // Into the box and out again without typing: the placeholder comes back.
@@ -195,7 +195,7 @@ void TestFeedbackAbout::placeholderShownAtOpen()
     QApplication::setActiveWindow(w);
     QVERIFY(QTest::qWaitForWindowActive(w));
     QCoreApplication::processEvents();
-    auto *edit = w->control<EditBox>(s(u"编辑框1"));
+    auto *edit = w->get(feedbackWindowIds::description);
     QVERIFY(!edit->hasFocus());
     QCOMPARE(edit->text(), kPlaceholder);
 
@@ -212,9 +212,9 @@ void TestFeedbackAbout::submitDoesNothing()
     Program p(true);
     QPointer<Form> w = createFeedbackWindow(p.app, nullptr);
     w->load(false);
-    auto *edit = w->control<EditBox>(s(u"编辑框1"));
+    auto *edit = w->get(feedbackWindowIds::description);
     edit->setText(QStringLiteral("程序启动很慢"));
-    w->control<SuperBtn>(s(u"提交"))->click();
+    w->get(feedbackWindowIds::submit)->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(w && w->isVisible() && !w->isDestroying());
     QCOMPARE(edit->text(), QStringLiteral("程序启动很慢"));
@@ -230,7 +230,7 @@ void TestFeedbackAbout::feedbackCloses()
     QVERIFY(!main->isVisible());
     QPointer<Form> w = shownWindow(s(u"反馈窗口"));
     QVERIFY(w);
-    QTest::mouseClick(w->control<TransLabel>(s(u"标签3")), Qt::LeftButton);
+    QTest::mouseClick(w->get(feedbackWindowIds::close), Qt::LeftButton);
     QVERIFY(main->isVisible());
     QTRY_VERIFY(!w);
 }
@@ -240,15 +240,15 @@ void TestFeedbackAbout::aboutLayout()
     Program p(true);
     std::unique_ptr<Form> w(createAboutWindow(p.app, nullptr));
     QCOMPARE(w->size(), QSize(460, 280));
-    QCOMPARE(w->control<TransLabel>(s(u"标签"))->text(), s(u"关务"));
-    QCOMPARE(w->control<TransLabel>(s(u"标签1"))->text(), s(u"测试作者名"));
-    QCOMPARE(w->control<TransLabel>(s(u"标签2"))->text(), s(u"版本：1.0.1"));
-    QCOMPARE(w->control<TransLabel>(s(u"标签3"))->text(), s(u"测试版权行"));
-    QCOMPARE(w->control<HyperLinker>(s(u"超级链接框1"))->text(), s(u"软件官网"));
-    QCOMPARE(w->control<HyperLinker>(s(u"超级链接框2"))->text(), s(u"联系作者"));
-    QCOMPARE(w->control<HyperLinker>(s(u"超级链接框3"))->text(), s(u"设计师网"));
-    QCOMPARE(w->control<HtmlViewer>(s(u"超文本浏览框1"))->geometry(), QRect(408, 40, 32, 32));
-    QCOMPARE(w->control<SuperBtn>(s(u"关闭"))->geometry(), QRect(430, 4, 26, 26));
+    QCOMPARE(w->get(aboutWindowIds::title)->text(), s(u"关务"));
+    QCOMPARE(w->get(aboutWindowIds::author)->text(), s(u"测试作者名"));
+    QCOMPARE(w->get(aboutWindowIds::version)->text(), s(u"版本：1.0.1"));
+    QCOMPARE(w->get(aboutWindowIds::copyright)->text(), s(u"测试版权行"));
+    QCOMPARE(w->get(aboutWindowIds::softwareSite)->text(), s(u"软件官网"));
+    QCOMPARE(w->get(aboutWindowIds::authorChat)->text(), s(u"联系作者"));
+    QCOMPARE(w->get(aboutWindowIds::designersSite)->text(), s(u"设计师网"));
+    QCOMPARE(w->get(aboutWindowIds::browser)->geometry(), QRect(408, 40, 32, 32));
+    QCOMPARE(w->get(aboutWindowIds::close)->geometry(), QRect(430, 4, 26, 26));
 
     // The built-in settings name no person and open nothing of their own.
     const Config defaults;
@@ -261,17 +261,17 @@ void TestFeedbackAbout::aboutLinks()
     Program p(true);
     QPointer<Form> w = createAboutWindow(p.app, nullptr);
     w->load(false);
-    auto *viewer = w->control<HtmlViewer>(s(u"超文本浏览框1"));
+    auto *viewer = w->get(aboutWindowIds::browser);
     QSignalSpy loads(viewer, &HtmlViewer::navigated);
 
-    QTest::mouseClick(w->control<HyperLinker>(s(u"超级链接框1")), Qt::LeftButton);
-    QTest::mouseClick(w->control<HyperLinker>(s(u"超级链接框1")), Qt::LeftButton);
-    QTest::mouseClick(w->control<HyperLinker>(s(u"超级链接框2")), Qt::LeftButton);
+    QTest::mouseClick(w->get(aboutWindowIds::softwareSite), Qt::LeftButton);
+    QTest::mouseClick(w->get(aboutWindowIds::softwareSite), Qt::LeftButton);
+    QTest::mouseClick(w->get(aboutWindowIds::authorChat), Qt::LeftButton);
     QCOMPARE(p.services.opened(), QStringList({kSoftwareSite, kSoftwareSite, kAuthorChat}));
 
     // The designers' site loads in the window's own box, again on every press.
-    QTest::mouseClick(w->control<HyperLinker>(s(u"超级链接框3")), Qt::LeftButton);
-    QTest::mouseClick(w->control<HyperLinker>(s(u"超级链接框3")), Qt::LeftButton);
+    QTest::mouseClick(w->get(aboutWindowIds::designersSite), Qt::LeftButton);
+    QTest::mouseClick(w->get(aboutWindowIds::designersSite), Qt::LeftButton);
     QCOMPARE(viewer->url(), kDesignersSite);
     QCOMPARE(loads.size(), 2);
     QCOMPARE(p.services.opened().size(), 3);
@@ -284,10 +284,11 @@ void TestFeedbackAbout::aboutEmptyAddresses()
     Program p(false);
     std::unique_ptr<Form> w(createAboutWindow(p.app, nullptr));
     w->load(false);
-    auto *viewer = w->control<HtmlViewer>(s(u"超文本浏览框1"));
+    auto *viewer = w->get(aboutWindowIds::browser);
     QSignalSpy loads(viewer, &HtmlViewer::navigated);
-    for (const char16_t *link : {u"超级链接框1", u"超级链接框2", u"超级链接框3"})
-        QTest::mouseClick(w->control<HyperLinker>(s(link)), Qt::LeftButton);
+    for (const auto link :
+         {aboutWindowIds::softwareSite, aboutWindowIds::authorChat, aboutWindowIds::designersSite})
+        QTest::mouseClick(w->get(link), Qt::LeftButton);
     QVERIFY(p.services.opened().isEmpty());
     QCOMPARE(loads.size(), 0);
     QVERIFY(viewer->url().isEmpty());
@@ -302,17 +303,18 @@ void TestFeedbackAbout::aboutLinkLooks_data()
     QTest::addColumn<QString>("opened");   // in the browser, on a press
     QTest::addColumn<QString>("inWindow"); // in the window's browser box, on a press
     const QString none;
-    QTest::newRow("software site") << s(u"超级链接框1") << kSoftwareSite << none << none << kSoftwareSite
-                                   << none;
+    QTest::newRow("software site") << aboutWindowIds::softwareSite.str() << kSoftwareSite << none << none
+                                   << kSoftwareSite << none;
     QTest::newRow("software site, none")
-        << s(u"超级链接框1") << none << kAuthorChat << kDesignersSite << none << none;
-    QTest::newRow("author chat") << s(u"超级链接框2") << none << kAuthorChat << none << kAuthorChat << none;
+        << aboutWindowIds::softwareSite.str() << none << kAuthorChat << kDesignersSite << none << none;
+    QTest::newRow("author chat") << aboutWindowIds::authorChat.str() << none << kAuthorChat << none
+                                 << kAuthorChat << none;
     QTest::newRow("author chat, none")
-        << s(u"超级链接框2") << kSoftwareSite << none << kDesignersSite << none << none;
-    QTest::newRow("designers' site") << s(u"超级链接框3") << none << none << kDesignersSite << none
-                                     << kDesignersSite;
+        << aboutWindowIds::authorChat.str() << kSoftwareSite << none << kDesignersSite << none << none;
+    QTest::newRow("designers' site") << aboutWindowIds::designersSite.str() << none << none << kDesignersSite
+                                     << none << kDesignersSite;
     QTest::newRow("designers' site, none")
-        << s(u"超级链接框3") << kSoftwareSite << kAuthorChat << none << none << none;
+        << aboutWindowIds::designersSite.str() << kSoftwareSite << kAuthorChat << none << none << none;
 }
 
 // A link with an address looks like one and opens it; one without looks like the
@@ -328,11 +330,11 @@ void TestFeedbackAbout::aboutLinkLooks()
     Program p(aboutConfig(softwareSite, authorChat, designersSite));
     QPointer<Form> w = createAboutWindow(p.app, nullptr);
     w->load(false);
-    auto *linker = w->control<HyperLinker>(link);
-    auto *viewer = w->control<HtmlViewer>(s(u"超文本浏览框1"));
+    auto *linker = w->get(ControlId<HyperLinker>{link});
+    auto *viewer = w->get(aboutWindowIds::browser);
     const bool isLink = !opened.isEmpty() || !inWindow.isEmpty();
     const QColor textColour =
-        w->control<TransLabel>(s(u"标签3"))->palette().color(QPalette::Active, QPalette::WindowText);
+        w->get(aboutWindowIds::copyright)->palette().color(QPalette::Active, QPalette::WindowText);
 
     QCOMPARE(linker->cursor().shape(), isLink ? Qt::PointingHandCursor : Qt::ArrowCursor);
     QVERIFY(!linker->font().underline());
@@ -362,7 +364,7 @@ void TestFeedbackAbout::aboutCloses()
     QVERIFY(!main->isVisible());
     QPointer<Form> w = shownWindow(s(u"关于窗口"));
     QVERIFY(w);
-    w->control<SuperBtn>(s(u"关闭"))->click();
+    w->get(aboutWindowIds::close)->click();
     QVERIFY(main->isVisible());
     QTRY_VERIFY(!w);
 }

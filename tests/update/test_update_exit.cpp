@@ -82,7 +82,7 @@ void TestUpdateExit::exitStopsRunningDownload()
 
     // A stopped download is no failure to report, and nothing replaces the program.
     QCoreApplication::processEvents();
-    QCOMPARE(w->control<TransLabel>(s(u"标签_更新显示"))->text(), s(u"在线更新"));
+    QCOMPARE(w->get(updateWindowIds::status)->text(), s(u"在线更新"));
     QVERIFY(services.runs().isEmpty());
     QVERIFY(services.ended().isEmpty());
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("5update.sh"))));

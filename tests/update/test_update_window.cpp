@@ -158,9 +158,9 @@ void TestUpdateWindow::refreshBeforeSize()
     m_source->holdAfter(1, false);
     serve("12345678");
     Form *w = openWindow();
-    auto *timer = w->control<Timer>(s(u"时钟"));
-    auto *bar = w->control<ProcessBar>(s(u"进度条1"));
-    auto *line = w->control<TransLabel>(s(u"透明标签1"));
+    auto *timer = w->get(updateWindowIds::refresh);
+    auto *bar = w->get(updateWindowIds::progressBar);
+    auto *line = w->get(updateWindowIds::progressLine);
     QCOMPARE(timer->period(), 1000);
     timer->setPeriod(0); // the test drives the refresh itself
     QCOMPARE(line->text(), s(u"稍等一下，程序已更新了：%"));
@@ -186,8 +186,8 @@ void TestUpdateWindow::goodUpdate()
     m_services->setRunDirectory(m_dir->path());
     serve(program, QStringLiteral("修复了一些问题"));
     Form *w = openWindow();
-    auto *text = w->control<EditBox>(s(u"更新文本"));
-    auto *status = w->control<TransLabel>(s(u"标签_更新显示"));
+    auto *text = w->get(updateWindowIds::notes);
+    auto *status = w->get(updateWindowIds::status);
     QTRY_COMPARE_WITH_TIMEOUT(text->text(), QStringLiteral("修复了一些问题"), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(m_services->ended(), QList<int>{0}, kWait);
     QCOMPARE(status->text(), s(u"在线更新"));
@@ -307,16 +307,16 @@ void TestUpdateWindow::refusedManifest()
     const int fileGets = m_source->fileGets();
 
     Form *w = openWindow();
-    QTRY_COMPARE_WITH_TIMEOUT(w->control<TransLabel>(s(u"标签_更新显示"))->text(), status, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(w->get(updateWindowIds::status)->text(), status, kWait);
     QVERIFY(Updater::instance().waitForWorkers(kWait));
-    QCOMPARE(w->control<EditBox>(s(u"更新文本"))->text(), QString());
+    QCOMPARE(w->get(updateWindowIds::notes)->text(), QString());
 
     // The update button cannot help: it is disabled, says why, and a press keeps the reason.
-    auto *update = w->control<SuperBtn>(s(u"更新5"));
+    auto *update = w->get(updateWindowIds::update);
     QVERIFY(!update->isEnabled());
     QVERIFY2(update->toolTip().contains(status), qPrintable(update->toolTip()));
     QTest::mouseClick(update, Qt::LeftButton);
-    QCOMPARE(w->control<TransLabel>(s(u"标签_更新显示"))->text(), status);
+    QCOMPARE(w->get(updateWindowIds::status)->text(), status);
 
     // Nothing was fetched or started, and the program is as it was.
     QCOMPARE(Updater::instance().addsAccepted(), adds);
@@ -361,11 +361,11 @@ void TestUpdateWindow::refusedFile()
     const int adds = Updater::instance().addsAccepted();
 
     Form *w = openWindow();
-    QTRY_COMPARE_WITH_TIMEOUT(w->control<TransLabel>(s(u"标签_更新显示"))->text(), status, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(w->get(updateWindowIds::status)->text(), status, kWait);
     if (dl::Manager *download = Updater::instance().download())
         QVERIFY(download->waitForEnd(kWait));
     QCOMPARE(Updater::instance().addsAccepted(), adds + 1);
-    auto *update = w->control<SuperBtn>(s(u"更新5"));
+    auto *update = w->get(updateWindowIds::update);
     QVERIFY(!update->isEnabled());
     QCOMPARE(update->toolTip(), status);
 
@@ -390,7 +390,7 @@ void TestUpdateWindow::replayAfterNewer()
     // keeps running as 1.0.1).
     m_source->set(newerManifest, m_key.sign(newerManifest), older);
     Form *first = openWindow();
-    QTRY_COMPARE_WITH_TIMEOUT(first->control<TransLabel>(s(u"标签_更新显示"))->text(),
+    QTRY_COMPARE_WITH_TIMEOUT(first->get(updateWindowIds::status)->text(),
                               fileCheckText(FileCheck::DigestMismatch), kWait);
     QCOMPARE(readFile(acceptedFile()), QByteArray("1.0.3\n"));
 
@@ -399,7 +399,7 @@ void TestUpdateWindow::replayAfterNewer()
     const int adds = Updater::instance().addsAccepted();
     const int fileGets = m_source->fileGets();
     Form *second = openWindow();
-    QTRY_COMPARE_WITH_TIMEOUT(second->control<TransLabel>(s(u"标签_更新显示"))->text(),
+    QTRY_COMPARE_WITH_TIMEOUT(second->get(updateWindowIds::status)->text(),
                               manifestErrorText(ManifestError::Replayed), kWait);
     QVERIFY(Updater::instance().waitForWorkers(kWait));
     QCOMPARE(Updater::instance().addsAccepted(), adds);
@@ -436,8 +436,8 @@ void TestUpdateWindow::oversizeStopsEarly()
     const int adds = Updater::instance().addsAccepted();
 
     Form *w = openWindow();
-    QTRY_COMPARE_WITH_TIMEOUT(w->control<TransLabel>(s(u"标签_更新显示"))->text(),
-                              fileCheckText(FileCheck::SizeMismatch), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(w->get(updateWindowIds::status)->text(), fileCheckText(FileCheck::SizeMismatch),
+                              kWait);
     dl::Manager *download = Updater::instance().download();
     QVERIFY(download);
     QVERIFY(download->waitForEnd(kWait));
@@ -478,9 +478,9 @@ void TestUpdateWindow::progress()
     m_services->holdEnd();
     serve(QByteArray(size, 'x'));
     Form *w = openWindow();
-    auto *timer = w->control<Timer>(s(u"时钟"));
-    auto *bar = w->control<ProcessBar>(s(u"进度条1"));
-    auto *line = w->control<TransLabel>(s(u"透明标签1"));
+    auto *timer = w->get(updateWindowIds::refresh);
+    auto *bar = w->get(updateWindowIds::progressBar);
+    auto *line = w->get(updateWindowIds::progressLine);
     QCOMPARE(timer->period(), 1000);
     timer->setPeriod(0);
 
@@ -514,14 +514,13 @@ void TestUpdateWindow::twoOpeningsOneDownload()
     QTRY_COMPARE_WITH_TIMEOUT(Updater::instance().bytesDone(), 1, kWait);
     QPointer<Form> second = openWindow();
     QVERIFY(Updater::instance().waitForWorkers(kWait));
-    QTRY_COMPARE_WITH_TIMEOUT(second->control<EditBox>(s(u"更新文本"))->text(), QStringLiteral("第二次"),
-                              kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(second->get(updateWindowIds::notes)->text(), QStringLiteral("第二次"), kWait);
     QCOMPARE(m_source->manifestGets(), manifestGets + 2);
     QCOMPARE(Updater::instance().addsAccepted(), adds + 1);
 
     // Both close without a prompt; the download goes on without them.
-    first->control<SuperBtn>(s(u"关闭"))->click();
-    QTest::mouseClick(second->control<TransLabel>(s(u"透明标签2")), Qt::LeftButton);
+    first->get(updateWindowIds::close)->click();
+    QTest::mouseClick(second->get(updateWindowIds::downloadLink), Qt::LeftButton);
     QCOMPARE(m_services->opened(), QStringList{m_source->url("/app.bin")});
     QTRY_VERIFY_WITH_TIMEOUT(!first && !second, kWait);
     QVERIFY(m_services->boxes().isEmpty());
@@ -542,9 +541,9 @@ void TestUpdateWindow::updateButton()
     serve("#!/bin/sh\necho new\n");
     Form *w = openWindow();
     QTRY_COMPARE_WITH_TIMEOUT(Updater::instance().bytesDone(), 1, kWait);
-    auto *status = w->control<TransLabel>(s(u"标签_更新显示"));
-    auto *close = w->control<SuperBtn>(s(u"关闭"));
-    auto *update = w->control<SuperBtn>(s(u"更新5"));
+    auto *status = w->get(updateWindowIds::status);
+    auto *close = w->get(updateWindowIds::close);
+    auto *update = w->get(updateWindowIds::update);
     QCOMPARE(status->text(), s(u"在线更新"));
     QVERIFY(update->isEnabled());
     QTest::mouseClick(update, Qt::LeftButton);
@@ -571,9 +570,9 @@ void TestUpdateWindow::noSourceOffersNothing()
     QFETCH(QString, manifestUrl);
     Updater::instance().setUp(*m_services, updateConfig(manifestUrl, m_key.publicBase64()));
     QPointer<Form> w = openWindow();
-    auto *status = w->control<TransLabel>(s(u"标签_更新显示"));
-    auto *update = w->control<SuperBtn>(s(u"更新5"));
-    auto *link = w->control<TransLabel>(s(u"透明标签2"));
+    auto *status = w->get(updateWindowIds::status);
+    auto *update = w->get(updateWindowIds::update);
+    auto *link = w->get(updateWindowIds::downloadLink);
     QCOMPARE(status->text(), s(u"未配置更新源"));
     QVERIFY(Updater::instance().waitForWorkers(kWait));
     QCoreApplication::processEvents();
@@ -651,7 +650,7 @@ void TestUpdateWindow::menuEntry()
     QVERIFY(w);
     m_windows << w.data();
     QVERIFY(Updater::instance().waitForWorkers(kWait));
-    w->control<SuperBtn>(s(u"确定"))->click();
+    w->get(updateWindowIds::cancel)->click();
     QVERIFY(main->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!w, kWait);
 }
@@ -699,9 +698,9 @@ void TestUpdateWindow::installedCopyOffersNoUpdate()
         Updater::instance().startWorker(std::move(sink));
     }
     QCOMPARE(workerStatus, reason);
-    auto *status = w->control<TransLabel>(s(u"标签_更新显示"));
-    auto *update = w->control<SuperBtn>(s(u"更新5"));
-    auto *link = w->control<TransLabel>(s(u"透明标签2"));
+    auto *status = w->get(updateWindowIds::status);
+    auto *update = w->get(updateWindowIds::update);
+    auto *link = w->get(updateWindowIds::downloadLink);
     QCOMPARE(status->text(), reason);
     QVERIFY(!update->isEnabled());
     QCOMPARE(update->toolTip(), reason);
