@@ -2,6 +2,7 @@
 // main window once it is up, blocking nothing; the settings in force meanwhile.
 #include "app/app.h"
 #include "app/configwarning.h"
+#include "app/layouts.h"
 #include "catalogue/catalogue.h"
 #include "platform/config.h"
 #include "platform/form.h"
@@ -162,7 +163,7 @@ private slots:
 
         // The settings in force: defaults after an error, the file's values otherwise.
         QCOMPARE(app.config().string(u"general.product_title"), title);
-        QCOMPARE(main->control<TransLabel>(u"标签"_s)->text(), title);
+        QCOMPARE(main->get(mainWindowIds::title)->text(), title);
         QCOMPARE(app.config().integer(u"http.max_bytes", -1), 67108864);
 
         // Closed, it stays closed: it opens once.

@@ -1,6 +1,7 @@
 // The main window frame, the navigation strip, the menu window and the close
 // confirmation, driven through real widgets on the offscreen platform.
 #include "app/app.h"
+#include "app/layouts.h"
 #include "catalogue/navstrip.h"
 #include "platform/config.h"
 #include "platform/form.h"
@@ -71,32 +72,31 @@ private slots:
         QVERIFY(!(main()->windowFlags() & Qt::WindowStaysOnTopHint));
         struct Button
         {
-            const char16_t *name, *caption, *tooltip;
+            ControlId<SuperBtn> id;
+            const char16_t *caption, *tooltip;
             QRect rect;
         };
         const Button buttons[] = {
-            {u"菜单", u"设置", u"设置", QRect(749, -1, 50, 35)},
-            {u"最小化", u"─", u"最小化", QRect(799, -1, 50, 35)},
-            {u"关闭1", u"□", u"最大化", QRect(849, -1, 50, 35)},
-            {u"关闭", u"×", u"关闭", QRect(899, -1, 50, 35)},
+            {mainWindowIds::menu, u"设置", u"设置", QRect(749, -1, 50, 35)},
+            {mainWindowIds::minimise, u"─", u"最小化", QRect(799, -1, 50, 35)},
+            {mainWindowIds::maximise, u"□", u"最大化", QRect(849, -1, 50, 35)},
+            {mainWindowIds::close, u"×", u"关闭", QRect(899, -1, 50, 35)},
         };
         for (const Button &b : buttons) {
-            auto *button = main()->control<SuperBtn>(name(b.name));
-            QVERIFY2(button, qPrintable(name(b.name)));
+            auto *button = main()->get(b.id);
             QCOMPARE(button->caption(), name(b.caption));
             QCOMPARE(button->toolTip(), name(b.tooltip));
             QCOMPARE(button->geometry(), b.rect);
         }
-        auto *slogan = main()->control<SuperBtn>(name(u"确定"));
+        auto *slogan = main()->get(mainWindowIds::slogan);
         QCOMPARE(slogan->caption(), name(u" 让心情不在檬溪，为软件而生！"));
         QCOMPARE(slogan->geometry(), QRect(767, 617, 176, 26));
-        QCOMPARE(main()->control<Tab>(name(u"选择夹1"))->geometry(), QRect(4, 75, 940, 570));
-        auto *music = main()->control<HtmlViewer>(name(u"背景音乐"));
-        QVERIFY(music);
+        QCOMPARE(main()->get(mainWindowIds::pages)->geometry(), QRect(4, 75, 940, 570));
+        auto *music = main()->get(mainWindowIds::music);
         QVERIFY(!music->isVisible());
         QVERIFY(music->isSilent());
         // The title strip lies at 1,1 in the window.
-        QCOMPARE(main()->control<ShapeBox>(name(u"外形框2"))->mapTo(main(), QPoint(0, 0)), QPoint(1, 1));
+        QCOMPARE(main()->get(mainWindowIds::titleBar)->mapTo(main(), QPoint(0, 0)), QPoint(1, 1));
     }
 
     void firstActivationLoadsMenuHidden()
@@ -134,7 +134,7 @@ private slots:
         App app(services, config);
         app.start();
         QVERIFY(QTest::qWaitForWindowExposed(app.mainWindow()));
-        auto *slogan = app.mainWindow()->control<SuperBtn>(name(u"确定"));
+        auto *slogan = app.mainWindow()->get(mainWindowIds::slogan);
         QCOMPARE(int(slogan->cursor().shape()), cursor);
         QCOMPARE(slogan->palette().color(QPalette::ButtonText), textColour);
         slogan->click();
@@ -143,7 +143,7 @@ private slots:
 
     void unassignedTitleButtonDoesNothing()
     {
-        main()->control<SuperBtn>(name(u"关闭1"))->click();
+        main()->get(mainWindowIds::maximise)->click();
         QVERIFY(main()->isVisible());
         QVERIFY(main()->isEnabled());
         QVERIFY(!m_app->closeConfirmation());
@@ -158,17 +158,17 @@ private slots:
         TestServices services(config);
         App app(services, config);
         app.start(false);
-        auto *tab = app.mainWindow()->control<Tab>(name(u"选择夹1"));
+        auto *tab = app.mainWindow()->control<Tab>(mainWindowIds::pages.str());
         QVERIFY(tab);
         QCOMPARE(tab->count(), 0);
         QVERIFY(app.mainWindow()->findChildren<HyperLinker *>().isEmpty());
         QVERIFY(!app.mainWindow()->control<PicBox>(name(u"滑块")));
-        QVERIFY(app.mainWindow()->control<SuperBtn>(name(u"确定")));
+        QVERIFY(app.mainWindow()->control<SuperBtn>(mainWindowIds::slogan.str()));
     }
 
     void pageTitles()
     {
-        auto *tab = main()->control<Tab>(name(u"选择夹1"));
+        auto *tab = main()->get(mainWindowIds::pages);
         QCOMPARE(tab->count(), 13);
         QCOMPARE(tab->tabText(3), name(u"CAD 软件"));
         QCOMPARE(tab->tabText(10), name(u"数据分析"));
@@ -183,7 +183,7 @@ private slots:
     void startSelectsFirstEntry()
     {
         QCOMPARE(entry(0)->backgroundColor(), 0xBEF0AA);
-        QCOMPARE(main()->control<Tab>(name(u"选择夹1"))->currentPage(), 0);
+        QCOMPARE(main()->get(mainWindowIds::pages)->currentPage(), 0);
         QCOMPARE(main()->control<PicBox>(name(u"滑块"))->x(), 0);
     }
 
@@ -211,11 +211,11 @@ private slots:
         }
         QCOMPARE(highlighted, 1);
         QCOMPARE(main()->control<PicBox>(name(u"滑块"))->x(), entry(k)->x());
-        QCOMPARE(main()->control<Tab>(name(u"选择夹1"))->currentPage(), k);
+        QCOMPARE(main()->get(mainWindowIds::pages)->currentPage(), k);
         // Pressing the selected entry again changes nothing.
         QTest::mousePress(entry(k), Qt::LeftButton);
         QCOMPARE(entry(k)->backgroundColor(), 0xBEF0AA);
-        QCOMPARE(main()->control<Tab>(name(u"选择夹1"))->currentPage(), k);
+        QCOMPARE(main()->get(mainWindowIds::pages)->currentPage(), k);
     }
 
     void sliderFollowsActualLeft()
@@ -251,7 +251,7 @@ private slots:
         QTRY_COMPARE(main()->pos(), QPoint(120, 60));
         QCOMPARE(menu->pos(), QPoint(120 + width - 200, 60 + 35));
         QVERIFY(!menu->isVisible());
-        main()->control<SuperBtn>(name(u"菜单"))->click();
+        main()->get(mainWindowIds::menu)->click();
         QVERIFY(menu->isVisible());
         QCOMPARE(menu->pos(), QPoint(120 + width - 200, 95));
     }
@@ -259,20 +259,21 @@ private slots:
     void menuCaptionsHaveTwentyBlanks()
     {
         m_app->loadMenuWindow();
-        const std::pair<const char16_t *, const char16_t *> captions[] = {{u"超级按钮1", u"设置"},
-                                                                          {u"超级按钮2", u"更新"},
-                                                                          {u"超级按钮3", u"反馈"},
-                                                                          {u"超级按钮4", u"关于"}};
+        const std::pair<ControlId<SuperBtn>, const char16_t *> captions[] = {
+            {menuWindowIds::settings, u"设置"},
+            {menuWindowIds::update, u"更新"},
+            {menuWindowIds::feedback, u"反馈"},
+            {menuWindowIds::about, u"关于"},
+        };
         for (const auto &[button, word] : captions)
-            QCOMPARE(m_app->menuWindow()->control<SuperBtn>(name(button))->caption(),
-                     name(word) + QString(20, u' '));
+            QCOMPARE(m_app->menuWindow()->get(button)->caption(), name(word) + QString(20, u' '));
     }
 
     void menuHidesWhenDeactivated()
     {
         m_app->loadMenuWindow();
         Form *menu = m_app->menuWindow();
-        main()->control<SuperBtn>(name(u"菜单"))->click();
+        main()->get(mainWindowIds::menu)->click();
         QVERIFY(menu->isVisible());
         emit menu->deactivated();
         QVERIFY(!menu->isVisible());
@@ -283,11 +284,11 @@ private slots:
     {
         m_app->loadMenuWindow();
         QPointer<Form> menu = m_app->menuWindow();
-        main()->control<SuperBtn>(name(u"菜单"))->click();
+        main()->get(mainWindowIds::menu)->click();
         QTest::keyClick(menu, Qt::Key_Escape);
         QTRY_VERIFY(!menu);
         QVERIFY(!m_app->menuWindow());
-        main()->control<SuperBtn>(name(u"菜单"))->click(); // shows nothing, breaks nothing
+        main()->get(mainWindowIds::menu)->click(); // shows nothing, breaks nothing
         main()->move(10, 10);
         m_app->loadMenuWindow(); // loaded once per run only
         QVERIFY(!m_app->menuWindow());
@@ -312,8 +313,9 @@ private slots:
         int opened = 0;
         m_app->setMenuAction(MenuEntry(entry), [&opened](App &) { ++opened; });
         m_app->loadMenuWindow();
-        const char16_t *buttons[] = {u"超级按钮1", u"超级按钮2", u"超级按钮3", u"超级按钮4"};
-        m_app->menuWindow()->control<SuperBtn>(name(buttons[entry]))->click();
+        const MenuWindowControls menu(*m_app->menuWindow());
+        SuperBtn *const buttons[] = {menu.settings, menu.update, menu.feedback, menu.about};
+        buttons[entry]->click();
         QCOMPARE(opened, 1);
         QCOMPARE(main()->isVisible(), mainVisible);
         QCOMPARE(main()->isEnabled(), mainEnabled);
@@ -324,7 +326,7 @@ private slots:
 
     void minimise()
     {
-        main()->control<SuperBtn>(name(u"最小化"))->click();
+        main()->get(mainWindowIds::minimise)->click();
         QTRY_VERIFY(main()->windowState() & Qt::WindowMinimized);
     }
 
@@ -332,14 +334,14 @@ private slots:
     {
         main()->move(200, 100);
         QTRY_COMPARE(main()->pos(), QPoint(200, 100));
-        main()->control<SuperBtn>(name(u"关闭"))->click();
+        main()->get(mainWindowIds::close)->click();
         Form *confirm = m_app->closeConfirmation();
         QVERIFY(confirm);
         QCOMPARE(confirm->size(), QSize(300, 150));
         QCOMPARE(confirm->x(), 200 + 950 - 600);
         QVERIFY(confirm->windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(!main()->isEnabled());
-        QCOMPARE(confirm->control<TransLabel>(name(u"标签1"))->text(), name(u"确定要关闭吗？"));
+        QCOMPARE(confirm->get(closeConfirmationIds::question)->text(), name(u"确定要关闭吗？"));
     }
 
     void closeConfirmationCancelPaths_data()
@@ -354,14 +356,14 @@ private slots:
     void closeConfirmationCancelPaths()
     {
         QFETCH(QString, how);
-        main()->control<SuperBtn>(name(u"关闭"))->click();
+        main()->get(mainWindowIds::close)->click();
         QPointer<Form> confirm = m_app->closeConfirmation();
         QVERIFY(confirm);
         QVERIFY(!main()->isEnabled());
         if (how == QLatin1String("cancel"))
-            confirm->control<SuperBtn>(name(u"取消"))->click();
+            confirm->get(closeConfirmationIds::cancel)->click();
         else if (how == QLatin1String("label"))
-            QTest::mousePress(confirm->control<TransLabel>(name(u"标签2")), Qt::LeftButton);
+            QTest::mousePress(confirm->get(closeConfirmationIds::closeMark), Qt::LeftButton);
         else if (how == QLatin1String("esc"))
             QTest::keyClick(confirm, Qt::Key_Escape);
         else
@@ -389,7 +391,7 @@ private slots:
                      windows.cbegin(), windows.cend(),
                      [&](QWidget *w) { return w->objectName() == confirm->objectName() && w->isVisible(); }),
                  1);
-        confirm->control<SuperBtn>(name(u"取消"))->click();
+        confirm->get(closeConfirmationIds::cancel)->click();
         QTRY_VERIFY(!confirm);
         QVERIFY(main()->isVisible());
         QVERIFY(main()->isEnabled());
@@ -398,8 +400,8 @@ private slots:
 
     void closeConfirmationOkEndsProgram()
     {
-        main()->control<SuperBtn>(name(u"关闭"))->click();
-        m_app->closeConfirmation()->control<SuperBtn>(name(u"确定"))->click();
+        main()->get(mainWindowIds::close)->click();
+        m_app->closeConfirmation()->get(closeConfirmationIds::confirm)->click();
         QCOMPARE(m_services->ended(), QList<int>{0});
     }
 };
