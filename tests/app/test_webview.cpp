@@ -3,7 +3,7 @@
 #include "platform/webengine.h"
 #include "platform/widgets.h"
 
-#include <httplib.h>
+#include "testserver.h"
 
 #include <QApplication>
 #include <QTest>
@@ -28,14 +28,14 @@ private slots:
     void loadsOnFirstNavigationAndFetches()
     {
         QFETCH(bool, invisible);
-        httplib::Server server;
+        TestServer server;
         std::atomic<int> hits{0};
-        server.Get("/song", [&](const httplib::Request &, httplib::Response &res) {
+        server.server().Get("/song", [&](const httplib::Request &, httplib::Response &res) {
             ++hits;
             res.set_content("<html><body><script>alert('x')</script>song</body></html>", "text/html");
         });
-        const int port = server.bind_to_any_port("127.0.0.1");
-        std::thread serving([&] { server.listen_after_bind(); });
+        QVERIFY(server.start());
+        const int port = server.port();
 
         QWidget window;
         window.resize(200, 200);
@@ -53,8 +53,6 @@ private slots:
         QVERIFY(viewer->hasEngine());
         QTRY_VERIFY_WITH_TIMEOUT(hits.load() >= 1, 60000);
         delete viewer;
-        server.stop();
-        serving.join();
     }
 };
 

@@ -20,7 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <httplib.h>
+#include "testserver.h"
 
 #include <atomic>
 #include <chrono>
@@ -120,7 +120,8 @@ struct CatalogueEnv
     std::unique_ptr<launcher::App> app;
 };
 
-// An HTTP server on 127.0.0.1 serving from its own thread until destroyed.
+// The tests' HTTP server with a gate: an answer can hold in the middle until the test
+// opens it.
 class LocalServer
 {
 public:
@@ -128,24 +129,14 @@ public:
     ~LocalServer()
     {
         openGate();
-        if (m_thread.joinable()) {
-            m_server.stop();
-            m_thread.join();
-        }
+        m_server.stop();
     }
 
-    httplib::Server &server() { return m_server; }
+    httplib::Server &server() { return m_server.server(); }
 
-    void start()
-    {
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        // A stop before the server listens is lost, and the join would then wait forever.
-        while (m_port > 0 && !m_server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    void start() { m_server.start(); }
 
-    QByteArray url(const char *path) const { return "http://127.0.0.1:" + QByteArray::number(m_port) + path; }
+    QByteArray url(const char *path) const { return QByteArray::fromStdString(m_server.url(path)); }
 
     // A gated answer sends its first part, then waits here until the test opens the
     // gate (or a minute has passed, so a failing test cannot hang the server).
@@ -166,9 +157,7 @@ public:
     std::atomic<int> gets{0};
 
 private:
-    httplib::Server m_server;
-    std::thread m_thread;
-    int m_port = -1;
+    TestServer m_server;
     std::mutex m_mutex;
     std::condition_variable m_gateCv;
     bool m_gateOpen = false;

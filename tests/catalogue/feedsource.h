@@ -4,7 +4,8 @@
 // an HTTPS server on 127.0.0.1 (the test CA of fixtures/tls) serving the feed, its
 // signature and files, answering 304 to a request that names the feed's ETag.
 
-#include <httplib.h>
+#include "testserver.h"
+
 #include <sodium.h>
 
 #include <QByteArray>
@@ -16,7 +17,6 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 
 struct FeedKey
 {
@@ -67,10 +67,10 @@ inline QByteArray feedJson(qint64 sequence, const QByteArray &records, const QBy
 class FeedServer
 {
 public:
-    FeedServer()
-        : m_server(LAUNCHER_TEST_FIXTURES "/tls/server.pem", LAUNCHER_TEST_FIXTURES "/tls/server.key")
+    FeedServer() : m_server(TestServer::Scheme::Https)
     {
-        m_server.Get("/feed.json", [this](const httplib::Request &req, httplib::Response &res) {
+        httplib::Server &server = m_server.server();
+        server.Get("/feed.json", [this](const httplib::Request &req, httplib::Response &res) {
             std::lock_guard lock(m_mutex);
             m_conditions.push_back(req.get_header_value("If-None-Match"));
             const std::string etag = "\"" + std::to_string(m_edition) + "\"";
@@ -81,29 +81,17 @@ public:
             }
             res.set_content(m_feed.toStdString(), "application/json");
         });
-        m_server.Get("/feed.json.sig", [this](const httplib::Request &, httplib::Response &res) {
+        server.Get("/feed.json.sig", [this](const httplib::Request &, httplib::Response &res) {
             std::lock_guard lock(m_mutex);
             if (m_signature.isNull())
                 res.status = 404;
             else
                 res.set_content(m_signature.toStdString(), "text/plain");
         });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (m_port > 0 && !m_server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m_server.start();
     }
 
-    ~FeedServer()
-    {
-        m_server.stop();
-        m_thread.join();
-    }
-
-    QString url(const char *path) const
-    {
-        return QStringLiteral("https://127.0.0.1:") + QString::number(m_port) + QLatin1String(path);
-    }
+    QString url(const char *path) const { return QString::fromStdString(m_server.url(path)); }
 
     // What the server offers from now on (a new edition, so a new ETag); a null
     // signature answers 404.
@@ -123,9 +111,7 @@ public:
     }
 
 private:
-    httplib::SSLServer m_server;
-    std::thread m_thread;
-    int m_port = -1;
+    TestServer m_server;
     std::mutex m_mutex;
     QByteArray m_feed;
     QByteArray m_signature;

@@ -1,8 +1,8 @@
 #pragma once
 
-// A real HTTP server on 127.0.0.1 for the download tests, with counters the tests can assert on.
+// What the download tests share: the HTTP server on 127.0.0.1, pattern bytes, an event log.
 
-#include <httplib.h>
+#include "testserver.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -25,46 +25,8 @@ inline std::string patternBytes(size_t size, uint32_t seed = 7)
     return bytes;
 }
 
-class HttpFixture
-{
-public:
-    explicit HttpFixture(httplib::Server *server = nullptr)
-        : m_owned(server ? nullptr : new httplib::Server), m_server(server ? server : m_owned.get())
-    {}
-    ~HttpFixture() { stop(); }
-
-    httplib::Server &server() { return *m_server; }
-
-    bool start()
-    {
-        m_port = m_server->bind_to_any_port("127.0.0.1");
-        if (m_port <= 0)
-            return false;
-        m_thread = std::thread([this] { m_server->listen_after_bind(); });
-        // The socket already listens; stop() needs the accept loop to be running.
-        while (!m_server->is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return true;
-    }
-    void stop()
-    {
-        if (m_thread.joinable()) {
-            m_server->stop();
-            m_thread.join();
-        }
-    }
-    int port() const { return m_port; }
-    std::string url(const std::string &path) const
-    {
-        return "http://127.0.0.1:" + std::to_string(m_port) + path;
-    }
-
-private:
-    std::unique_ptr<httplib::Server> m_owned;
-    httplib::Server *m_server;
-    int m_port = 0;
-    std::thread m_thread;
-};
+// The download tests' HTTP server: the tests' one server, under the name these tests know.
+using HttpFixture = ::TestServer;
 
 // Records the events of one task; safe to fill from the component's threads.
 class EventLog

@@ -48,7 +48,7 @@
 #include <optional>
 #include <thread>
 
-#include <httplib.h>
+#include "testserver.h"
 
 using namespace launcher;
 
@@ -202,8 +202,7 @@ private:
     XScreen m_x;
     QString m_configFile;
     // A file server for the catalogue's downloads, on this machine.
-    httplib::Server m_server;
-    std::thread m_serverThread;
+    TestServer m_server;
     int m_serverPort = 0;
     QByteArray m_file;
     Config m_config;
@@ -401,14 +400,11 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         m_file.resize(3 * 1000 * 1000);
         QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(m_file.data()), m_file.size() / 4);
-        m_server.Get("/chrome-setup.exe", [this](const httplib::Request &, httplib::Response &res) {
+        m_server.server().Get("/chrome-setup.exe", [this](const httplib::Request &, httplib::Response &res) {
             res.set_content(m_file.constData(), size_t(m_file.size()), "application/octet-stream");
         });
-        m_serverPort = m_server.bind_to_any_port("127.0.0.1");
-        QVERIFY(m_serverPort > 0);
-        m_serverThread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running())
-            QTest::qWait(10);
+        QVERIFY(m_server.start());
+        m_serverPort = m_server.port();
         file.write("[general]\nslogan_url = \"\"\ndownload_folder = \"" +
                    m_dir.filePath(QStringLiteral("downloads")).toUtf8() +
                    "\"\n[catalogue]\n\"谷歌浏览器\" = \"http://127.0.0.1:" +
@@ -454,8 +450,6 @@ private slots:
                 m_program.kill();
         }
         m_server.stop();
-        if (m_serverThread.joinable())
-            m_serverThread.join();
         m_windowManager.terminate();
         m_windowManager.waitForFinished(3000);
         m_reference.reset();
@@ -954,39 +948,34 @@ private slots:
     void catalogueFeedOverHttps()
     {
         const QString tls = QStringLiteral(LAUNCHER_TEST_FIXTURES "/tls/");
-        httplib::SSLServer server(QFile::encodeName(tls + u"server.pem").constData(),
-                                  QFile::encodeName(tls + u"server.key").constData());
-        QVERIFY(server.is_valid());
-        const int port = server.bind_to_any_port("127.0.0.1");
-        QVERIFY(port > 0);
-        const QByteArray base = "https://127.0.0.1:" + QByteArray::number(port);
-
-        QByteArray file(2 * 1000 * 1000, Qt::Uninitialized);
-        QRandomGenerator(11).fillRange(reinterpret_cast<quint32 *>(file.data()), file.size() / 4);
-        const QByteArray sha256 = QCryptographicHash::hash(file, QCryptographicHash::Sha256);
-        const FeedKey key;
-        const QByteArray feed =
-            feedJson(1, "\"3_9_x防撤\": " + feedRecord(QStringLiteral("download"),
-                                                       QString::fromLatin1(base + "/files/feed-setup.exe"),
-                                                       sha256.toHex(), file.size()));
-        const QByteArray signature = key.sign(feed);
+        TestServer server(TestServer::Scheme::Https);
+        QVERIFY(server.valid());
+        // What the server answers is made once its address is known, before the program asks.
+        QByteArray feed, signature, file;
         std::atomic<int> feedGets{0}, fileGets{0};
-        server.Get("/feed.json", [&](const httplib::Request &, httplib::Response &res) {
+        const auto stopServer = qScopeGuard([&] { server.stop(); }); // before what it serves goes
+        server.server().Get("/feed.json", [&](const httplib::Request &, httplib::Response &res) {
             ++feedGets;
             res.set_content(feed.constData(), size_t(feed.size()), "application/json");
         });
-        server.Get("/feed.json.sig", [&](const httplib::Request &, httplib::Response &res) {
+        server.server().Get("/feed.json.sig", [&](const httplib::Request &, httplib::Response &res) {
             res.set_content(signature.constData(), size_t(signature.size()), "text/plain");
         });
-        server.Get("/files/feed-setup.exe", [&](const httplib::Request &, httplib::Response &res) {
+        server.server().Get("/files/feed-setup.exe", [&](const httplib::Request &, httplib::Response &res) {
             ++fileGets;
             res.set_content(file.constData(), size_t(file.size()), "application/octet-stream");
         });
-        std::thread serverThread([&] { server.listen_after_bind(); });
-        const auto stopServer = qScopeGuard([&] {
-            server.stop();
-            serverThread.join();
-        });
+        QVERIFY(server.start());
+        const QByteArray base = QByteArray::fromStdString(server.url({}));
+
+        file = QByteArray(2 * 1000 * 1000, Qt::Uninitialized);
+        QRandomGenerator(11).fillRange(reinterpret_cast<quint32 *>(file.data()), file.size() / 4);
+        const QByteArray sha256 = QCryptographicHash::hash(file, QCryptographicHash::Sha256);
+        const FeedKey key;
+        feed = feedJson(1, "\"3_9_x防撤\": " + feedRecord(QStringLiteral("download"),
+                                                          QString::fromLatin1(base + "/files/feed-setup.exe"),
+                                                          sha256.toHex(), file.size()));
+        signature = key.sign(feed);
 
         // A user of its own: no feed taken before, no downloads list of earlier cases.
         const QString home = m_dir.filePath(QStringLiteral("feed-user"));

@@ -27,7 +27,7 @@
 #include <optional>
 #include <thread>
 
-#include <httplib.h>
+#include "testserver.h"
 
 using namespace launcher;
 
@@ -70,8 +70,7 @@ private:
     std::unique_ptr<App> m_reference;
     QByteArray m_file;
 
-    httplib::Server m_server;
-    std::thread m_serverThread;
+    TestServer m_server;
     int m_serverPort = 0;
     std::mutex m_mutex;
     std::condition_variable m_gateCv;
@@ -162,32 +161,30 @@ private slots:
 
         m_file.resize(FileSize);
         QRandomGenerator(11).fillRange(reinterpret_cast<quint32 *>(m_file.data()), m_file.size() / 4);
-        m_server.Get("/chrome-setup.exe", [this](const httplib::Request &req, httplib::Response &res) {
-            if (req.method == "GET") {
-                std::lock_guard lock(m_mutex);
-                m_ranges << QString::fromStdString(req.get_header_value("Range"));
-            }
-            res.set_header("ETag", "\"setup-1\"");
-            res.set_content_provider(
-                size_t(m_file.size()), "application/octet-stream",
-                [this](size_t offset, size_t length, httplib::DataSink &sink) {
-                    if (offset >= Gate) {
-                        std::unique_lock lock(m_mutex);
-                        m_gateCv.wait_for(lock, std::chrono::seconds(120), [this] { return m_gateOpen; });
-                    } else {
-                        // About 1.6 MB/s: the file takes a while to come.
-                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                    }
-                    const size_t end = offset < Gate ? qMin(offset + length, Gate) : offset + length;
-                    const size_t chunk = qMin<size_t>(end - offset, 32 * 1024);
-                    return sink.write(m_file.constData() + offset, chunk);
-                });
-        });
-        m_serverPort = m_server.bind_to_any_port("127.0.0.1");
-        QVERIFY(m_serverPort > 0);
-        m_serverThread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running())
-            QTest::qWait(10);
+        m_server.server().Get(
+            "/chrome-setup.exe", [this](const httplib::Request &req, httplib::Response &res) {
+                if (req.method == "GET") {
+                    std::lock_guard lock(m_mutex);
+                    m_ranges << QString::fromStdString(req.get_header_value("Range"));
+                }
+                res.set_header("ETag", "\"setup-1\"");
+                res.set_content_provider(
+                    size_t(m_file.size()), "application/octet-stream",
+                    [this](size_t offset, size_t length, httplib::DataSink &sink) {
+                        if (offset >= Gate) {
+                            std::unique_lock lock(m_mutex);
+                            m_gateCv.wait_for(lock, std::chrono::seconds(120), [this] { return m_gateOpen; });
+                        } else {
+                            // About 1.6 MB/s: the file takes a while to come.
+                            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                        }
+                        const size_t end = offset < Gate ? qMin(offset + length, Gate) : offset + length;
+                        const size_t chunk = qMin<size_t>(end - offset, 32 * 1024);
+                        return sink.write(m_file.constData() + offset, chunk);
+                    });
+            });
+        QVERIFY(m_server.start());
+        m_serverPort = m_server.port();
 
         // Any entry can be made a download by the user's file.
         m_configFile = m_dir.filePath(QStringLiteral("launcher.toml"));
@@ -219,8 +216,6 @@ private slots:
                 m_program.kill();
         }
         m_server.stop();
-        if (m_serverThread.joinable())
-            m_serverThread.join();
         m_windowManager.terminate();
         m_windowManager.waitForFinished(3000);
         m_reference.reset();

@@ -9,7 +9,7 @@
 #include "platform/widgets.h"
 #include "recordingservices.h"
 
-#include <httplib.h>
+#include "testserver.h"
 
 #include <QApplication>
 #include <QFile>
@@ -32,25 +32,18 @@ class SongServer
 public:
     SongServer()
     {
-        m_server.Get(R"(/song/(\d+))", [this](const httplib::Request &, httplib::Response &res) {
+        m_server.server().Get(R"(/song/(\d+))", [this](const httplib::Request &, httplib::Response &res) {
             ++requests;
             res.set_content("<html><body>song</body></html>", "text/html");
         });
-        port = m_server.bind_to_any_port("127.0.0.1");
-        // The socket already listens; connections wait in its queue until accepted.
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    }
-    ~SongServer()
-    {
-        m_server.stop();
-        m_thread.join();
+        m_server.start();
+        port = m_server.port();
     }
     int port = 0;
     std::atomic<int> requests{0};
 
 private:
-    httplib::Server m_server;
-    std::thread m_thread;
+    TestServer m_server;
 };
 
 } // namespace

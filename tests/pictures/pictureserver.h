@@ -4,7 +4,7 @@
 // answers every path with the bodies set for it (in turn) and logs each request
 // as it arrived.
 
-#include <httplib.h>
+#include "testserver.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -14,7 +14,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 struct LoggedRequest
 {
@@ -29,40 +28,32 @@ class PictureServer
 {
 public:
     // certDir holds server.pem and server.key, signed by ca.pem beside them.
+    // certDir holds server.pem and server.key, signed by ca.pem beside them.
     explicit PictureServer(const QString &certDir)
-        : m_server(QString(certDir + QStringLiteral("/server.pem")).toStdString().c_str(),
-                   QString(certDir + QStringLiteral("/server.key")).toStdString().c_str())
+        : m_server(QString(certDir + QStringLiteral("/server.pem")).toStdString(),
+                   QString(certDir + QStringLiteral("/server.key")).toStdString())
     {
-        m_server.set_keep_alive_max_count(100000);
-        m_server.set_keep_alive_timeout(60);
+        httplib::Server &server = m_server.server();
+        server.set_keep_alive_max_count(100000);
+        server.set_keep_alive_timeout(60);
         // As web servers do: without it the body waits for the client's delayed
         // acknowledgement of the headers (40 ms on Linux) on every answer.
-        m_server.set_tcp_nodelay(true);
-        m_server.Get(".*", [this](const httplib::Request &req, httplib::Response &res) { answer(req, res); });
-        if (!m_server.is_valid())
-            return;
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        if (m_port <= 0)
-            return;
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        // The socket already listens; wait only so that stop() finds the loop running.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!m_server.is_running() && std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
+        server.set_tcp_nodelay(true);
+        server.Get(".*", [this](const httplib::Request &req, httplib::Response &res) { answer(req, res); });
+        if (m_server.valid())
+            m_server.start();
     }
 
     ~PictureServer()
     {
         release();
         m_server.stop();
-        if (m_thread.joinable())
-            m_thread.join();
     }
 
-    bool isListening() const { return m_port > 0 && m_server.is_running(); }
-    int port() const { return m_port; }
-    QString hostA() const { return QStringLiteral("127.0.0.1:") + QString::number(m_port); }
-    QString hostB() const { return QStringLiteral("localhost:") + QString::number(m_port); }
+    bool isListening() { return m_server.port() > 0 && m_server.server().is_running(); }
+    int port() const { return m_server.port(); }
+    QString hostA() const { return QStringLiteral("127.0.0.1:") + QString::number(port()); }
+    QString hostB() const { return QStringLiteral("localhost:") + QString::number(port()); }
 
     // Answers for a (decoded) path, served in turn and then from the start again.
     void setAnswers(const QByteArray &path, const QList<QByteArray> &bodies)
@@ -142,9 +133,7 @@ private:
         res.set_content(body.constData(), std::size_t(body.size()), "application/octet-stream");
     }
 
-    httplib::SSLServer m_server;
-    std::thread m_thread;
-    int m_port = -1;
+    TestServer m_server;
     mutable std::mutex m_mutex;
     QHash<QByteArray, QList<QByteArray>> m_answers;
     QHash<QByteArray, qsizetype> m_served;

@@ -5,7 +5,8 @@
 // the test run. The file can be held back after its first bytes until the test
 // lets it go, so a test sees a download in progress.
 
-#include <httplib.h>
+#include "testserver.h"
+
 #include <sodium.h>
 
 #include <QByteArray>
@@ -78,43 +79,38 @@ inline QByteArray sha256Of(const QByteArray &bytes)
 class UpdateSource
 {
 public:
-    UpdateSource()
-        : m_server(LAUNCHER_TEST_FIXTURES "/tls/server.pem", LAUNCHER_TEST_FIXTURES "/tls/server.key")
+    UpdateSource() : m_server(TestServer::Scheme::Https)
     {
-        m_server.Get("/manifest.json", [this](const httplib::Request &, httplib::Response &res) {
+        httplib::Server &server = m_server.server();
+        server.Get("/manifest.json", [this](const httplib::Request &, httplib::Response &res) {
             std::lock_guard lock(m_mutex);
             ++m_manifestGets;
             res.set_content(m_manifest.toStdString(), "application/json");
         });
-        m_server.Get("/manifest.json.sig", [this](const httplib::Request &, httplib::Response &res) {
+        server.Get("/manifest.json.sig", [this](const httplib::Request &, httplib::Response &res) {
             std::lock_guard lock(m_mutex);
             if (m_signature.isNull())
                 res.status = 404;
             else
                 res.set_content(m_signature.toStdString(), "text/plain");
         });
-        m_server.Get("/app.bin", [this](const httplib::Request &req, httplib::Response &res) {
+        server.Get("/app.bin", [this](const httplib::Request &req, httplib::Response &res) {
             // The whole file, without ranges: this server version mishandles a range that
             // reaches past the end of a streamed answer (it promises the range's length).
             const_cast<httplib::Request &>(req).ranges.clear();
             res.status = 200;
             serveFile(res);
         });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        m_server.start();
     }
 
     ~UpdateSource()
     {
         release();
         m_server.stop();
-        m_thread.join();
     }
 
-    QString url(const char *path) const
-    {
-        return QStringLiteral("https://127.0.0.1:") + QString::number(m_port) + QLatin1String(path);
-    }
+    QString url(const char *path) const { return QString::fromStdString(m_server.url(path)); }
 
     // What the source serves from now on; a null signature answers 404.
     void set(const QByteArray &manifest, const QByteArray &signature, const QByteArray &file)
@@ -210,9 +206,7 @@ private:
         }
     }
 
-    httplib::SSLServer m_server;
-    std::thread m_thread;
-    int m_port = -1;
+    TestServer m_server;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     QByteArray m_manifest;
