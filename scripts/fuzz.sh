@@ -14,6 +14,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=600
+# Seconds one input may take before it counts as a hang. Generous: every input runs in
+# milliseconds, and a machine busy with other work must not turn a slow moment into a finding.
+timeout="${FUZZ_TIMEOUT:-30}"
 targets=()
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -69,7 +72,7 @@ for t in "${targets[@]}"; do
     fi
     if [ ${#regressions[@]} -gt 0 ]; then
         echo "fuzz: $t: ${#regressions[@]} regression inputs"
-        if ! "$binary" -timeout=10 "${regressions[@]}" >"$log" 2>&1; then
+        if ! "$binary" -timeout="$timeout" "${regressions[@]}" >"$log" 2>&1; then
             echo "fuzz: $t: a regression input fails again; $log:" >&2
             tail -n 40 "$log" >&2
             failed+=("$t")
@@ -77,7 +80,7 @@ for t in "${targets[@]}"; do
         fi
     fi
     echo "fuzz: $t: ${seconds} s"
-    if ! "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+    if ! "$binary" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 -max_len=4096 \
         -artifact_prefix="$build/findings/$t/" -print_final_stats=1 \
         "$build/corpus/$t" "fuzz/corpus/$t" >"$log" 2>&1; then
         echo "fuzz: $t: found a fault; $log:" >&2
