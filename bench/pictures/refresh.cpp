@@ -82,8 +82,8 @@ int main(int argc, char **argv)
     // The viewer's own opening fetch is the connection's first; refreshes follow.
     Form *form = createViewerWindow(app, 0, nullptr);
     form->load(false);
-    auto *box = form->control<PicBox>(u"图片框1"_s);
-    auto *refresh = form->control<ButtonEx>(u"按钮EX1"_s);
+    auto *box = form->get(viewerIds::picture);
+    auto *refresh = form->get(viewerIds::refresh);
     std::vector<double> warm;
     QElapsedTimer clock;
     for (int i = 0; i < refreshes; ++i) {

@@ -18,10 +18,6 @@ namespace {
 // The page asks for IE 11 edge mode.
 constexpr int videoPageSelector = 5;
 
-const QString frameName = u"高质量小姐姐视频"_s;
-const QString pageName = u"超文本浏览框1"_s;
-const QString hintName = u"服务提示"_s;
-
 } // namespace
 
 quint32 browserEmulationValue(int selector)
@@ -61,23 +57,29 @@ void writeBrowserFeatures(Services &services, int selector)
                                 gpuRenderingKey() + u'\\' + services.programFileName(), 1);
 }
 
+VideoPageControls::VideoPageControls(const Form &form)
+    : frame(form.get(videoPageIds::frame)), page(form.get(videoPageIds::page)),
+      hint(form.get(videoPageIds::hint)), close(form.get(videoPageIds::close))
+{}
+
 FormDesign videoPageFormDesign()
 {
+    using namespace videoPageIds;
     FormDesign design;
-    design.name = frameName;
+    design.name = frame.str();
     design.size = QSize(400, 800);
     design.title = u"图片"_s;
     // The close button shares the row under the page with the other two, all
     // inside the 400-pixel window: 150 + 150 + 100.
     design.controls = {
-        {frameName, Kind::WindowEx, {}, QRect(0, 0, 0, 0), u"图片"_s, Hidden, {}},
-        {pageName, Kind::HtmlViewer, {}, QRect(0, 32, 400, 744), {}, 0, {}},
+        ControlDesign::of(frame, {}, QRect(0, 0, 0, 0), u"图片"_s, Hidden),
+        ControlDesign::of(page, {}, QRect(0, 32, 400, 744)),
         // Said in place of the page when there is no page to show, as the picture
         // tools say it in their picture box.
-        {hintName, Kind::Label, pageName, QRect(0, 0, 400, 744), missingVideoServiceHint(), Hidden, {}},
-        {u"按钮EX1"_s, Kind::ButtonEx, {}, QRect(0, 775, 150, 27), u"刷新图片"_s, 0, {}},
-        {u"按钮EX2"_s, Kind::ButtonEx, {}, QRect(150, 775, 150, 27), u"下载视频"_s, 0, {}},
-        {u"按钮EX3"_s, Kind::ButtonEx, {}, QRect(300, 775, 100, 27), u"关闭"_s, 0, {}},
+        ControlDesign::of(hint, page.str(), QRect(0, 0, 400, 744), missingVideoServiceHint(), Hidden),
+        ControlDesign::of(refresh, {}, QRect(0, 775, 150, 27), u"刷新图片"_s),
+        ControlDesign::of(download, {}, QRect(150, 775, 150, 27), u"下载视频"_s),
+        ControlDesign::of(close, {}, QRect(300, 775, 100, 27), u"关闭"_s),
     };
     fitWindowToControls(design);
     return design;
@@ -86,8 +88,9 @@ FormDesign videoPageFormDesign()
 Form *createVideoPageWindow(App &app, QWidget *owner)
 {
     auto *form = new Form(videoPageFormDesign(), owner);
-    auto *page = form->control<HtmlViewer>(pageName);
-    auto *hint = form->control<Label>(hintName);
+    const VideoPageControls c(*form);
+    auto *page = c.page;
+    auto *hint = c.hint;
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
     hint->setForegroundRole(QPalette::PlaceholderText);
@@ -104,8 +107,8 @@ Form *createVideoPageWindow(App &app, QWidget *owner)
             page->setUrl(address);
     });
     // "刷新图片" and "下载视频" have no action.
-    QObject::connect(form->control<ButtonEx>(u"按钮EX3"_s), &QAbstractButton::clicked, form,
-                     [form] { closeToolWindow(form, frameName, CloseStep::FrameSwitch); });
+    QObject::connect(c.close, &QAbstractButton::clicked, form,
+                     [form, frame = c.frame] { closeToolWindow(form, frame, CloseStep::FrameSwitch); });
     return form;
 }
 

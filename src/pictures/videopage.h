@@ -23,6 +23,25 @@ QString gpuRenderingKey();
 // GPU rendering 1 under the current user. Failed writes are ignored.
 void writeBrowserFeatures(Services &services, int selector);
 
+// The video page window's controls.
+namespace videoPageIds {
+inline constexpr ControlId<WindowEx> frame{u"高质量小姐姐视频"};
+inline constexpr ControlId<HtmlViewer> page{u"超文本浏览框1"};
+inline constexpr ControlId<Label> hint{u"服务提示"}; // on the page, in its place
+inline constexpr ControlId<ButtonEx> refresh{u"按钮EX1"};
+inline constexpr ControlId<ButtonEx> download{u"按钮EX2"};
+inline constexpr ControlId<ButtonEx> close{u"按钮EX3"};
+} // namespace videoPageIds
+
+struct VideoPageControls
+{
+    explicit VideoPageControls(const Form &form);
+    WindowEx *frame;
+    HtmlViewer *page;
+    Label *hint;
+    ButtonEx *close;
+};
+
 FormDesign videoPageFormDesign();
 
 // The video page window with its handlers, not yet loaded. Every opening writes the

@@ -65,31 +65,38 @@ QString viewerToolId(int index)
     return u"viewer:"_s + QString::number(index);
 }
 
+ViewerControls::ViewerControls(const Form &form, const ViewerDefinition &viewer)
+    : frame(form.get(viewerIds::frame(viewer))), picture(form.get(viewerIds::picture)),
+      refresh(form.get(viewerIds::refresh)), save(form.get(viewerIds::save)),
+      close(form.get(viewerIds::close))
+{}
+
 FormDesign viewerFormDesign(const ViewerDefinition &viewer)
 {
-    const QString frameName = QString::fromUtf16(viewer.frameName);
+    using namespace viewerIds;
+    const ControlId<WindowEx> frameId = frame(viewer);
     const QString title = viewer.frameTitled ? u"图片"_s : QString();
     FormDesign design;
-    design.name = frameName;
+    design.name = frameId.str();
     design.size = viewer.window;
     design.title = title;
     design.controls = {
-        {frameName, Kind::WindowEx, {}, QRect(0, 0, 0, 0), title, Hidden, {}},
-        {u"图片框1"_s, Kind::PicBox, {}, viewer.picture, {}, 0, {}},
-        {u"按钮EX1"_s, Kind::ButtonEx, {}, viewer.refresh, u"刷新图片"_s, 0, {}},
-        {u"按钮EX2"_s, Kind::ButtonEx, {}, viewer.save, u"下载图片"_s, 0, {}},
-        {u"按钮EX3"_s, Kind::ButtonEx, {}, viewer.close, u"关闭"_s, 0, {}},
+        ControlDesign::of(frameId, {}, QRect(0, 0, 0, 0), title, Hidden),
+        ControlDesign::of(picture, {}, viewer.picture),
+        ControlDesign::of(refresh, {}, viewer.refresh, u"刷新图片"_s),
+        ControlDesign::of(save, {}, viewer.save, u"下载图片"_s),
+        ControlDesign::of(close, {}, viewer.close, u"关闭"_s),
     };
     fitWindowToControls(design);
     return design;
 }
 
-void closeToolWindow(Form *window, const QString &frameName, CloseStep step)
+void closeToolWindow(Form *window, WindowEx *frame, CloseStep step)
 {
     if (!window || window->isDestroying())
         return;
     if (step == CloseStep::FrameSwitch) {
-        if (auto *frame = window->control<WindowEx>(frameName))
+        if (frame)
             frame->setFlag(false);
     } else {
         window->setVisible(false);
@@ -101,20 +108,20 @@ Form *createViewerWindow(App &app, int index, QWidget *owner)
 {
     const ViewerDefinition &viewer = viewers.at(std::size_t(index));
     auto *form = new Form(viewerFormDesign(viewer), owner);
-    auto *box = form->control<PicBox>(u"图片框1"_s);
+    const ViewerControls c(*form, viewer);
+    auto *box = c.picture;
     Services &services = app.services();
     const QString address = apiAddress(app.config(), viewer.host, QString::fromUtf16(viewer.path));
-    const QString frameName = QString::fromUtf16(viewer.frameName);
     const CloseStep closeStep = viewer.closeStep;
 
     // The same address every time: the service picks a new picture per request.
     const auto load = [&services, box, address] { loadPicture(services, box, address); };
     QObject::connect(form, &Form::created, box, load);
-    QObject::connect(form->control<ButtonEx>(u"按钮EX1"_s), &QAbstractButton::clicked, box, load);
-    QObject::connect(form->control<ButtonEx>(u"按钮EX2"_s), &QAbstractButton::clicked, box,
+    QObject::connect(c.refresh, &QAbstractButton::clicked, box, load);
+    QObject::connect(c.save, &QAbstractButton::clicked, box,
                      [&services, box] { saveToDesktop(services, *box); });
-    QObject::connect(form->control<ButtonEx>(u"按钮EX3"_s), &QAbstractButton::clicked, form,
-                     [form, frameName, closeStep] { closeToolWindow(form, frameName, closeStep); });
+    QObject::connect(c.close, &QAbstractButton::clicked, form,
+                     [form, frame = c.frame, closeStep] { closeToolWindow(form, frame, closeStep); });
     return form;
 }
 

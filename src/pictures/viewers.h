@@ -14,7 +14,6 @@ class QWidget;
 namespace launcher {
 
 class App;
-class Form;
 
 // What a tool window's close button does just before the window is destroyed.
 enum class CloseStep {
@@ -43,12 +42,35 @@ inline constexpr int ViewerCount = 16;
 const std::array<ViewerDefinition, ViewerCount> &viewerTable();
 QString viewerToolId(int index);
 
+// A viewer window's controls; the frame control carries the viewer's own name.
+namespace viewerIds {
+constexpr ControlId<WindowEx> frame(const ViewerDefinition &viewer)
+{
+    return {viewer.frameName};
+}
+inline constexpr ControlId<PicBox> picture{u"图片框1"};
+inline constexpr ControlId<ButtonEx> refresh{u"按钮EX1"};
+inline constexpr ControlId<ButtonEx> save{u"按钮EX2"};
+inline constexpr ControlId<ButtonEx> close{u"按钮EX3"};
+} // namespace viewerIds
+
+struct ViewerControls
+{
+    ViewerControls(const Form &form, const ViewerDefinition &viewer);
+    WindowEx *frame;
+    PicBox *picture;
+    ButtonEx *refresh;
+    ButtonEx *save;
+    ButtonEx *close;
+};
+
 FormDesign viewerFormDesign(const ViewerDefinition &viewer);
 
 // The viewer window with its handlers, not yet loaded; every opening makes a new one.
 Form *createViewerWindow(App &app, int index, QWidget *owner);
 
-// The close button of a tool window: its close step, then the window goes.
-void closeToolWindow(Form *window, const QString &frameName, CloseStep step);
+// The close button of a tool window: its close step (on the window's frame
+// control), then the window goes.
+void closeToolWindow(Form *window, WindowEx *frame, CloseStep step);
 
 } // namespace launcher

@@ -271,6 +271,7 @@ void TestPictures::viewer()
     m_server->setAnswers(path.toUtf8(), {served});
 
     QPointer<Form> form = track(createViewerWindow(env.app, index, nullptr));
+    const ViewerControls c(*form, viewerTable().at(std::size_t(index)));
     QCOMPARE(form->objectName(), frame);
     // Grown by a few pixels at most (four), never shrunk.
     QCOMPARE(form->size(), client);
@@ -279,27 +280,24 @@ void TestPictures::viewer()
     // Controls keep their designed places; one that starts before the window's left
     // or top edge starts at it.
     const QRect clientRect(QPoint(0, 0), client);
-    auto *frameControl = form->control<WindowEx>(frame);
-    QVERIFY(frameControl);
+    auto *frameControl = c.frame;
+    QCOMPARE(frameControl->objectName(), frame);
     QCOMPARE(frameControl->title(), title);
     QCOMPARE(form->windowTitle(), title);
     QVERIFY(frameControl->flag());
     QVERIFY(!(form->windowFlags() & Qt::FramelessWindowHint));
 
-    auto *box = form->control<PicBox>(u"图片框1"_s);
-    QVERIFY(box);
+    auto *box = c.picture;
     QCOMPARE(box->geometry(), picture.intersected(clientRect));
-    const QList<std::pair<QString, std::pair<QRect, QString>>> buttons = {
-        {u"按钮EX1"_s, {refresh, u"刷新图片"_s}},
-        {u"按钮EX2"_s, {save, u"下载图片"_s}},
-        {u"按钮EX3"_s, {close, u"关闭"_s}},
+    const QList<std::tuple<ButtonEx *, QRect, QString>> buttons = {
+        {c.refresh, refresh, u"刷新图片"_s},
+        {c.save, save, u"下载图片"_s},
+        {c.close, close, u"关闭"_s},
     };
-    for (const auto &[name, expected] : buttons) {
-        auto *button = form->control<ButtonEx>(name);
-        QVERIFY2(button, qPrintable(name));
+    for (const auto &[button, rect, caption] : buttons) {
         QCOMPARE(button->parentWidget(), form.data());
-        QCOMPARE(button->geometry(), expected.first.intersected(clientRect));
-        QCOMPARE(button->text(), expected.second);
+        QCOMPARE(button->geometry(), rect.intersected(clientRect));
+        QCOMPARE(button->text(), caption);
     }
     QVERIFY(m_server->requests().isEmpty());
 
@@ -319,7 +317,7 @@ void TestPictures::viewer()
         flagAtEnd = frameControl->flag();
         visibleAtEnd = form->isVisible();
     });
-    form->control<ButtonEx>(u"按钮EX3"_s)->click();
+    c.close->click();
     QVERIFY(form->isDestroying());
     QCOMPARE(flagAtEnd, hides);     // frame switch clears the flag
     QCOMPARE(visibleAtEnd, !hides); // hide window hides first
@@ -347,8 +345,8 @@ void TestPictures::toolsAreRegisteredAndOpenAfresh()
         auto *form = qobject_cast<Form *>(QApplication::activeModalWidget());
         if (!form || form->isDestroying())
             return;
-        shown << form->control<PicBox>(u"图片框1"_s)->picture();
-        form->control<ButtonEx>(u"按钮EX3"_s)->click();
+        shown << form->get(viewerIds::picture)->picture();
+        form->get(viewerIds::close)->click();
     });
     closer.start();
     QVERIFY(env.app.openTool(u"viewer:3"_s));
@@ -368,11 +366,11 @@ void TestPictures::refreshAsksAgainAndReplacesBytes()
     const QList<QByteArray> answers = {::picture("PNG", Qt::red), ::picture("JPG", Qt::green), gifBytes};
     m_server->setAnswers("/api/mao.php", answers);
     Form *form = track(createViewerWindow(env.app, 0, nullptr));
-    auto *box = form->control<PicBox>(u"图片框1"_s);
+    auto *box = form->get(viewerIds::picture);
     form->load(false);
     QCOMPARE(box->picture(), answers[0]);
 
-    auto *refresh = form->control<ButtonEx>(u"按钮EX1"_s);
+    auto *refresh = form->get(viewerIds::refresh);
     for (int i = 1; i <= 2; ++i) {
         box->setDisplayMode(0);
         refresh->click();
@@ -411,14 +409,14 @@ void TestPictures::answersAreKeptAndSavedByteForByte()
     env.services.setDesktopFolder(m_dir->path() + u'/');
     m_server->setAnswers("/api/meizi.php", {body});
     Form *form = track(createViewerWindow(env.app, 14, nullptr));
-    auto *box = form->control<PicBox>(u"图片框1"_s);
+    auto *box = form->get(viewerIds::picture);
     form->load(false);
     QCOMPARE(box->picture(), body);
     QCOMPARE(box->hasImage(), isPicture);
     QCOMPARE(box->displayMode(), 1);
     QVERIFY(box->hint().isEmpty());
 
-    form->control<ButtonEx>(u"按钮EX2"_s)->click();
+    form->get(viewerIds::save)->click();
     const QStringList files = QDir(m_dir->path()).entryList({u"*设计师图片.jpg"_s}, QDir::Files);
     QCOMPARE(files.size(), 1);
     QFile saved(m_dir->filePath(files[0]));
@@ -436,13 +434,13 @@ void TestPictures::unreachableServiceLeavesBoxEmpty()
     toml.replace(m_server->hostA().toUtf8(), QByteArray("127.0.0.1:" + QByteArray::number(closedPort)));
     Env env(toml);
     Form *form = track(createViewerWindow(env.app, 0, nullptr));
-    auto *box = form->control<PicBox>(u"图片框1"_s);
+    auto *box = form->get(viewerIds::picture);
     box->setPicture("stale");
     form->load(false);
     QVERIFY(box->picture().isEmpty());
     QCOMPARE(box->displayMode(), 1);
     QVERIFY(box->hint().isEmpty()); // configured, only unreachable: nothing is said
-    form->control<ButtonEx>(u"按钮EX1"_s)->click();
+    form->get(viewerIds::refresh)->click();
     QVERIFY(box->picture().isEmpty());
     QVERIFY(m_server->requests().isEmpty());
 }
@@ -470,7 +468,7 @@ void TestPictures::closedWhileWaitingForAnswer()
         m_server->release();
     });
     closer.start();
-    form->control<ButtonEx>(u"按钮EX1"_s)->click();
+    form->get(viewerIds::refresh)->click();
     closer.stop();
     m_server->release();
     QVERIFY(closed);
@@ -484,8 +482,8 @@ void TestPictures::saveNamesAndPlaces()
     const QByteArray png = ::picture("PNG", Qt::magenta);
     m_server->setAnswers("/api/sjtx.php", {png});
     Form *form = track(createViewerWindow(env.app, 10, nullptr));
-    auto *box = form->control<PicBox>(u"图片框1"_s);
-    auto *save = form->control<ButtonEx>(u"按钮EX2"_s);
+    auto *box = form->get(viewerIds::picture);
+    auto *save = form->get(viewerIds::save);
     form->load(false);
     const QRegularExpression name(u"^([1-9][0-9]{0,2}|1000)设计师图片\\.jpg$"_s);
 
@@ -540,7 +538,7 @@ void TestPictures::saveOverwritesAndTruncates()
     m_server->setAnswers("/api/sjmv.php", {gifBytes});
     Form *form = track(createViewerWindow(env.app, 12, nullptr));
     form->load(false);
-    form->control<ButtonEx>(u"按钮EX2"_s)->click();
+    form->get(viewerIds::save)->click();
     int replaced = 0;
     const QFileInfoList infos = QDir(m_dir->path()).entryInfoList({u"*.jpg"_s}, QDir::Files);
     QCOMPARE(infos.size(), 1000);
@@ -830,12 +828,12 @@ void TestPictures::videoPageWritesFeaturesUnderEachProgramName()
         for (int opening = 0; opening < 2; ++opening) {
             QPointer<Form> form = track(createVideoPageWindow(env.app, nullptr));
             form->load(false);
-            auto *page = form->control<HtmlViewer>(u"超文本浏览框1"_s);
+            auto *page = form->get(videoPageIds::page);
             QCOMPARE(page->url(), u"https://"_s + m_server->hostB() + u"/API/xjj/xjj.php"_s);
             const RegistryStore store(registryFile);
             QCOMPARE(store.value(emulationKey, program).value_or(QVariant()), QVariant(quint32(11001)));
             QCOMPARE(store.value(gpuKey, program).value_or(QVariant()), QVariant(quint32(1)));
-            form->control<ButtonEx>(u"按钮EX3"_s)->click();
+            form->get(videoPageIds::close)->click();
             flushDeletes();
             QVERIFY(form.isNull());
         }
@@ -857,9 +855,9 @@ void TestPictures::videoPageButtons()
     QPointer<Form> form = track(createVideoPageWindow(env.app, nullptr));
     // 400×800 as designed, grown to hold the button row under the page.
     QCOMPARE(form->size(), QSize(400, 802));
-    auto *frame = form->control<WindowEx>(u"高质量小姐姐视频"_s);
+    auto *frame = form->get(videoPageIds::frame);
     QCOMPARE(frame->title(), u"图片"_s);
-    auto *page = form->control<HtmlViewer>(u"超文本浏览框1"_s);
+    auto *page = form->get(videoPageIds::page);
     QCOMPARE(page->geometry(), QRect(0, 32, 400, 744));
     form->load(false);
     const QString url = page->url();
@@ -868,9 +866,9 @@ void TestPictures::videoPageButtons()
     for (QLabel *label : page->findChildren<QLabel *>())
         QVERIFY(!label->isVisible() || label->text() != missingVideoServiceHint());
 
-    auto *refresh = form->control<ButtonEx>(u"按钮EX1"_s);
-    auto *download = form->control<ButtonEx>(u"按钮EX2"_s);
-    auto *close = form->control<ButtonEx>(u"按钮EX3"_s);
+    auto *refresh = form->get(videoPageIds::refresh);
+    auto *download = form->get(videoPageIds::download);
+    auto *close = form->get(videoPageIds::close);
     QCOMPARE(refresh->text(), u"刷新图片"_s);
     QCOMPARE(download->text(), u"下载视频"_s);
     QCOMPARE(close->text(), u"关闭"_s);
