@@ -38,6 +38,9 @@
 using namespace launcher;
 using namespace Qt::StringLiterals;
 
+// A style button's id as a column of a test's data table.
+Q_DECLARE_METATYPE(launcher::ControlId<launcher::ButtonEx>)
+
 namespace {
 
 const QString certDir = QStringLiteral(LAUNCHER_TEST_FIXTURES "/tls");
@@ -559,47 +562,42 @@ void TestPictures::cardLayout()
     Env env(baseToml() + "[cards]\ndefault_qq = \"20002\"\ndefault_name = \"小明\"\n");
     Form *form = track(createCardWindow(env.app, nullptr));
     QCOMPARE(form->size(), QSize(600, 656));
-    auto *frame = form->control<WindowEx>(u"举表情包"_s);
-    QVERIFY(frame);
-    QCOMPARE(frame->title(), u"图片"_s);
-    auto *box = form->control<PicBox>(u"图片框1"_s);
+    QCOMPARE(form->get(cardIds::frame)->title(), u"图片"_s);
+    auto *box = form->get(cardIds::picture);
     QCOMPARE(box->geometry(), QRect(0, 29, 600, 600));
-    auto *label = form->control<TransLabel>(u"透明标签1"_s);
-    QVERIFY(label);
+    auto *label = form->get(cardIds::hint);
     QCOMPARE(label->parentWidget(), box);
     QCOMPARE(inWindow(label, form), QRect(500, 516, 88, 32));
     QCOMPARE(label->text(), u"  下面请输入\r\n ↓点击载入↓"_s);
 
     struct Edit
     {
-        QString name;
+        ControlId<EditBox> id;
         QRect rect;
         bool onPicture;
         QString text;
     };
     const QList<Edit> edits = {
-        {u"编辑框1"_s, {496, 550, 104, 24}, false, u"20002"_s},
-        {u"编辑框2"_s, {496, 574, 104, 24}, true, u"小明"_s},
-        {u"编辑框3"_s, {496, 597, 104, 24}, true, u"愿此时平谈，"_s},
-        {u"编辑框4"_s, {496, 620, 104, 24}, false, u"若彼时灿烂！"_s},
+        {cardIds::qq, {496, 550, 104, 24}, false, u"20002"_s},
+        {cardIds::name, {496, 574, 104, 24}, true, u"小明"_s},
+        {cardIds::firstLine, {496, 597, 104, 24}, true, u"愿此时平谈，"_s},
+        {cardIds::secondLine, {496, 620, 104, 24}, false, u"若彼时灿烂！"_s},
     };
     for (const Edit &e : edits) {
-        auto *edit = form->control<EditBox>(e.name);
-        QVERIFY2(edit, qPrintable(e.name));
+        auto *edit = form->get(e.id);
         QCOMPARE(edit->parentWidget(), e.onPicture ? static_cast<QWidget *>(box) : form);
         QCOMPARE(inWindow(edit, form), e.rect);
         QCOMPARE(edit->text(), e.text);
     }
-    const QList<std::tuple<QString, int, QString>> buttons = {
-        {u"按钮EX2"_s, 0, u"下载图片"_s},  {u"按钮EX1"_s, 50, u"载入①号"_s},
-        {u"按钮EX3"_s, 100, u"载入②号"_s}, {u"按钮EX4"_s, 150, u"载入③号"_s},
-        {u"按钮EX5"_s, 199, u"载入④号"_s}, {u"按钮EX6"_s, 248, u"载入⑤号"_s},
-        {u"按钮EX7"_s, 297, u"载入⑥号"_s}, {u"按钮EX8"_s, 346, u"载入⑦号"_s},
-        {u"按钮EX9"_s, 395, u"载入⑧号"_s}, {u"按钮EX10"_s, 444, u"载入⑨号"_s},
+    const QList<std::tuple<ControlId<ButtonEx>, int, QString>> buttons = {
+        {cardIds::save, 0, u"下载图片"_s},        {cardIds::loadStyle1, 50, u"载入①号"_s},
+        {cardIds::loadStyle2, 100, u"载入②号"_s}, {cardIds::loadStyle3, 150, u"载入③号"_s},
+        {cardIds::loadStyle4, 199, u"载入④号"_s}, {cardIds::loadStyle5, 248, u"载入⑤号"_s},
+        {cardIds::loadStyle6, 297, u"载入⑥号"_s}, {cardIds::loadStyle7, 346, u"载入⑦号"_s},
+        {cardIds::loadStyle8, 395, u"载入⑧号"_s}, {cardIds::loadStyle9, 444, u"载入⑨号"_s},
     };
-    for (const auto &[name, x, caption] : buttons) {
-        auto *button = form->control<ButtonEx>(name);
-        QVERIFY2(button, qPrintable(name));
+    for (const auto &[id, x, caption] : buttons) {
+        auto *button = form->get(id);
         QCOMPARE(button->geometry(), QRect(x, 629, 50, 27));
         QCOMPARE(button->text(), caption);
     }
@@ -618,12 +616,12 @@ void TestPictures::cardOpeningUsesConfiguredDefaults()
     QCOMPARE(log[0].host, m_server->hostA().toUtf8());
     QCOMPARE(log[0].target, "/api/qqcard.php?uin=20002&qid=odcjyhde&name=" + enc(u"小明"_s) +
                                 "&wa=" + enc(u"愿此时平谈，"_s) + "&was=" + enc(u"若彼时灿烂！"_s));
-    auto *box = form->control<PicBox>(u"图片框1"_s);
+    auto *box = form->get(cardIds::picture);
     QCOMPARE(box->picture(), card);
     QCOMPARE(box->displayMode(), 1);
 
     // Saving right after opening saves that card.
-    form->control<ButtonEx>(u"按钮EX2"_s)->click();
+    form->get(cardIds::save)->click();
     const QStringList files = QDir(m_dir->path()).entryList({u"*设计师图片.jpg"_s}, QDir::Files);
     QCOMPARE(files.size(), 1);
     QFile saved(m_dir->filePath(files[0]));
@@ -633,24 +631,24 @@ void TestPictures::cardOpeningUsesConfiguredDefaults()
 
 void TestPictures::cardStyles_data()
 {
-    QTest::addColumn<QString>("button");
+    QTest::addColumn<ControlId<ButtonEx>>("button");
     QTest::addColumn<QByteArray>("target");
     // The boxes hold "E1" ... "E4".
-    QTest::newRow("①") << u"按钮EX1"_s
+    QTest::newRow("①") << cardIds::loadStyle1
                        << QByteArray("/api/qqcard.php?uin=E1&qid=odcjyhde&name=E2&wa=E3&was=E4");
-    QTest::newRow("②") << u"按钮EX3"_s << QByteArray("/api/qqcard_1.php?uin=E1&qid=odcjyhde&name=E2");
-    QTest::newRow("③") << u"按钮EX4"_s << QByteArray("/api/qqcard_2.php?qq=E1&nick=E2&name=E3&msg=E4");
-    QTest::newRow("④") << u"按钮EX5"_s << QByteArray("/api/qqcard_3.php?qq=E1&qid=E2&name=E3&msg=E4");
-    QTest::newRow("⑤") << u"按钮EX6"_s << QByteArray("/api/qqcard_4.php?qq=E1&qid=odcjyhde&name=E2");
-    QTest::newRow("⑥") << u"按钮EX7"_s << QByteArray("/api/qqcard_5.php?qq=E1&qid=odcjyhde&name=E2");
-    QTest::newRow("⑦") << u"按钮EX8"_s << QByteArray("/api/qqcard_6.php?qq=E1&msg=E2&name=E3");
-    QTest::newRow("⑧") << u"按钮EX9"_s << QByteArray("/api/qqcard_7.php?qq=E1&msg=E2&name=E3&qid=E4");
-    QTest::newRow("⑨") << u"按钮EX10"_s << QByteArray("/api/qqcard_8.php?qq=E1&qid=E2&name=E3");
+    QTest::newRow("②") << cardIds::loadStyle2 << QByteArray("/api/qqcard_1.php?uin=E1&qid=odcjyhde&name=E2");
+    QTest::newRow("③") << cardIds::loadStyle3 << QByteArray("/api/qqcard_2.php?qq=E1&nick=E2&name=E3&msg=E4");
+    QTest::newRow("④") << cardIds::loadStyle4 << QByteArray("/api/qqcard_3.php?qq=E1&qid=E2&name=E3&msg=E4");
+    QTest::newRow("⑤") << cardIds::loadStyle5 << QByteArray("/api/qqcard_4.php?qq=E1&qid=odcjyhde&name=E2");
+    QTest::newRow("⑥") << cardIds::loadStyle6 << QByteArray("/api/qqcard_5.php?qq=E1&qid=odcjyhde&name=E2");
+    QTest::newRow("⑦") << cardIds::loadStyle7 << QByteArray("/api/qqcard_6.php?qq=E1&msg=E2&name=E3");
+    QTest::newRow("⑧") << cardIds::loadStyle8 << QByteArray("/api/qqcard_7.php?qq=E1&msg=E2&name=E3&qid=E4");
+    QTest::newRow("⑨") << cardIds::loadStyle9 << QByteArray("/api/qqcard_8.php?qq=E1&qid=E2&name=E3");
 }
 
 void TestPictures::cardStyles()
 {
-    QFETCH(QString, button);
+    QFETCH(ControlId<ButtonEx>, button);
     QFETCH(QByteArray, target);
     Env env(baseToml());
     const QByteArray path = target.left(target.indexOf('?'));
@@ -658,13 +656,13 @@ void TestPictures::cardStyles()
     m_server->setAnswers(path, {card});
     Form *form = track(createCardWindow(env.app, nullptr));
     form->load(false);
-    auto *box = form->control<PicBox>(u"图片框1"_s);
-    for (int i = 1; i <= 4; ++i)
-        form->control<EditBox>(u"编辑框"_s + QString::number(i))->setText(u"E"_s + QString::number(i));
+    auto *box = form->get(cardIds::picture);
+    for (int i = 1; i <= CardFieldCount; ++i)
+        form->get(cardIds::fields.at(std::size_t(i - 1)))->setText(u"E"_s + QString::number(i));
     m_server->clearLog();
     box->setDisplayMode(0);
 
-    form->control<ButtonEx>(button)->click();
+    form->get(button)->click();
     QList<LoggedRequest> log = m_server->requests();
     QCOMPARE(log.size(), 1);
     QCOMPARE(log[0].target, target);
@@ -673,12 +671,12 @@ void TestPictures::cardStyles()
     QCOMPARE(box->displayMode(), 1);
 
     // Boxes the style does not name change nothing; the others are read anew.
-    form->control<EditBox>(u"编辑框1"_s)->setText(u"N1"_s);
-    for (int i = 2; i <= 4; ++i) {
+    form->get(cardIds::qq)->setText(u"N1"_s);
+    for (int i = 2; i <= CardFieldCount; ++i) {
         if (!target.contains(QByteArray("E" + QByteArray::number(i))))
-            form->control<EditBox>(u"编辑框"_s + QString::number(i))->setText(u"changed"_s);
+            form->get(cardIds::fields.at(std::size_t(i - 1)))->setText(u"changed"_s);
     }
-    form->control<ButtonEx>(button)->click();
+    form->get(button)->click();
     log = m_server->requests();
     QCOMPARE(log.size(), 2);
     QByteArray expected = target;
@@ -717,10 +715,10 @@ void TestPictures::typedTextOnTheWire()
     Env env(baseToml());
     Form *form = track(createCardWindow(env.app, nullptr));
     form->load(false);
-    form->control<EditBox>(u"编辑框1"_s)->setText(typed);
-    form->control<EditBox>(u"编辑框2"_s)->setText(u"N"_s);
+    form->get(cardIds::qq)->setText(typed);
+    form->get(cardIds::name)->setText(u"N"_s);
     m_server->clearLog();
-    form->control<ButtonEx>(u"按钮EX3"_s)->click(); // style ②: uin and name
+    form->get(cardIds::loadStyle2)->click(); // style ②: uin and name
     const QList<LoggedRequest> log = m_server->requests();
     QCOMPARE(log.size(), 1);
     QCOMPARE(log[0].target, "/api/qqcard_1.php?uin=" + onWire + "&qid=odcjyhde&name=N");
