@@ -166,6 +166,8 @@ private slots:
     void toolWindowsHoldTheirControls();
     void inputLabelsAreReadable_data();
     void inputLabelsAreReadable();
+    void controlNames_data();
+    void controlNames();
 
 private:
     QByteArray baseToml() const;
@@ -738,25 +740,26 @@ void TestPictures::memeWindow()
     Form *form = track(createMemeWindow(env.app, nullptr));
 
     QCOMPARE(form->size(), QSize(600, 656));
-    QCOMPARE(form->control<WindowEx>(u"举表情包"_s)->title(), u"图片"_s);
-    auto *box = form->control<PicBox>(u"图片框1"_s);
+    QCOMPARE(form->get(memeIds::frame)->title(), u"图片"_s);
+    const MemeControls c(*form);
+    auto *box = c.picture;
     QCOMPARE(box->geometry(), QRect(0, 29, 600, 600));
-    auto *label = form->control<TransLabel>(u"透明标签1"_s);
+    auto *label = c.hint;
     QCOMPARE(label->parentWidget(), box);
     QCOMPARE(inWindow(label, form), QRect(500, 596, 88, 32));
     QCOMPARE(label->text(), u"  下面请输入\r\n↓QQ点击载入↓"_s);
-    auto *edit = form->control<EditBox>(u"编辑框1"_s);
+    auto *edit = c.qq;
     QCOMPARE(edit->parentWidget(), form);
     QCOMPARE(edit->geometry(), QRect(496, 623, 104, 24));
-    const QList<std::tuple<QString, QRect, QString>> buttons = {
+    const QList<std::tuple<ButtonEx *, QRect, QString>> buttons = {
         // Designed at -5,629 250×27: the part inside the window.
-        {u"按钮EX2"_s, {0, 629, 245, 27}, u"下载图片"_s},
-        {u"按钮EX1"_s, {245, 629, 125, 27}, u"载入①号"_s},
-        {u"按钮EX3"_s, {370, 629, 125, 27}, u"载入②号"_s},
+        {c.download, {0, 629, 245, 27}, u"下载图片"_s},
+        {c.loadFirst, {245, 629, 125, 27}, u"载入①号"_s},
+        {c.loadSecond, {370, 629, 125, 27}, u"载入②号"_s},
     };
-    for (const auto &[name, rect, caption] : buttons) {
-        QCOMPARE(form->control<ButtonEx>(name)->geometry(), rect);
-        QCOMPARE(form->control<ButtonEx>(name)->text(), caption);
+    for (const auto &[button, rect, caption] : buttons) {
+        QCOMPARE(button->geometry(), rect);
+        QCOMPARE(button->text(), caption);
     }
 
     // Opening: the default number, although the box is empty.
@@ -769,10 +772,10 @@ void TestPictures::memeWindow()
     QCOMPARE(box->displayMode(), 1);
 
     // A style with the box still empty sends nothing after "qq=".
-    form->control<ButtonEx>(u"按钮EX3"_s)->click();
+    c.loadSecond->click();
     edit->setText(u"778899"_s);
-    form->control<ButtonEx>(u"按钮EX1"_s)->click();
-    form->control<ButtonEx>(u"按钮EX3"_s)->click();
+    c.loadFirst->click();
+    c.loadSecond->click();
     log = m_server->requests();
     QCOMPARE(log.size(), 4);
     QCOMPARE(log[1].target, QByteArray("/api/ju.php?qq="));
@@ -782,7 +785,7 @@ void TestPictures::memeWindow()
     QVERIFY(box->hasImage());
 
     env.services.setDesktopFolder(m_dir->path() + u'/');
-    form->control<ButtonEx>(u"按钮EX2"_s)->click();
+    c.download->click();
     const QStringList files = QDir(m_dir->path()).entryList({u"*设计师图片.jpg"_s}, QDir::Files);
     QCOMPARE(files.size(), 1);
     QFile saved(m_dir->filePath(files[0]));
@@ -912,26 +915,32 @@ void TestPictures::missingHostShowsHintAndAsksNothing()
     Env env("[api]\nhost_a = \"\"\nhost_b = \"\"\n[registry]\nfile = " +
             tomlString(m_dir->filePath(u"registry.reg"_s)) + "\n");
     env.services.setProgramFileName(u"launcher.exe"_s);
-    QList<Form *> forms = {
-        track(createViewerWindow(env.app, 0, nullptr)), track(createViewerWindow(env.app, 15, nullptr)),
-        track(createCardWindow(env.app, nullptr)), track(createMemeWindow(env.app, nullptr))};
-    for (Form *form : forms) {
+    Form *viewer = track(createViewerWindow(env.app, 0, nullptr));
+    Form *lastViewer = track(createViewerWindow(env.app, 15, nullptr));
+    Form *cards = track(createCardWindow(env.app, nullptr));
+    Form *memes = track(createMemeWindow(env.app, nullptr));
+    const QList<std::pair<Form *, PicBox *>> boxes = {
+        {viewer, viewer->get(viewerIds::picture)},
+        {lastViewer, lastViewer->get(viewerIds::picture)},
+        {cards, cards->get(cardIds::picture)},
+        {memes, memes->get(memeIds::picture)},
+    };
+    for (const auto &[form, box] : boxes) {
         form->load(false);
-        auto *box = form->control<PicBox>(u"图片框1"_s);
         QVERIFY(box->picture().isEmpty());
         QVERIFY(!box->hasImage());
         QCOMPARE(box->hint(), missingServiceHint());
         QVERIFY(!box->hint().isEmpty());
     }
-    forms[0]->control<ButtonEx>(u"按钮EX1"_s)->click();
-    forms[2]->control<ButtonEx>(u"按钮EX4"_s)->click();
-    forms[3]->control<ButtonEx>(u"按钮EX3"_s)->click();
-    QCOMPARE(forms[0]->control<PicBox>(u"图片框1"_s)->hint(), missingServiceHint());
+    viewer->get(viewerIds::refresh)->click();
+    cards->get(cardIds::loadStyle3)->click();
+    memes->get(memeIds::loadSecond)->click();
+    QCOMPARE(viewer->get(viewerIds::picture)->hint(), missingServiceHint());
 
     // The video page says so in place of the page, as the picture boxes do.
     Form *video = track(createVideoPageWindow(env.app, nullptr));
     video->load(false);
-    auto *page = video->control<HtmlViewer>(u"超文本浏览框1"_s);
+    auto *page = video->get(videoPageIds::page);
     QVERIFY(page->url().isEmpty());
     QVERIFY(!page->hasEngine());
     const QList<QLabel *> hints = page->findChildren<QLabel *>();
@@ -967,16 +976,22 @@ void TestPictures::toolWindowsHoldTheirControls()
     Env env(baseToml());
     env.services.setProgramFileName(u"launcher.exe"_s);
     Form *form = nullptr;
-    if (tool.startsWith(u"viewer:"))
+    QString saveButton; // the save (or download) button, where the window has one
+    if (tool.startsWith(u"viewer:")) {
         form = createViewerWindow(env.app, tool.mid(7).toInt(), nullptr);
-    else if (tool == u"cards")
+        saveButton = viewerIds::save.str();
+    } else if (tool == u"cards") {
         form = createCardWindow(env.app, nullptr);
-    else if (tool == u"memes")
+        saveButton = cardIds::save.str();
+    } else if (tool == u"memes") {
         form = createMemeWindow(env.app, nullptr);
-    else if (tool == u"videopage")
+        saveButton = memeIds::download.str();
+    } else if (tool == u"videopage") {
         form = createVideoPageWindow(env.app, nullptr);
-    else if (tool == u"videoparse")
+        saveButton = videoPageIds::download.str();
+    } else if (tool == u"videoparse") {
         form = createVideoParseWindow(env.app, nullptr);
+    }
     QVERIFY(form);
     track(form);
     form->load(false);
@@ -1004,7 +1019,7 @@ void TestPictures::toolWindowsHoldTheirControls()
     // The buttons the user closes or saves with are among the controls looked at.
     QVERIFY2(checked.size() >= 4, qPrintable(checked.join(u' ')));
     if (tool != u"videoparse")
-        QVERIFY(checked.contains(u"按钮EX2"_s));
+        QVERIFY2(checked.contains(saveButton), qPrintable(saveButton));
 }
 
 void TestPictures::inputLabelsAreReadable_data()
@@ -1025,13 +1040,12 @@ void TestPictures::inputLabelsAreReadable()
     QFETCH(QRect, label);
     QFETCH(int, editTop);
     Env env(baseToml());
-    Form *form =
-        track(tool == u"cards" ? createCardWindow(env.app, nullptr) : createMemeWindow(env.app, nullptr));
+    const bool cards = tool == u"cards";
+    Form *form = track(cards ? createCardWindow(env.app, nullptr) : createMemeWindow(env.app, nullptr));
     form->load(false);
     QVERIFY(QTest::qWaitForWindowExposed(form));
-    auto *text = form->control<TransLabel>(u"透明标签1"_s);
-    auto *edit = form->control<EditBox>(u"编辑框1"_s);
-    QVERIFY(text && edit);
+    auto *text = form->get(cards ? cardIds::hint : memeIds::hint);
+    auto *edit = form->get(cards ? cardIds::qq : memeIds::qq);
     // The designed places stay.
     QCOMPARE(inWindow(text, form), label);
     QCOMPARE(inWindow(edit, form).top(), editTop);
@@ -1055,6 +1069,51 @@ void TestPictures::inputLabelsAreReadable()
     // What covers the label's lower part is the number box, and the text stops above it.
     QWidget *below = form->childAt(QPoint(label.center().x(), editTop + 4));
     QVERIFY(below == edit || edit->isAncestorOf(below));
+}
+
+void TestPictures::controlNames_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("name");
+    const auto row = [](const char *window, QStringView id, const QString &name) {
+        QTest::addRow("%s %s", window, qPrintable(name)) << id.toString() << name;
+    };
+    row("viewer", viewerIds::picture.name, u"图片框1"_s);
+    row("viewer", viewerIds::refresh.name, u"按钮EX1"_s);
+    row("viewer", viewerIds::save.name, u"按钮EX2"_s);
+    row("viewer", viewerIds::close.name, u"按钮EX3"_s);
+    row("cards", cardIds::frame.name, u"举表情包"_s);
+    row("cards", cardIds::picture.name, u"图片框1"_s);
+    row("cards", cardIds::hint.name, u"透明标签1"_s);
+    row("cards", cardIds::qq.name, u"编辑框1"_s);
+    row("cards", cardIds::name.name, u"编辑框2"_s);
+    row("cards", cardIds::firstLine.name, u"编辑框3"_s);
+    row("cards", cardIds::secondLine.name, u"编辑框4"_s);
+    row("cards", cardIds::save.name, u"按钮EX2"_s);
+    const QStringList styleButtons = {u"按钮EX1"_s, u"按钮EX3"_s, u"按钮EX4"_s, u"按钮EX5"_s, u"按钮EX6"_s,
+                                      u"按钮EX7"_s, u"按钮EX8"_s, u"按钮EX9"_s, u"按钮EX10"_s};
+    for (int i = 0; i < CardStyleCount; ++i)
+        row("cards style", launcher::cardStyles().at(std::size_t(i)).button.name, styleButtons.at(i));
+    row("memes", memeIds::frame.name, u"举表情包"_s);
+    row("memes", memeIds::picture.name, u"图片框1"_s);
+    row("memes", memeIds::hint.name, u"透明标签1"_s);
+    row("memes", memeIds::qq.name, u"编辑框1"_s);
+    row("memes", memeIds::download.name, u"按钮EX2"_s);
+    row("memes", memeIds::loadFirst.name, u"按钮EX1"_s);
+    row("memes", memeIds::loadSecond.name, u"按钮EX3"_s);
+    row("videopage", videoPageIds::frame.name, u"高质量小姐姐视频"_s);
+    row("videopage", videoPageIds::page.name, u"超文本浏览框1"_s);
+    row("videopage", videoPageIds::refresh.name, u"按钮EX1"_s);
+    row("videopage", videoPageIds::download.name, u"按钮EX2"_s);
+    row("videopage", videoPageIds::close.name, u"按钮EX3"_s);
+}
+
+// The controls keep the names of the window designs, whatever the code calls them.
+void TestPictures::controlNames()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, name);
+    QCOMPARE(id, name);
 }
 
 int main(int argc, char **argv)
