@@ -66,6 +66,8 @@ private slots:
     void siteButtons();
     void minimiseAndClose();
     void openedModalFromTheCatalogue();
+    void controlNames_data();
+    void controlNames();
 };
 
 void TestVideoParse::layout()
@@ -76,33 +78,30 @@ void TestVideoParse::layout()
     QCOMPARE(form->parentWidget(), env.app.mainWindow());
     struct Row
     {
-        const char *name;
         QWidget *widget;
         QRect rect;
         QString text;
     };
-    auto label = [&](const char *n) { return form->control<LabelEx>(QString::fromUtf8(n)); };
-    auto super = [&](const char *n) { return form->control<SuperbuttonEx>(QString::fromUtf8(n)); };
+    namespace ids = videoParseIds;
     const Row rows[] = {
-        {"标签EX2", label("标签EX2"), QRect(12, 48, 120, 40), u"输入视频链接"_s},
-        {"Edit_box_2", form->control<EditboxEx>(u"Edit_box_2"_s), QRect(140, 48, 224, 40), {}},
-        {"标签EX3", label("标签EX3"), QRect(12, 104, 120, 40), u"选择视频节点"_s},
-        {"组合框EX1", form->control<ComboboxEx>(u"组合框EX1"_s), QRect(140, 104, 224, 40), {}},
-        {"query", super("query"), QRect(164, 160, 176, 48), u"进入"_s},
-        {"query1", super("query1"), QRect(20, 236, 80, 40), u"腾讯"_s},
-        {"query2", super("query2"), QRect(116, 236, 80, 40), u"爱奇艺"_s},
-        {"query3", super("query3"), QRect(212, 236, 80, 40), u"优酷"_s},
-        {"query4", super("query4"), QRect(316, 236, 80, 40), u"乐视"_s},
-        {"query5", super("query5"), QRect(20, 292, 80, 40), u"芒果"_s},
-        {"query6", super("query6"), QRect(116, 292, 80, 40), u"土豆"_s},
-        {"query7", super("query7"), QRect(212, 292, 80, 40), u"搜狗"_s},
-        {"query8", super("query8"), QRect(316, 292, 80, 40), u"PPTV"_s},
-        {"btn_close1", form->control<ImagebuttonEx>(u"btn_close1"_s), QRect(350, 0, 32, 30), {}},
-        {"btn_close", form->control<ImagebuttonEx>(u"btn_close"_s), QRect(380, 0, 32, 30), {}},
-        {"loadMiniInfoWin", form->control<WindowEx>(u"loadMiniInfoWin"_s), QRect(8, 12, 24, 24), {}},
+        {form->get(ids::linkLabel), QRect(12, 48, 120, 40), u"输入视频链接"_s},
+        {form->get(ids::link), QRect(140, 48, 224, 40), {}},
+        {form->get(ids::nodeLabel), QRect(12, 104, 120, 40), u"选择视频节点"_s},
+        {form->get(ids::nodes), QRect(140, 104, 224, 40), {}},
+        {form->get(ids::parse), QRect(164, 160, 176, 48), u"进入"_s},
+        {form->get(ids::sites[0]), QRect(20, 236, 80, 40), u"腾讯"_s},
+        {form->get(ids::sites[1]), QRect(116, 236, 80, 40), u"爱奇艺"_s},
+        {form->get(ids::sites[2]), QRect(212, 236, 80, 40), u"优酷"_s},
+        {form->get(ids::sites[3]), QRect(316, 236, 80, 40), u"乐视"_s},
+        {form->get(ids::sites[4]), QRect(20, 292, 80, 40), u"芒果"_s},
+        {form->get(ids::sites[5]), QRect(116, 292, 80, 40), u"土豆"_s},
+        {form->get(ids::sites[6]), QRect(212, 292, 80, 40), u"搜狗"_s},
+        {form->get(ids::sites[7]), QRect(316, 292, 80, 40), u"PPTV"_s},
+        {form->get(ids::minimise), QRect(350, 0, 32, 30), {}},
+        {form->get(ids::close), QRect(380, 0, 32, 30), {}},
+        {form->get(ids::frame), QRect(8, 12, 24, 24), {}},
     };
     for (const Row &row : rows) {
-        QVERIFY2(row.widget, row.name);
         QCOMPARE(row.widget->geometry(), row.rect);
         if (auto *l = qobject_cast<QLabel *>(row.widget))
             QCOMPARE(l->text(), row.text);
@@ -118,7 +117,7 @@ void TestVideoParse::openingState()
 {
     Env env({});
     QPointer<Form> form = env.open();
-    auto *nodes = form->control<ComboboxEx>(u"组合框EX1"_s);
+    auto *nodes = form->get(videoParseIds::nodes);
     QCOMPARE(nodes->count(), 5);
     const QStringList expected{u"节点1(高清)"_s, u"节点2(高清)"_s, u"节点3(超清)"_s, u"节点4(超清)"_s,
                                u"节点5(超清)"_s};
@@ -127,7 +126,7 @@ void TestVideoParse::openingState()
     QCOMPARE(nodes->selectedIndex(), 0);
     QCOMPARE(nodes->currentText(), u"节点1(高清)"_s);
     // The opening text is a hint: shown while empty, never sent as a link.
-    auto *link = form->control<EditboxEx>(u"Edit_box_2"_s);
+    auto *link = form->get(videoParseIds::link);
     QCOMPARE(link->text(), QString());
     QCOMPARE(link->placeholderText(), u"       电影粘贴链接或者名字"_s);
     // Opening does nothing by itself.
@@ -161,8 +160,8 @@ void TestVideoParse::parseAddress()
     QFETCH(QString, link);
     Env env(configuredParse());
     QPointer<Form> form = env.open();
-    form->control<ComboboxEx>(u"组合框EX1"_s)->setCurrentIndex(node);
-    auto *box = form->control<EditboxEx>(u"Edit_box_2"_s);
+    form->get(videoParseIds::nodes)->setCurrentIndex(node);
+    auto *box = form->get(videoParseIds::link);
     box->setFocus();
     box->clear();
     // Typed where the test keyboard can type it, pasted otherwise.
@@ -174,7 +173,7 @@ void TestVideoParse::parseAddress()
     else
         box->insert(link);
     QCOMPARE(box->text(), link);
-    QTest::mouseClick(form->control<SuperbuttonEx>(u"query"_s), Qt::LeftButton);
+    QTest::mouseClick(form->get(videoParseIds::parse), Qt::LeftButton);
     QCOMPARE(env.services.opened(), QStringList{QString::fromUtf8(parseBase) + link});
     QVERIFY(env.services.boxes().isEmpty());
     QCOMPARE(launcher::parseAddress(u"B?url="_s, link), u"B?url="_s + link);
@@ -185,9 +184,9 @@ void TestVideoParse::noNodeSelected()
 {
     Env env(configuredParse());
     QPointer<Form> form = env.open();
-    form->control<EditboxEx>(u"Edit_box_2"_s)->setText(u"https://v.qq.com/"_s);
-    form->control<ComboboxEx>(u"组合框EX1"_s)->setCurrentIndex(-1);
-    form->control<SuperbuttonEx>(u"query"_s)->click();
+    form->get(videoParseIds::link)->setText(u"https://v.qq.com/"_s);
+    form->get(videoParseIds::nodes)->setCurrentIndex(-1);
+    form->get(videoParseIds::parse)->click();
     QVERIFY(env.services.opened().isEmpty());
     QVERIFY(env.services.boxes().isEmpty());
     form->destroyWindow();
@@ -198,8 +197,8 @@ void TestVideoParse::serviceNotConfigured()
     Env env({}); // the built-in configuration names no parse service
     QCOMPARE(env.config.string(u"videoparse.parse_base"), QString());
     QPointer<Form> form = env.open();
-    form->control<EditboxEx>(u"Edit_box_2"_s)->setText(u"https://v.qq.com/"_s);
-    form->control<SuperbuttonEx>(u"query"_s)->click();
+    form->get(videoParseIds::link)->setText(u"https://v.qq.com/"_s);
+    form->get(videoParseIds::parse)->click();
     QVERIFY(env.services.opened().isEmpty());
     QCOMPARE(env.services.boxes(), QStringList{u"视频解析服务未配置"_s});
     form->destroyWindow();
@@ -208,29 +207,27 @@ void TestVideoParse::serviceNotConfigured()
 void TestVideoParse::siteButtons_data()
 {
     QTest::addColumn<QByteArray>("toml");
-    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("site"); // index into videoParseIds::sites
     QTest::addColumn<QString>("address");
     const char *homes[] = {"https://v.qq.com/",    "https://www.iqiyi.com/", "https://www.youku.com/",
                            "https://www.le.com/",  "https://www.mgtv.com/",  "https://www.tudou.com/",
                            "https://tv.sohu.com/", "https://www.pptv.com/"};
-    for (int n = 1; n <= 8; ++n) {
-        QTest::addRow("query%d built in", n)
-            << QByteArray() << u"query%1"_s.arg(n) << QString::fromUtf8(homes[n - 1]);
-    }
-    // A user's file overrides one site and leaves the others as they are.
+    for (int n = 1; n <= 8; ++n)
+        QTest::addRow("query%d built in", n) << QByteArray() << n - 1 << QString::fromUtf8(homes[n - 1]);
+    // A user's file overrides one site (the third, query3) and leaves the others as they are.
     const QByteArray override = "[videoparse.sites]\nquery3 = \"https://example.com/videos/\"\n";
-    QTest::newRow("query3 overridden") << override << u"query3"_s << u"https://example.com/videos/"_s;
-    QTest::newRow("query4 beside an override") << override << u"query4"_s << u"https://www.le.com/"_s;
+    QTest::newRow("query3 overridden") << override << 2 << u"https://example.com/videos/"_s;
+    QTest::newRow("query4 beside an override") << override << 3 << u"https://www.le.com/"_s;
 }
 
 void TestVideoParse::siteButtons()
 {
     QFETCH(QByteArray, toml);
-    QFETCH(QString, button);
+    QFETCH(int, site);
     QFETCH(QString, address);
     Env env(toml);
     QPointer<Form> form = env.open();
-    QTest::mouseClick(form->control<SuperbuttonEx>(button), Qt::LeftButton);
+    QTest::mouseClick(form->get(videoParseIds::sites.at(std::size_t(site))), Qt::LeftButton);
     QCOMPARE(env.services.opened(), QStringList{address});
     form->destroyWindow();
 }
@@ -240,13 +237,13 @@ void TestVideoParse::minimiseAndClose()
     Env env(configuredParse());
     QPointer<Form> form = env.open();
     QVERIFY(form->isVisible());
-    form->control<ImagebuttonEx>(u"btn_close1"_s)->click();
+    form->get(videoParseIds::minimise)->click();
     QVERIFY(form->isMinimized());
     QVERIFY(form);
 
     bool destroyedSignal = false;
     connect(form, &Form::willBeDestroyed, this, [&] { destroyedSignal = true; });
-    form->control<ImagebuttonEx>(u"btn_close"_s)->click();
+    form->get(videoParseIds::close)->click();
     QVERIFY(destroyedSignal);
     QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), 10000);
     // Closing removes no file.
@@ -267,11 +264,37 @@ void TestVideoParse::openedModalFromTheCatalogue()
         if (!seen)
             return;
         mainBlocked = seen->isModal() && seen->parentWidget() == env.app.mainWindow();
-        seen->control<ImagebuttonEx>(u"btn_close"_s)->click();
+        seen->get(videoParseIds::close)->click();
     });
     QVERIFY(env.app.openTool(u"videoparse"_s));
     QVERIFY(mainBlocked);
     QTRY_VERIFY_WITH_TIMEOUT(seen.isNull(), 10000);
+}
+
+void TestVideoParse::controlNames_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("name");
+    namespace ids = videoParseIds;
+    const QList<std::pair<QStringView, QString>> rows = {
+        {ids::linkLabel.name, u"标签EX2"_s}, {ids::link.name, u"Edit_box_2"_s},
+        {ids::nodeLabel.name, u"标签EX3"_s}, {ids::nodes.name, u"组合框EX1"_s},
+        {ids::parse.name, u"query"_s},       {ids::minimise.name, u"btn_close1"_s},
+        {ids::close.name, u"btn_close"_s},   {ids::frame.name, u"loadMiniInfoWin"_s},
+    };
+    for (const auto &[id, name] : rows)
+        QTest::newRow(qPrintable(name)) << id.toString() << name;
+    // The site buttons' names are also the keys of their home pages in the configuration.
+    for (int n = 1; n <= VideoSiteCount; ++n)
+        QTest::addRow("query%d", n) << ids::sites.at(std::size_t(n - 1)).str() << u"query%1"_s.arg(n);
+}
+
+// The controls keep the names of the window design, whatever the code calls them.
+void TestVideoParse::controlNames()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, name);
+    QCOMPARE(id, name);
 }
 
 int main(int argc, char **argv)
