@@ -1,6 +1,7 @@
 #include "music/musicplayer.h"
 
 #include "app/app.h"
+#include "app/layouts.h"
 #include "music/musicswitch.h"
 #include "platform/config.h"
 #include "platform/form.h"
@@ -29,7 +30,7 @@ MusicPlayer *MusicPlayer::of(const App &app)
 HtmlViewer *MusicPlayer::browser() const
 {
     Form *main = m_app.mainWindow();
-    return main ? main->control<HtmlViewer>(QStringLiteral("背景音乐")) : nullptr;
+    return main ? main->get(mainWindowIds::music) : nullptr;
 }
 
 QString MusicPlayer::noSongsText()

@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "app/layouts.h"
 #include "app/modules.h"
 #include "music/clicksound.h"
 #include "music/musicplayer.h"
@@ -55,7 +56,8 @@ QByteArray songsToml(const QStringList &songs)
     return toml + "]\n";
 }
 
-const QString musicButtons[] = {u"关闭音乐"_s, u"开启音乐"_s, u"更换音乐"_s, u"复制音乐"_s};
+const ControlId<SuperBtn> musicButtons[] = {settingsIds::musicOff, settingsIds::musicOn,
+                                            settingsIds::changeSong, settingsIds::copySong};
 
 // A started program with its music area installed, its run directory a fresh
 // temporary folder.
@@ -73,7 +75,7 @@ struct Env
         player = MusicPlayer::of(app);
         // Connected before the main window loads, so the pick of its first sizing is seen.
         app.onMainWindowBuilt([this](Form *main) {
-            browser = main->control<HtmlViewer>(u"背景音乐"_s);
+            browser = main->get(mainWindowIds::music);
             QObject::connect(browser, &HtmlViewer::navigated, browser, [this](const QString &url) {
                 if (url == player->stopAddress())
                     services.note(u"stop"_s);
@@ -127,8 +129,8 @@ struct Env
 QString buttonStates(Form *form)
 {
     QStringList states;
-    for (const QString &name : musicButtons)
-        states << name + (form->control<SuperBtn>(name)->isEnabled() ? u"+" : u"-");
+    for (const ControlId<SuperBtn> id : musicButtons)
+        states << id.str() + (form->get(id)->isEnabled() ? u"+" : u"-");
     return states.join(u' ');
 }
 
@@ -323,15 +325,16 @@ void TestMusic::noSongs()
     Form *settings = env.openSettings();
     QVERIFY(settings);
     QCOMPARE(buttonStates(settings), u"关闭音乐- 开启音乐- 更换音乐- 复制音乐-"_s);
-    for (const QString &name : ::musicButtons)
-        QCOMPARE(settings->control<SuperBtn>(name)->toolTip(), u"未配置音乐"_s);
-    QCOMPARE(settings->control<Label>(u"标签a2"_s)->text(), u"未配置音乐"_s);
+    for (const ControlId<SuperBtn> id : ::musicButtons)
+        QCOMPARE(settings->get(id)->toolTip(), u"未配置音乐"_s);
+    QCOMPARE(settings->get(settingsIds::status)->text(), u"未配置音乐"_s);
     QCOMPARE(MusicPlayer::noSongsText(), u"未配置音乐"_s);
     // The rest of the window works as always.
-    for (const char16_t *name : {u"更新", u"恢复默认", u"确定", u"关闭"})
-        QVERIFY(settings->control<SuperBtn>(QString::fromUtf16(name))->isEnabled());
+    for (const ControlId<SuperBtn> id :
+         {settingsIds::update, settingsIds::restoreDefaults, settingsIds::confirm, settingsIds::close})
+        QVERIFY(settings->get(id)->isEnabled());
     QCOMPARE(QFile::exists(env.switchPath()), fileExists);
-    settings->control<SuperBtn>(u"恢复默认"_s)->click();
+    settings->get(settingsIds::restoreDefaults)->click();
     QVERIFY(!QFile::exists(env.switchPath()));
     QCOMPARE(buttonStates(settings), u"关闭音乐- 开启音乐- 更换音乐- 复制音乐-"_s);
 
@@ -390,12 +393,14 @@ void TestMusic::settingsOpening()
     // Opening only reads.
     QCOMPARE(QFile::exists(env.switchPath()), fileExists);
     // The other buttons are all enabled.
-    for (const char16_t *name : {u"修复工具", u"更新", u"图标创建", u"恢复默认", u"确定", u"关闭"})
-        QVERIFY(settings->control<SuperBtn>(QString::fromUtf16(name))->isEnabled());
+    for (const ControlId<SuperBtn> id :
+         {settingsIds::repairTool, settingsIds::update, settingsIds::desktopIcon,
+          settingsIds::restoreDefaults, settingsIds::confirm, settingsIds::close})
+        QVERIFY(settings->get(id)->isEnabled());
     // With songs configured nothing speaks of missing music.
-    QCOMPARE(settings->control<Label>(u"标签a2"_s)->text(), u"更多设置待添加。"_s);
-    for (const QString &name : ::musicButtons)
-        QCOMPARE(settings->control<SuperBtn>(name)->toolTip(), QString());
+    QCOMPARE(settings->get(settingsIds::status)->text(), u"更多设置待添加。"_s);
+    for (const ControlId<SuperBtn> id : ::musicButtons)
+        QCOMPARE(settings->get(id)->toolTip(), QString());
 }
 
 void TestMusic::musicButtons_data()
@@ -407,20 +412,20 @@ void TestMusic::musicButtons_data()
     const QStringList saveOn{u"save:1"_s, u"attributes:2"_s};
     const QStringList saveOff{u"save:0"_s, u"attributes:2"_s};
     QTest::newRow("开启音乐 when off")
-        << QByteArray("0") << u"开启音乐"_s << u"关闭音乐+ 开启音乐- 更换音乐+ 复制音乐+"_s
+        << QByteArray("0") << settingsIds::musicOn.str() << u"关闭音乐+ 开启音乐- 更换音乐+ 复制音乐+"_s
         << QStringList{u"sound"_s, u"song"_s} + saveOn;
     QTest::newRow("关闭音乐 when on")
-        << QByteArray("1") << u"关闭音乐"_s << u"关闭音乐- 开启音乐+ 更换音乐- 复制音乐-"_s
+        << QByteArray("1") << settingsIds::musicOff.str() << u"关闭音乐- 开启音乐+ 更换音乐- 复制音乐-"_s
         << QStringList{u"sound"_s, u"stop"_s} + saveOff;
     QTest::newRow("更换音乐 when off")
-        << QByteArray("0") << u"更换音乐"_s << u"关闭音乐+ 开启音乐- 更换音乐+ 复制音乐+"_s
+        << QByteArray("0") << settingsIds::changeSong.str() << u"关闭音乐+ 开启音乐- 更换音乐+ 复制音乐+"_s
         << QStringList{u"sound"_s, u"stop"_s, u"song"_s} + saveOn;
     QTest::newRow("更换音乐 when on")
-        << QByteArray("1") << u"更换音乐"_s << u"关闭音乐+ 开启音乐- 更换音乐+ 复制音乐+"_s
+        << QByteArray("1") << settingsIds::changeSong.str() << u"关闭音乐+ 开启音乐- 更换音乐+ 复制音乐+"_s
         << QStringList{u"sound"_s, u"stop"_s, u"song"_s} + saveOn;
     // Copying saves "1" but leaves the buttons as they were.
     QTest::newRow("复制音乐 when off")
-        << QByteArray("0") << u"复制音乐"_s << u"关闭音乐- 开启音乐+ 更换音乐+ 复制音乐+"_s
+        << QByteArray("0") << settingsIds::copySong.str() << u"关闭音乐- 开启音乐+ 更换音乐+ 复制音乐+"_s
         << QStringList{u"sound"_s, u"clipboard:音乐地址："_s} + saveOn;
 }
 
@@ -434,7 +439,7 @@ void TestMusic::musicButtons()
     Form *settings = env.openSettings();
     QVERIFY(settings);
     env.services.clear();
-    settings->control<SuperBtn>(button)->click();
+    settings->get(ControlId<SuperBtn>{button})->click();
     QCOMPARE(env.services.log(), log);
     QCOMPARE(buttonStates(settings), states);
     QCOMPARE(env.savedSwitch(), log.contains(u"save:1"_s) ? u"1"_s : u"0"_s);
@@ -463,7 +468,7 @@ void TestMusic::copyAddress()
     Form *settings = env.openSettings();
     QVERIFY(settings);
     QCOMPARE(env.player->currentSongNumber() != 0, picked);
-    auto *copy = settings->control<SuperBtn>(u"复制音乐"_s);
+    auto *copy = settings->get(settingsIds::copySong);
 
     // What the button shows while the handler waits.
     QString captionDuringWait;
@@ -491,14 +496,14 @@ void TestMusic::restoreDefaults()
     QVERIFY(settings);
     QCOMPARE(buttonStates(settings), u"关闭音乐- 开启音乐+ 更换音乐+ 复制音乐+"_s);
     env.services.clear();
-    settings->control<SuperBtn>(u"恢复默认"_s)->click();
+    settings->get(settingsIds::restoreDefaults)->click();
     QVERIFY(!QFile::exists(env.switchPath()));
     QCOMPARE(env.services.log(), QStringList{u"song"_s});
     checkCurrentSong(env);
     QCOMPARE(buttonStates(settings), u"关闭音乐- 开启音乐- 更换音乐+ 复制音乐+"_s);
 
     // The next opening finds no file: a song starts and both switches end disabled.
-    settings->control<SuperBtn>(u"确定"_s)->click();
+    settings->get(settingsIds::confirm)->click();
     QVERIFY(env.app.mainWindow()->isEnabled());
     env.services.clear();
     settings = env.openSettings();
@@ -511,10 +516,10 @@ void TestMusic::windowClosedDuringWait_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QStringList>("log");
-    QTest::newRow("更换音乐") << u"更换音乐"_s
+    QTest::newRow("更换音乐") << settingsIds::changeSong.str()
                               << QStringList{u"sound"_s, u"stop"_s, u"song"_s, u"save:1"_s,
                                              u"attributes:2"_s};
-    QTest::newRow("复制音乐") << u"复制音乐"_s
+    QTest::newRow("复制音乐") << settingsIds::copySong.str()
                               << QStringList{u"sound"_s, u"clipboard:音乐地址："_s, u"save:1"_s,
                                              u"attributes:2"_s};
 }
@@ -532,9 +537,9 @@ void TestMusic::windowClosedDuringWait()
     bool closedDuringWait = false;
     QTimer::singleShot(0, settings, [&] {
         closedDuringWait = true;
-        settings->control<SuperBtn>(u"关闭"_s)->click();
+        settings->get(settingsIds::close)->click();
     });
-    settings->control<SuperBtn>(button)->click();
+    settings->get(ControlId<SuperBtn>{button})->click();
     QVERIFY(closedDuringWait);
     QCOMPARE(env.services.log(), log);
     QCOMPARE(env.savedSwitch(), u"1"_s);
@@ -548,9 +553,9 @@ void TestMusic::closingEnablesMainWindow_data()
 {
     QTest::addColumn<QString>("way");
     QTest::addColumn<bool>("updateOpened");
-    QTest::newRow("确认") << u"确定"_s << false;
-    QTest::newRow("×") << u"关闭"_s << false;
-    QTest::newRow("检测更新") << u"更新"_s << true;
+    QTest::newRow("确认") << settingsIds::confirm.str() << false;
+    QTest::newRow("×") << settingsIds::close.str() << false;
+    QTest::newRow("检测更新") << settingsIds::update.str() << true;
     QTest::newRow("system close") << QString() << false;
 }
 
@@ -572,7 +577,7 @@ void TestMusic::closingEnablesMainWindow()
     if (way.isEmpty())
         QVERIFY(settings->close() || settings->isDestroying());
     else
-        settings->control<SuperBtn>(way)->click();
+        settings->get(ControlId<SuperBtn>{way})->click();
     QVERIFY(env.app.mainWindow()->isEnabled());
     QCOMPARE(updateOpenings, updateOpened ? 1 : 0);
     // The main window is only enabled, never hidden or shown by this window.
@@ -584,55 +589,60 @@ void TestMusic::settingsLayout()
 {
     const FormDesign design = settingsWindowDesign();
     QCOMPARE(design.size, QSize(400, 400));
+    Env env;
+    std::unique_ptr<Form> form(createSettingsWindow(env.app));
+    namespace ids = settingsIds;
     struct Row
     {
+        QWidget *widget;
         const char16_t *name;
         const char16_t *caption;
         QRect rect;
-        bool button;
+        QWidget *frame; // the label behind a button of the rows and the bottom
     };
+    const auto button = [&form](ControlId<SuperBtn> id) -> QWidget * { return form->get(id); };
+    const auto label = [&form](ControlId<Label> id) -> QWidget * { return form->get(id); };
     const Row rows[] = {
-        {u"标签", u"设置", QRect(16, 5, 96, 24), false},
-        {u"关闭", u"×", QRect(370, 0, 30, 30), true},
-        {u"标签a", u"音效设置", QRect(16, 55, 80, 20), false},
-        {u"关闭音乐", u"关闭音乐", QRect(27, 95, 78, 28), true},
-        {u"开启音乐", u"开启音乐", QRect(117, 95, 78, 28), true},
-        {u"更换音乐", u"更换音乐", QRect(207, 95, 78, 28), true},
-        {u"复制音乐", u"复制音乐", QRect(297, 95, 78, 28), true},
-        {u"标签a1", u"系统设置", QRect(16, 145, 80, 20), false},
-        {u"修复工具", u"启动修复工具", QRect(27, 186, 118, 28), true},
-        {u"更新", u"检测更新", QRect(157, 186, 78, 28), true},
-        {u"图标创建", u"创建桌面图标", QRect(247, 186, 118, 28), true},
-        {u"标签a2", u"更多设置待添加。", QRect(33, 278, 327, 20), false},
-        {u"恢复默认", u"恢复默认设置", QRect(10, 363, 98, 28), true},
-        {u"确定", u"确认", QRect(330, 363, 58, 28), true},
+        {label(ids::title), u"标签", u"设置", QRect(16, 5, 96, 24), nullptr},
+        {button(ids::close), u"关闭", u"×", QRect(370, 0, 30, 30), nullptr},
+        {label(ids::soundHeading), u"标签a", u"音效设置", QRect(16, 55, 80, 20), nullptr},
+        {button(ids::musicOff), u"关闭音乐", u"关闭音乐", QRect(27, 95, 78, 28), label(ids::musicOffFrame)},
+        {button(ids::musicOn), u"开启音乐", u"开启音乐", QRect(117, 95, 78, 28), label(ids::musicOnFrame)},
+        {button(ids::changeSong), u"更换音乐", u"更换音乐", QRect(207, 95, 78, 28),
+         label(ids::changeSongFrame)},
+        {button(ids::copySong), u"复制音乐", u"复制音乐", QRect(297, 95, 78, 28), label(ids::copySongFrame)},
+        {label(ids::systemHeading), u"标签a1", u"系统设置", QRect(16, 145, 80, 20), nullptr},
+        {button(ids::repairTool), u"修复工具", u"启动修复工具", QRect(27, 186, 118, 28),
+         label(ids::repairToolFrame)},
+        {button(ids::update), u"更新", u"检测更新", QRect(157, 186, 78, 28), label(ids::updateFrame)},
+        {button(ids::desktopIcon), u"图标创建", u"创建桌面图标", QRect(247, 186, 118, 28),
+         label(ids::desktopIconFrame)},
+        {label(ids::status), u"标签a2", u"更多设置待添加。", QRect(33, 278, 327, 20), nullptr},
+        {button(ids::restoreDefaults), u"恢复默认", u"恢复默认设置", QRect(10, 363, 98, 28),
+         label(ids::restoreDefaultsFrame)},
+        {button(ids::confirm), u"确定", u"确认", QRect(330, 363, 58, 28), label(ids::confirmFrame)},
     };
-    Env env;
-    std::unique_ptr<Form> form(createSettingsWindow(env.app));
     for (const Row &row : rows) {
         const QString name = QString::fromUtf16(row.name);
-        QWidget *w = row.button ? static_cast<QWidget *>(form->control<SuperBtn>(name))
-                                : static_cast<QWidget *>(form->control<QLabel>(name));
-        QVERIFY2(w, qPrintable(name));
+        QWidget *w = row.widget;
+        QCOMPARE(w->objectName(), name);
         QCOMPARE(w->mapTo(form.get(), QPoint(0, 0)), row.rect.topLeft());
         QCOMPARE(w->size(), row.rect.size());
-        if (row.button) {
-            QCOMPARE(static_cast<SuperBtn *>(w)->caption(), QString::fromUtf16(row.caption));
+        if (auto *b = qobject_cast<SuperBtn *>(w)) {
+            QCOMPARE(b->caption(), QString::fromUtf16(row.caption));
             QVERIFY(w->isEnabled());
         } else {
-            QCOMPARE(static_cast<QLabel *>(w)->text(), QString::fromUtf16(row.caption));
+            QCOMPARE(qobject_cast<QLabel *>(w)->text(), QString::fromUtf16(row.caption));
         }
         // Buttons of the rows and the bottom sit on a frame two pixels larger.
-        if (row.button && name != u"关闭") {
-            auto *frame = form->control<QLabel>(u"框"_s + name);
-            QVERIFY2(frame, qPrintable(name));
-            QCOMPARE(frame->geometry(), row.rect.adjusted(-1, -1, 1, 1));
+        if (row.frame) {
+            QCOMPARE(row.frame->objectName(), u"框"_s + name);
+            QCOMPARE(row.frame->geometry(), row.rect.adjusted(-1, -1, 1, 1));
         }
     }
-    auto *slide = form->control<SlideButtonEx>(u"滑动按钮EX1"_s);
-    QVERIFY(slide);
-    QCOMPARE(slide->geometry(), QRect(248, 304, 128, 40));
-    QCOMPARE(form->control<QLabel>(u"分隔线"_s)->geometry(), QRect(0, 350, 400, 1));
+    QCOMPARE(form->get(ids::slide)->objectName(), u"滑动按钮EX1"_s);
+    QCOMPARE(form->get(ids::slide)->geometry(), QRect(248, 304, 128, 40));
+    QCOMPARE(form->get(ids::separator)->geometry(), QRect(0, 350, 400, 1));
 }
 
 void TestMusic::clickSoundFormat()

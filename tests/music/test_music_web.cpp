@@ -1,7 +1,9 @@
 #include "app/app.h"
+#include "app/layouts.h"
 #include "app/modules.h"
 #include "music/musicplayer.h"
 #include "music/musicswitch.h"
+#include "music/settingswindow.h"
 #include "platform/config.h"
 #include "platform/form.h"
 #include "platform/qtservices.h"
@@ -99,7 +101,7 @@ void TestMusicWeb::musicOffStartsNoWebEngine()
     app.mainWindow()->setPositionState(2);
     app.mainWindow()->setPositionState(0);
     QCoreApplication::processEvents();
-    auto *browser = app.mainWindow()->control<HtmlViewer>(u"背景音乐"_s);
+    auto *browser = app.mainWindow()->get(mainWindowIds::music);
     QCOMPARE(browser->url(), QString());
     QVERIFY(!browser->hasEngine());
     QVERIFY(!webEngineLoaded());
@@ -143,13 +145,14 @@ void TestMusicWeb::noSongsStartsNoWebEngine()
                 settings = form;
         }
         QVERIFY(settings);
-        QVERIFY(!settings->control<SuperBtn>(u"开启音乐"_s)->isEnabled());
-        settings->control<SuperBtn>(u"恢复默认"_s)->click();
-        settings->control<SuperBtn>(u"确定"_s)->click();
+        const SettingsControls c(*settings);
+        QVERIFY(!c.musicOn->isEnabled());
+        c.restoreDefaults->click();
+        c.confirm->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     QCoreApplication::processEvents();
-    auto *browser = app.mainWindow()->control<HtmlViewer>(u"背景音乐"_s);
+    auto *browser = app.mainWindow()->get(mainWindowIds::music);
     QCOMPARE(browser->url(), QString());
     QVERIFY(!browser->hasEngine());
     QVERIFY(!webEngineLoaded());
@@ -169,7 +172,7 @@ void TestMusicWeb::musicOnStartsTheSongPage()
     App app(services, config);
     installMusic(app);
     app.start();
-    auto *browser = app.mainWindow()->control<HtmlViewer>(u"背景音乐"_s);
+    auto *browser = app.mainWindow()->get(mainWindowIds::music);
     if (!browser->hasEngine())
         QSKIP("the web module could not be loaded here");
     QVERIFY(webEngineLoaded());
