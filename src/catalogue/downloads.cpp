@@ -1,5 +1,6 @@
 #include "catalogue/downloads.h"
 
+#include "app/app.h"
 #include "catalogue/catalogue.h"
 #include "platform/config.h"
 #include "platform/exitroutines.h"
@@ -122,21 +123,21 @@ DownloadRow::DownloadRow(DownloadJob *job, QWidget *parent) : QFrame(parent), m_
         l->setObjectName(name);
         return l;
     };
-    m_name = label(QStringLiteral("文件名"));
-    QFont bold = m_name->font();
+    m_c.name = label(QStringLiteral("文件名"));
+    QFont bold = m_c.name->font();
     bold.setBold(true);
-    m_name->setFont(bold);
-    m_name->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_size = label(QStringLiteral("大小"));
-    m_speed = label(QStringLiteral("速度"));
-    m_left = label(QStringLiteral("剩余时间"));
-    m_status = label(QStringLiteral("状态"));
-    m_status->setWordWrap(true);
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("进度"));
-    m_progress->setRange(0, 1000);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedHeight(10);
+    m_c.name->setFont(bold);
+    m_c.name->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_c.size = label(QStringLiteral("大小"));
+    m_c.speed = label(QStringLiteral("速度"));
+    m_c.left = label(QStringLiteral("剩余时间"));
+    m_c.status = label(QStringLiteral("状态"));
+    m_c.status->setWordWrap(true);
+    m_c.progress = new QProgressBar(this);
+    m_c.progress->setObjectName(QStringLiteral("进度"));
+    m_c.progress->setRange(0, 1000);
+    m_c.progress->setTextVisible(false);
+    m_c.progress->setFixedHeight(10);
 
     const auto button = [this](const QString &text) {
         auto *b = new QPushButton(text, this);
@@ -145,34 +146,34 @@ DownloadRow::DownloadRow(DownloadJob *job, QWidget *parent) : QFrame(parent), m_
         b->setAutoDefault(false);
         return b;
     };
-    m_cancel = button(QStringLiteral("取消"));
-    m_retry = button(QStringLiteral("重试"));
-    m_openFile = button(QStringLiteral("打开文件"));
-    m_openFolder = button(QStringLiteral("打开文件夹"));
-    m_remove = button(QStringLiteral("移除"));
-    m_remove->setToolTip(QStringLiteral("从列表中移除（已完成的文件保留）"));
+    m_c.cancel = button(QStringLiteral("取消"));
+    m_c.retry = button(QStringLiteral("重试"));
+    m_c.openFile = button(QStringLiteral("打开文件"));
+    m_c.openFolder = button(QStringLiteral("打开文件夹"));
+    m_c.remove = button(QStringLiteral("移除"));
+    m_c.remove->setToolTip(QStringLiteral("从列表中移除（已完成的文件保留）"));
 
-    grid->addWidget(m_name, 0, 0, 1, 3);
-    grid->addWidget(m_progress, 1, 0, 1, 3);
-    grid->addWidget(m_size, 2, 0);
-    grid->addWidget(m_speed, 2, 1);
-    grid->addWidget(m_left, 2, 2);
-    grid->addWidget(m_status, 3, 0, 1, 3);
+    grid->addWidget(m_c.name, 0, 0, 1, 3);
+    grid->addWidget(m_c.progress, 1, 0, 1, 3);
+    grid->addWidget(m_c.size, 2, 0);
+    grid->addWidget(m_c.speed, 2, 1);
+    grid->addWidget(m_c.left, 2, 2);
+    grid->addWidget(m_c.status, 3, 0, 1, 3);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    for (QPushButton *b : {m_cancel, m_retry, m_openFile, m_openFolder, m_remove})
+    for (QPushButton *b : {m_c.cancel, m_c.retry, m_c.openFile, m_c.openFolder, m_c.remove})
         buttons->addWidget(b);
     grid->addLayout(buttons, 4, 0, 1, 3);
 
-    connect(m_cancel, &QPushButton::clicked, this, [this] {
+    connect(m_c.cancel, &QPushButton::clicked, this, [this] {
         if (m_job)
             m_job->cancel();
     });
-    connect(m_retry, &QPushButton::clicked, this, [this] {
+    connect(m_c.retry, &QPushButton::clicked, this, [this] {
         if (m_job)
             m_job->retry();
     });
-    connect(m_openFile, &QPushButton::clicked, this, [this] {
+    connect(m_c.openFile, &QPushButton::clicked, this, [this] {
         if (!m_job || m_job->state() != DownloadJob::State::Complete)
             return;
         // The file may have gone since the row last looked.
@@ -180,11 +181,11 @@ DownloadRow::DownloadRow(DownloadJob *job, QWidget *parent) : QFrame(parent), m_
             openLocalPath(m_job->filePath());
         refresh();
     });
-    connect(m_openFolder, &QPushButton::clicked, this, [this] {
+    connect(m_c.openFolder, &QPushButton::clicked, this, [this] {
         if (m_job)
             openLocalPath(m_job->folder());
     });
-    connect(m_remove, &QPushButton::clicked, this, [this] {
+    connect(m_c.remove, &QPushButton::clicked, this, [this] {
         if (m_job && !m_job->isActive())
             emit removeRequested(m_job->key());
     });
@@ -199,40 +200,40 @@ void DownloadRow::refresh()
     using State = DownloadJob::State;
     const State state = m_job->state();
     const QString name = m_job->fileName();
-    m_name->setText(name.isEmpty() ? m_job->key() : name);
-    m_name->setToolTip(m_job->address());
+    m_c.name->setText(name.isEmpty() ? m_job->key() : name);
+    m_c.name->setToolTip(m_job->address());
 
     const qint64 done = m_job->bytesDone();
     const qint64 total = m_job->totalSize();
     if (state == State::Preparing) {
-        m_size->setText(QString());
+        m_c.size->setText(QString());
     } else if (total >= 0) {
-        m_size->setText(formatBytes(done) + QStringLiteral(" / ") + formatBytes(total));
+        m_c.size->setText(formatBytes(done) + QStringLiteral(" / ") + formatBytes(total));
     } else {
-        m_size->setText(formatBytes(done));
+        m_c.size->setText(formatBytes(done));
     }
     if (state == State::Complete) {
-        m_progress->setRange(0, 1000);
-        m_progress->setValue(1000);
+        m_c.progress->setRange(0, 1000);
+        m_c.progress->setValue(1000);
     } else if (total > 0) {
-        m_progress->setRange(0, 1000);
-        m_progress->setValue(int(qBound(qint64(0), done * 1000 / total, qint64(1000))));
+        m_c.progress->setRange(0, 1000);
+        m_c.progress->setValue(int(qBound(qint64(0), done * 1000 / total, qint64(1000))));
     } else if (state == State::Running || state == State::Preparing) {
-        m_progress->setRange(0, 0); // busy, size not known
+        m_c.progress->setRange(0, 0); // busy, size not known
     } else {
-        m_progress->setRange(0, 1000);
-        m_progress->setValue(0);
+        m_c.progress->setRange(0, 1000);
+        m_c.progress->setValue(0);
     }
 
     const bool running = state == State::Running;
-    m_speed->setText(running ? formatBytes(qint64(m_job->bytesPerSecond())) + QStringLiteral("/s")
-                             : QString());
-    m_left->setText(running ? QStringLiteral("剩余 ") + formatDuration(m_job->secondsLeft()) : QString());
+    m_c.speed->setText(running ? formatBytes(qint64(m_job->bytesPerSecond())) + QStringLiteral("/s")
+                               : QString());
+    m_c.left->setText(running ? QStringLiteral("剩余 ") + formatDuration(m_job->secondsLeft()) : QString());
 
     // A finished file that was moved or deleted since is not offered for opening.
     const bool fileThere = state != State::Complete || QFileInfo::exists(m_job->filePath());
     QString status;
-    QPalette palette = m_status->palette();
+    QPalette palette = m_c.status->palette();
     palette.setColor(QPalette::WindowText, palette.color(QPalette::Active, QPalette::Text));
     switch (state) {
     case State::Preparing:
@@ -257,14 +258,14 @@ void DownloadRow::refresh()
         status = m_job->awaitsResume() ? QStringLiteral("等待继续下载…") : QStringLiteral("已取消");
         break;
     }
-    m_status->setText(status);
-    m_status->setPalette(palette);
+    m_c.status->setText(status);
+    m_c.status->setPalette(palette);
 
-    m_cancel->setEnabled(m_job->isActive());
-    m_retry->setEnabled(state == State::Failed || state == State::Cancelled);
-    m_openFile->setEnabled(state == State::Complete && fileThere);
-    m_openFolder->setEnabled(true);
-    m_remove->setEnabled(!m_job->isActive());
+    m_c.cancel->setEnabled(m_job->isActive());
+    m_c.retry->setEnabled(state == State::Failed || state == State::Cancelled);
+    m_c.openFile->setEnabled(state == State::Complete && fileThere);
+    m_c.openFolder->setEnabled(true);
+    m_c.remove->setEnabled(!m_job->isActive());
 }
 
 void DownloadRow::highlight()
@@ -369,6 +370,12 @@ void DownloadsWindow::showInFront()
     show();
     raise();
     activateWindow();
+}
+
+CatalogueDownloads *CatalogueDownloads::of(const App &app)
+{
+    Form *main = app.mainWindow();
+    return main ? main->findChild<CatalogueDownloads *>(QStringLiteral("catalogueDownloads")) : nullptr;
 }
 
 CatalogueDownloads::CatalogueDownloads(const Config &config, QWidget *owner)

@@ -15,6 +15,7 @@ class QVBoxLayout;
 
 namespace launcher {
 
+class App;
 class Config;
 
 // Opens a local file or folder with the desktop's own handler (the file scheme's
@@ -31,6 +32,22 @@ QString formatDuration(qint64 seconds);
 // stays inside the screen's available area (at its top-left corner when larger).
 QPoint downloadsListPlacement(const QRect &mainFrame, const QSize &listSize, const QRect &available);
 
+// The parts of a row of the downloads list.
+struct DownloadRowControls
+{
+    QLabel *name;            // 文件名
+    QLabel *size;            // 大小
+    QProgressBar *progress;  // 进度
+    QLabel *speed;           // 速度
+    QLabel *left;            // 剩余时间
+    QLabel *status;          // 状态: the state or error in words
+    QPushButton *cancel;     // 取消
+    QPushButton *retry;      // 重试
+    QPushButton *openFile;   // 打开文件
+    QPushButton *openFolder; // 打开文件夹
+    QPushButton *remove;     // 移除
+};
+
 // One line of the downloads list: the file's name, size, progress, speed, time left,
 // its state or error in words, and the buttons that act on it.
 class DownloadRow : public QFrame
@@ -39,6 +56,7 @@ class DownloadRow : public QFrame
 public:
     DownloadRow(DownloadJob *job, QWidget *parent = nullptr);
     DownloadJob *job() const { return m_job; }
+    const DownloadRowControls &controls() const { return m_c; }
     void refresh();
     // Marks the row for a moment so the eye finds it.
     void highlight();
@@ -49,17 +67,7 @@ signals:
 
 private:
     QPointer<DownloadJob> m_job;
-    QLabel *m_name;
-    QLabel *m_size;
-    QProgressBar *m_progress;
-    QLabel *m_speed;
-    QLabel *m_left;
-    QLabel *m_status;
-    QPushButton *m_cancel;
-    QPushButton *m_retry;
-    QPushButton *m_openFile;
-    QPushButton *m_openFolder;
-    QPushButton *m_remove;
+    DownloadRowControls m_c;
 };
 
 // The downloads list: one window, not modal, newest download first.
@@ -99,6 +107,9 @@ class CatalogueDownloads : public QObject
     Q_OBJECT
 public:
     CatalogueDownloads(const Config &config, QWidget *owner);
+
+    // The downloads of the app's main window; nullptr when none.
+    static CatalogueDownloads *of(const App &app);
 
     // The configured download folder, or the user's Downloads folder.
     static QString downloadFolder(const Config &config);

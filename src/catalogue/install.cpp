@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "app/layouts.h"
 #include "app/modules.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/downloads.h"
@@ -27,8 +28,8 @@ CataloguePages::CataloguePages(App &app, Form *mainWindow, CatalogueDownloads *d
     : QObject(mainWindow), m_app(app), m_main(mainWindow), m_downloads(downloads)
 {
     setObjectName(QStringLiteral("cataloguePages"));
-    if (auto *tab = mainWindow->control<Tab>(QStringLiteral("选择夹1")))
-        connect(tab, &QTabWidget::currentChanged, this, &CataloguePages::ensurePage);
+    connect(mainWindow->get(mainWindowIds::pages), &QTabWidget::currentChanged, this,
+            &CataloguePages::ensurePage);
     mainWindow->installEventFilter(this);
 }
 
@@ -88,8 +89,10 @@ void installCatalogue(App &app)
         pages->ensurePage(0);
         // The pages' backgrounds are shown once the window is created.
         QObject::connect(main, &Form::created, main, [main] {
-            for (const char16_t *name : {u"图片框3", u"图片框5"}) {
-                if (auto *background = main->control<PicBox>(QString::fromUtf16(name)))
+            // Pages not built yet have none.
+            for (const ControlId<PicBox> id :
+                 {cataloguePageIds::adobeBackground, cataloguePageIds::officeBackground}) {
+                if (auto *background = main->control<PicBox>(id.str()))
                     background->setVisible(true);
             }
         });

@@ -1,6 +1,7 @@
 #include "catalogue/navstrip.h"
 
 #include "app/app.h"
+#include "app/layouts.h"
 #include "platform/colour.h"
 #include "platform/form.h"
 #include "platform/widgets.h"
@@ -37,67 +38,70 @@ int navigationNormalColor()
     return packRgb(255, 255, 255);
 }
 
-void selectNavigationEntry(Form *mainWindow, int k)
+ControlId<HyperLinker> navigationEntryId(int k)
 {
-    if (!mainWindow || k < 0 || k >= NavigationEntryCount)
+    return {navigationEntries[std::size_t(k)].caption};
+}
+
+NavigationStripControls::NavigationStripControls(const Form &mainWindow)
+    : slider(mainWindow.get(navigationStripIds::slider)), pages(mainWindow.get(mainWindowIds::pages))
+{
+    for (int k = 0; k < NavigationEntryCount; ++k)
+        entries[std::size_t(k)] = mainWindow.get(navigationEntryId(k));
+}
+
+void selectNavigationEntry(const NavigationStripControls &strip, int k)
+{
+    if (k < 0 || k >= NavigationEntryCount)
         return;
     // Every entry is written each time, so no earlier highlight can survive.
-    for (int i = 0; i < NavigationEntryCount; ++i) {
-        if (auto *entry = mainWindow->control<HyperLinker>(QString::fromUtf16(navigationEntries[i].caption)))
-            entry->setBackgroundColor(i == k ? navigationSelectionColor() : navigationNormalColor());
-    }
-    auto *selected = mainWindow->control<HyperLinker>(QString::fromUtf16(navigationEntries[k].caption));
-    if (auto *slider = mainWindow->control<PicBox>(QStringLiteral("滑块")); slider && selected)
-        slider->move(selected->x(), slider->y());
-    if (auto *tab = mainWindow->control<Tab>(QStringLiteral("选择夹1")))
-        tab->setCurrentPage(k);
+    for (int i = 0; i < NavigationEntryCount; ++i)
+        strip.entries[std::size_t(i)]->setBackgroundColor(i == k ? navigationSelectionColor()
+                                                                 : navigationNormalColor());
+    strip.slider->move(strip.entries[std::size_t(k)]->x(), strip.slider->y());
+    strip.pages->setCurrentPage(k);
 }
 
 void addNavigationStrip(Form *mainWindow)
 {
-    const QString frame = QStringLiteral("外形框1");
+    using namespace navigationStripIds;
+    const QString frame = mainWindowIds::frame.str();
     std::vector<ControlDesign> strip;
     // Separators first, so the entries they sit among stay on top of them.
-    strip.push_back({QStringLiteral("分隔1"), Kind::PicBox, frame, QRect(314, 61, 2, 35), {}, 0, {}});
-    strip.push_back({QStringLiteral("分隔2"), Kind::PicBox, frame, QRect(631, 61, 2, 35), {}, 0, {}});
+    strip.push_back(ControlDesign::of(leftSeparator, frame, QRect(314, 61, 2, 35)));
+    strip.push_back(ControlDesign::of(rightSeparator, frame, QRect(631, 61, 2, 35)));
     for (int k = 0; k < NavigationEntryCount; ++k) {
-        const QString caption = QString::fromUtf16(navigationEntries[k].caption);
-        strip.push_back(
-            {caption,
-             Kind::HyperLinker,
-             frame,
-             QRect(NavigationEntryStep * k, NavigationRowY, NavigationEntryWidth, NavigationEntryHeight),
-             caption,
-             HandCursor,
-             {}});
+        const ControlId<HyperLinker> entry = navigationEntryId(k);
+        strip.push_back(ControlDesign::of(
+            entry, frame,
+            QRect(NavigationEntryStep * k, NavigationRowY, NavigationEntryWidth, NavigationEntryHeight),
+            entry.str(), HandCursor));
     }
-    strip.push_back({QStringLiteral("滑块"), Kind::PicBox, frame, QRect(0, 31, 65, 8), {}, 0, {}});
+    strip.push_back(ControlDesign::of(slider, frame, QRect(0, 31, 65, 8)));
     mainWindow->addControls(strip);
+    const NavigationStripControls c(*mainWindow);
 
     QFont entryFont(QStringLiteral("微软雅黑"));
     entryFont.setPixelSize(12);
     entryFont.setWeight(QFont::Normal);
 
-    if (auto *tab = mainWindow->control<Tab>(QStringLiteral("选择夹1"))) {
-        // The tab bar is never shown, but the pages' layout measures its titles. In the
-        // strip's font that takes the face already loaded instead of the system's default
-        // font and a second Chinese face behind it.
-        tab->tabBar()->setFont(entryFont);
-        for (const NavigationEntry &entry : navigationEntries)
-            tab->addTab(new QWidget(tab), QString::fromUtf16(entry.pageTitle));
-    }
+    // The tab bar is never shown, but the pages' layout measures its titles. In the
+    // strip's font that takes the face already loaded instead of the system's default
+    // font and a second Chinese face behind it.
+    c.pages->tabBar()->setFont(entryFont);
+    for (const NavigationEntry &entry : navigationEntries)
+        c.pages->addTab(new QWidget(c.pages), QString::fromUtf16(entry.pageTitle));
     for (int k = 0; k < NavigationEntryCount; ++k) {
-        auto *entry = mainWindow->control<HyperLinker>(QString::fromUtf16(navigationEntries[k].caption));
+        HyperLinker *entry = c.entries[std::size_t(k)];
         entry->setFont(entryFont);
         entry->setTextColors(QColor(50, 200, 100), QColor(111, 223, 139));
         entry->setBackgroundColor(navigationNormalColor());
         // The switch happens on press, not on release.
         QObject::connect(entry, &HyperLinker::leftPressed, mainWindow,
-                         [mainWindow, k] { selectNavigationEntry(mainWindow, k); });
+                         [c, k] { selectNavigationEntry(c, k); });
     }
-    mainWindow->control<PicBox>(QStringLiteral("滑块"))->setFillColor(QColor(38, 170, 71));
-    QObject::connect(mainWindow, &Form::created, mainWindow,
-                     [mainWindow] { selectNavigationEntry(mainWindow, 0); });
+    c.slider->setFillColor(QColor(38, 170, 71));
+    QObject::connect(mainWindow, &Form::created, mainWindow, [c] { selectNavigationEntry(c, 0); });
 }
 
 void installNavigationStrip(App &app)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/form.h"
+
 #include <QString>
 
 #include <array>
@@ -7,7 +9,6 @@
 namespace launcher {
 
 class App;
-class Form;
 
 struct NavigationEntry
 {
@@ -26,8 +27,27 @@ inline constexpr int NavigationRowY = 40;
 int navigationSelectionColor(); // RGB(170,240,190), packed
 int navigationNormalColor();    // white, packed
 
+// The controls the strip adds to the main window's outer panel.
+namespace navigationStripIds {
+inline constexpr ControlId<PicBox> leftSeparator{u"分隔1"};
+inline constexpr ControlId<PicBox> rightSeparator{u"分隔2"};
+inline constexpr ControlId<PicBox> slider{u"滑块"};
+} // namespace navigationStripIds
+
+// Entry k's control: its name is its caption.
+ControlId<HyperLinker> navigationEntryId(int k);
+
+// The strip's controls in a main window that has it, with the pages they switch.
+struct NavigationStripControls
+{
+    explicit NavigationStripControls(const Form &mainWindow);
+    std::array<HyperLinker *, NavigationEntryCount> entries;
+    PicBox *slider;
+    Tab *pages;
+};
+
 // Highlights entry k, moves the slider over it and shows page k of 选择夹1.
-void selectNavigationEntry(Form *mainWindow, int k);
+void selectNavigationEntry(const NavigationStripControls &strip, int k);
 
 // Puts the strip into a built main window: the separators, one entry per page, the
 // slider, and the (empty) pages of 选择夹1 with their titles. A press on an entry

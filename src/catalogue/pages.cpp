@@ -1,6 +1,7 @@
 #include "catalogue/pages.h"
 
 #include "app/app.h"
+#include "app/layouts.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/downloads.h"
 #include "catalogue/feed.h"
@@ -39,36 +40,49 @@ QImage pageBackground(QSize size, QColor top, QColor bottom)
     return image;
 }
 
-QWidget *addControl(Kind kind, QWidget *page, const QString &name, const QRect &rect)
+template <typename T> T *addControl(ControlId<T> id, QWidget *page, const QRect &rect)
 {
-    QWidget *w = createControl(kind, page);
-    w->setObjectName(name);
+    auto *w = static_cast<T *>(createControl(ControlId<T>::kind, page));
+    w->setObjectName(id.str());
     w->setGeometry(rect);
     return w;
 }
 
 } // namespace
 
+ControlId<SuperBtn> catalogueButtonId(const CatalogueEntry &entry)
+{
+    return {entry.name};
+}
+
+ControlId<Button> notesButtonId(const NotesButton &notes)
+{
+    return {notes.name};
+}
+
 QString catalogueCaptionLabelName(const CatalogueEntry &entry)
 {
     return QStringLiteral("标签_") + QString::fromUtf16(entry.name);
 }
 
+ControlId<TransLabel> catalogueCaptionLabelId(const QString &labelName)
+{
+    return {labelName};
+}
+
 void buildCataloguePage(Form *mainWindow, int pageIndex)
 {
-    auto *tab = mainWindow ? mainWindow->control<Tab>(QStringLiteral("选择夹1")) : nullptr;
+    Tab *tab = mainWindow ? mainWindow->get(mainWindowIds::pages) : nullptr;
     if (!tab || !tab->page(pageIndex))
         return;
 
     // Backgrounds first, so the buttons lie on them.
     if (QWidget *page = tab->page(AdobePage); page && pageIndex == AdobePage) {
-        auto *box = static_cast<PicBox *>(
-            addControl(Kind::PicBox, page, QStringLiteral("图片框3"), QRect(1, 4, 936, 536)));
+        auto *box = addControl(cataloguePageIds::adobeBackground, page, QRect(1, 4, 936, 536));
         box->setImage(pageBackground(box->size(), QColor(250, 251, 255), QColor(228, 234, 246)));
     }
     if (QWidget *page = tab->page(2); page && pageIndex == 2) {
-        auto *box = static_cast<PicBox *>(
-            addControl(Kind::PicBox, page, QStringLiteral("图片框5"), QRect(-3, 5, 936, 544)));
+        auto *box = addControl(cataloguePageIds::officeBackground, page, QRect(-3, 5, 936, 544));
         box->setImage(pageBackground(box->size(), QColor(250, 252, 255), QColor(230, 240, 250)));
     }
 
@@ -79,8 +93,7 @@ void buildCataloguePage(Form *mainWindow, int pageIndex)
         if (!page || entry.page != pageIndex)
             continue;
         const QRect rect = catalogueButtonRect(entry);
-        auto *button =
-            static_cast<SuperBtn *>(addControl(Kind::SuperBtn, page, QString::fromUtf16(entry.name), rect));
+        auto *button = addControl(catalogueButtonId(entry), page, rect);
         button->setCaption(QString());
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
@@ -97,8 +110,8 @@ void buildCataloguePage(Form *mainWindow, int pageIndex)
         QWidget *page = tab->page(entry.page);
         if (!page || entry.page != pageIndex || !entry.caption)
             continue;
-        auto *label = static_cast<TransLabel *>(addControl(
-            Kind::TransLabel, page, catalogueCaptionLabelName(entry), catalogueCaptionRect(entry)));
+        const QString labelName = catalogueCaptionLabelName(entry);
+        auto *label = addControl(catalogueCaptionLabelId(labelName), page, catalogueCaptionRect(entry));
         const QString caption = QString::fromUtf16(entry.caption);
         label->setText(caption);
         label->setAlignment(Qt::AlignCenter);
@@ -119,12 +132,11 @@ void buildCataloguePage(Form *mainWindow, int pageIndex)
     // Kept in the layout as designed, beyond the page's right edge; downloads do not
     // go through it.
     if (QWidget *page = tab->page(AdobePage); page && pageIndex == AdobePage)
-        addControl(Kind::HtmlViewer, page, QStringLiteral("超文本浏览框1"), QRect(963, 300, 80, 72));
+        addControl(cataloguePageIds::downloadBrowser, page, QRect(963, 300, 80, 72));
 
     if (QWidget *page = tab->page(NotesPage); page && pageIndex == NotesPage) {
         for (const NotesButton &notes : notesButtons()) {
-            auto *button = static_cast<Button *>(
-                addControl(Kind::Button, page, QString::fromUtf16(notes.name), notes.rect));
+            auto *button = addControl(notesButtonId(notes), page, notes.rect);
             button->setText(QString::fromUtf16(notes.caption));
             button->setCursor(Qt::PointingHandCursor);
             button->setAutoDefault(false);
@@ -251,19 +263,15 @@ void connectCatalogueActions(App &app, Form *mainWindow, CatalogueDownloads *dow
     for (const CatalogueEntry &entry : catalogueEntries()) {
         if (entry.action == Action::Placeholder || entry.page != pageIndex)
             continue;
-        auto *button = mainWindow->control<SuperBtn>(QString::fromUtf16(entry.name));
-        if (!button)
-            continue;
-        QObject::connect(button, &QPushButton::clicked, mainWindow,
+        QObject::connect(mainWindow->get(catalogueButtonId(entry)), &QPushButton::clicked, mainWindow,
                          [&app, guard, &entry] { runCatalogueEntry(app, guard.data(), entry); });
     }
     for (const NotesButton &notes : notesButtons()) {
         if (pageIndex != NotesPage)
             break;
         const QString name = QString::fromUtf16(notes.name);
-        if (auto *button = mainWindow->control<Button>(name))
-            QObject::connect(button, &QPushButton::clicked, mainWindow,
-                             [&app, name] { runNotesButton(app, name); });
+        QObject::connect(mainWindow->get(notesButtonId(notes)), &QPushButton::clicked, mainWindow,
+                         [&app, name] { runNotesButton(app, name); });
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/catalogue.h"
+#include "platform/form.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,8 +15,24 @@ namespace launcher {
 class App;
 class Config;
 class CatalogueDownloads;
-class Form;
 struct CatalogueEntry;
+
+// The controls a catalogue page puts on its page of the main window's 选择夹1 besides
+// the entries' buttons and caption labels.
+namespace cataloguePageIds {
+inline constexpr ControlId<PicBox> adobeBackground{u"图片框3"};  // page 1, behind the buttons
+inline constexpr ControlId<PicBox> officeBackground{u"图片框5"}; // page 2, behind the buttons
+// Page 1, beyond its right edge; downloads do not go through it.
+inline constexpr ControlId<HtmlViewer> downloadBrowser{u"超文本浏览框1"};
+} // namespace cataloguePageIds
+
+// An entry's icon button: its name is the entry's name.
+ControlId<SuperBtn> catalogueButtonId(const CatalogueEntry &entry);
+// A notes button of the last page.
+ControlId<Button> notesButtonId(const NotesButton &notes);
+// An entry's caption label, by its name (catalogueCaptionLabelName), which the id
+// refers to: keep the name as long as the id.
+ControlId<TransLabel> catalogueCaptionLabelId(const QString &labelName);
 
 // Builds the catalogue pages on demand: a page's controls and handlers are made the
 // first time the page is shown.

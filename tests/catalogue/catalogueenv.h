@@ -5,6 +5,7 @@
 // timed message box; and a small HTTP server on 127.0.0.1 for the downloads.
 
 #include "app/app.h"
+#include "app/layouts.h"
 #include "app/modules.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/downloads.h"
@@ -107,12 +108,19 @@ struct CatalogueEnv
 
     launcher::Form *main() const { return app->mainWindow(); }
 
-    template <typename T> T *control(const QString &name) const { return main()->control<T>(name); }
+    // The main window's catalogue pages.
+    launcher::Tab *pages() const { return main()->get(launcher::mainWindowIds::pages); }
 
-    launcher::CatalogueDownloads *downloads() const
+    // The button of the entry of that name in the catalogue table.
+    launcher::SuperBtn *entryButton(QStringView entryName) const
     {
-        return main()->findChild<launcher::CatalogueDownloads *>(QStringLiteral("catalogueDownloads"));
+        const launcher::CatalogueEntry *entry = launcher::findCatalogueEntry(entryName);
+        if (!entry)
+            qFatal("no catalogue entry %s", qPrintable(entryName.toString()));
+        return main()->get(launcher::catalogueButtonId(*entry));
     }
+
+    launcher::CatalogueDownloads *downloads() const { return launcher::CatalogueDownloads::of(*app); }
 
     QTemporaryDir folder;
     launcher::Config config;

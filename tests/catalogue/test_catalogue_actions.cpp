@@ -45,8 +45,8 @@ void TestCatalogueActions::webEntry()
     QFETCH(QString, entry);
     QFETCH(int, page);
     CatalogueEnv env;
-    env.control<Tab>(u"选择夹1"_s)->setCurrentPage(page);
-    QTest::mouseClick(env.control<SuperBtn>(entry), Qt::LeftButton);
+    env.pages()->setCurrentPage(page);
+    QTest::mouseClick(env.entryButton(entry), Qt::LeftButton);
     const QString expected = catalogueAddress(env.config, *findCatalogueEntry(entry));
     QVERIFY(expected.startsWith(u"https://"));
     QCOMPARE(env.services->opened, QStringList{expected});
@@ -72,8 +72,8 @@ void TestCatalogueActions::toolEntryOpensModalOverMain()
         });
         form->load(true);
     });
-    env.control<Tab>(u"选择夹1"_s)->setCurrentPage(NotesPage);
-    QTest::mouseClick(env.control<SuperBtn>(u"原神图片"_s), Qt::LeftButton);
+    env.pages()->setCurrentPage(NotesPage);
+    QTest::mouseClick(env.entryButton(u"原神图片"_s), Qt::LeftButton);
     QVERIFY(mainBlocked);
     QTRY_VERIFY_WITH_TIMEOUT(seen.isNull(), 10000);
     QVERIFY(env.services->opened.isEmpty());
@@ -82,10 +82,10 @@ void TestCatalogueActions::toolEntryOpensModalOverMain()
 void TestCatalogueActions::toolNotRegisteredShowsNothing()
 {
     CatalogueEnv env;
-    env.control<Tab>(u"选择夹1"_s)->setCurrentPage(NotesPage);
+    env.pages()->setCurrentPage(NotesPage);
     QVERIFY(!env.app->hasTool(u"cards"_s));
     const QWidgetList before = QApplication::topLevelWidgets();
-    QTest::mouseClick(env.control<SuperBtn>(u"QQ个性卡"_s), Qt::LeftButton);
+    QTest::mouseClick(env.entryButton(u"QQ个性卡"_s), Qt::LeftButton);
     QCOMPARE(QApplication::topLevelWidgets().size(), before.size());
     QVERIFY(env.services->opened.isEmpty() && env.services->notices.isEmpty());
 }
@@ -93,9 +93,9 @@ void TestCatalogueActions::toolNotRegisteredShowsNothing()
 void TestCatalogueActions::copyAndOpenOrder()
 {
     CatalogueEnv env;
-    env.control<Tab>(u"选择夹1"_s)->setCurrentPage(AdobePage);
+    env.pages()->setCurrentPage(AdobePage);
     QGuiApplication::clipboard()->setText(u"before"_s);
-    QTest::mouseClick(env.control<SuperBtn>(u"me1"_s), Qt::LeftButton);
+    QTest::mouseClick(env.entryButton(u"me1"_s), Qt::LeftButton);
     const QString address = catalogueAddress(env.config, *findCatalogueEntry(u"me1"));
     QCOMPARE(address, u"https://www.baidu.com/"_s);
     // Clipboard first, the notice while the clipboard already holds the text, the
@@ -157,8 +157,8 @@ void TestCatalogueActions::notesButtons()
     QFETCH(QString, body);
     QFETCH(int, timeoutMs);
     CatalogueEnv env(userToml);
-    env.control<Tab>(u"选择夹1"_s)->setCurrentPage(NotesPage);
-    QTest::mouseClick(env.control<Button>(button), Qt::LeftButton);
+    env.pages()->setCurrentPage(NotesPage);
+    QTest::mouseClick(env.main()->get(ControlId<Button>{button}), Qt::LeftButton);
     QCOMPARE(env.services->notices.size(), 1);
     const auto &notice = env.services->notices.first();
     QCOMPARE(notice.text, body);
@@ -177,8 +177,8 @@ void TestCatalogueActions::placeholderDoesNothing()
     for (const QString &name : {u"待添加_3_1_1"_s, u"ps2"_s, u"待添加_12_2_9"_s, u"待添加_2_1_10"_s}) {
         const CatalogueEntry *e = findCatalogueEntry(name);
         QVERIFY(e && e->action == Action::Placeholder);
-        env.control<Tab>(u"选择夹1"_s)->setCurrentPage(e->page);
-        QTest::mouseClick(env.control<SuperBtn>(name), Qt::LeftButton);
+        env.pages()->setCurrentPage(e->page);
+        QTest::mouseClick(env.entryButton(name), Qt::LeftButton);
     }
     QVERIFY(env.services->events.isEmpty());
     QVERIFY(!env.downloads()->window());

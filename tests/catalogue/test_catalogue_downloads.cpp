@@ -161,8 +161,8 @@ void TestCatalogueDownloads::serve()
 
 DownloadRow *TestCatalogueDownloads::pressAndGetRow(CatalogueEnv &env, const QString &entry)
 {
-    env.control<Tab>(u"选择夹1"_s)->setCurrentPage(0);
-    QTest::mouseClick(env.control<SuperBtn>(entry), Qt::LeftButton);
+    env.pages()->setCurrentPage(0);
+    QTest::mouseClick(env.entryButton(entry), Qt::LeftButton);
     if (!env.downloads() || !env.downloads()->window())
         return nullptr;
     return env.downloads()->window()->row(entry);
@@ -179,12 +179,12 @@ void TestCatalogueDownloads::downloadWithProgress()
     QVERIFY(!window->isModal());
     QCOMPARE(window->parentWidget(), static_cast<QWidget *>(env.main()));
 
-    auto *bar = row->findChild<QProgressBar *>(u"进度"_s);
-    auto *size = row->findChild<QLabel *>(u"大小"_s);
-    auto *speed = row->findChild<QLabel *>(u"速度"_s);
-    auto *left = row->findChild<QLabel *>(u"剩余时间"_s);
-    auto *name = row->findChild<QLabel *>(u"文件名"_s);
-    auto *status = row->findChild<QLabel *>(u"状态"_s);
+    auto *bar = row->controls().progress;
+    auto *size = row->controls().size;
+    auto *speed = row->controls().speed;
+    auto *left = row->controls().left;
+    auto *name = row->controls().name;
+    auto *status = row->controls().status;
     // The server holds the rest back: progress stands part-way.
     QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() == 1000 && bar->value() > 0 && bar->value() < 1000, 30000);
     QCOMPARE(name->text(), u"测试文件.bin"_s);
@@ -192,8 +192,8 @@ void TestCatalogueDownloads::downloadWithProgress()
     QVERIFY2(speed->text().endsWith(u"/s"), qPrintable(speed->text()));
     QVERIFY2(left->text().startsWith(u"剩余 "), qPrintable(left->text()));
     QCOMPARE(status->text(), u"正在下载"_s);
-    QVERIFY(row->findChild<QPushButton *>(u"取消"_s)->isEnabled());
-    QVERIFY(!row->findChild<QPushButton *>(u"打开文件"_s)->isEnabled());
+    QVERIFY(row->controls().cancel->isEnabled());
+    QVERIFY(!row->controls().openFile->isEnabled());
     const QString path = QDir(env.folder.path()).filePath(u"测试文件.bin"_s);
     QVERIFY(!QFileInfo::exists(path)); // the final name only when complete
 
@@ -205,11 +205,11 @@ void TestCatalogueDownloads::downloadWithProgress()
     QVERIFY(readFile(path) == m_big);
     QCOMPARE(QDir(env.folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"测试文件.bin"_s});
     QVERIFY(status->text().startsWith(u"已完成"));
-    QVERIFY(!row->findChild<QPushButton *>(u"取消"_s)->isEnabled());
+    QVERIFY(!row->controls().cancel->isEnabled());
 
     FileOpenings openings;
-    row->findChild<QPushButton *>(u"打开文件"_s)->click();
-    row->findChild<QPushButton *>(u"打开文件夹"_s)->click();
+    row->controls().openFile->click();
+    row->controls().openFolder->click();
     QCOMPARE(openings.urls, (QList<QUrl>{QUrl::fromLocalFile(path), QUrl::fromLocalFile(env.folder.path())}));
 }
 
@@ -219,10 +219,10 @@ void TestCatalogueDownloads::missingFile()
     DownloadRow *row = pressAndGetRow(env, u"腾讯QQ"_s);
     QVERIFY(row);
     QTRY_COMPARE_WITH_TIMEOUT(row->job()->state(), DownloadJob::State::Failed, 30000);
-    const QString status = row->findChild<QLabel *>(u"状态"_s)->text();
+    const QString status = row->controls().status->text();
     QVERIFY2(status.contains(u"没有这个文件") && status.contains(u"404"), qPrintable(status));
-    QVERIFY(row->findChild<QPushButton *>(u"重试"_s)->isEnabled());
-    QVERIFY(!row->findChild<QPushButton *>(u"打开文件"_s)->isEnabled());
+    QVERIFY(row->controls().retry->isEnabled());
+    QVERIFY(!row->controls().openFile->isEnabled());
     // No error page saved, nothing left behind.
     QCOMPARE(QDir(env.folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
@@ -233,7 +233,7 @@ void TestCatalogueDownloads::retryAfterFailure()
     DownloadRow *row = pressAndGetRow(env, u"腾讯企点"_s);
     QVERIFY(row);
     QTRY_COMPARE_WITH_TIMEOUT(row->job()->state(), DownloadJob::State::Failed, 30000);
-    row->findChild<QPushButton *>(u"重试"_s)->click();
+    row->controls().retry->click();
     QTRY_COMPARE_WITH_TIMEOUT(row->job()->state(), DownloadJob::State::Complete, 30000);
     QCOMPARE(row->job()->fileName(), u"flaky.bin"_s);
     QVERIFY(readFile(row->job()->filePath()) == m_small);
@@ -284,7 +284,7 @@ void TestCatalogueDownloads::checksum()
     } else {
         // Nothing under the final name, nor any part of it, and the list says why.
         QCOMPARE(row->job()->state(), DownloadJob::State::Failed);
-        const QString status = row->findChild<QLabel *>(u"状态"_s)->text();
+        const QString status = row->controls().status->text();
         QVERIFY2(status.contains(words), qPrintable(status));
         QCOMPARE(files, QStringList());
     }
@@ -334,10 +334,10 @@ void TestCatalogueDownloads::cancel()
     DownloadRow *row = pressAndGetRow(env, u"谷歌浏览器"_s);
     QVERIFY(row);
     QTRY_VERIFY_WITH_TIMEOUT(row->job()->bytesDone() > 0, 30000);
-    row->findChild<QPushButton *>(u"取消"_s)->click();
+    row->controls().cancel->click();
     QTRY_COMPARE_WITH_TIMEOUT(row->job()->state(), DownloadJob::State::Cancelled, 30000);
-    QCOMPARE(row->findChild<QLabel *>(u"状态"_s)->text(), u"已取消"_s);
-    QVERIFY(row->findChild<QPushButton *>(u"重试"_s)->isEnabled());
+    QCOMPARE(row->controls().status->text(), u"已取消"_s);
+    QVERIFY(row->controls().retry->isEnabled());
     QCOMPARE(QDir(env.folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 
     // Pressing the entry again starts it afresh.
@@ -378,7 +378,7 @@ void TestCatalogueDownloads::programEndKeepsDataForRetry()
     QVERIFY(QFileInfo(path + u".part"_s).size() > 0);
 
     m_server->openGate();
-    row->findChild<QPushButton *>(u"重试"_s)->click();
+    row->controls().retry->click();
     QTRY_COMPARE_WITH_TIMEOUT(row->job()->state(), DownloadJob::State::Complete, 60000);
     QCOMPARE(row->job()->filePath(), path);
     QVERIFY(readFile(path) == m_big);
@@ -423,7 +423,7 @@ void TestCatalogueDownloads::doneFigureWhenComplete()
     DownloadRow *row = pressAndGetRow(env, u"微信"_s);
     QVERIFY(row);
     DownloadJob *job = row->job();
-    auto *retry = row->findChild<QPushButton *>(u"重试"_s);
+    auto *retry = row->controls().retry;
 
     if (Route(route) == Route::RetryAfterFailure) {
         QTRY_COMPARE_WITH_TIMEOUT(job->state(), DownloadJob::State::Failed, 30000);
@@ -442,8 +442,8 @@ void TestCatalogueDownloads::doneFigureWhenComplete()
     const qint64 size = body.size();
     QCOMPARE(job->bytesDone(), size);
     QCOMPARE(job->totalSize(), size);
-    QCOMPARE(row->findChild<QLabel *>(u"大小"_s)->text(), formatBytes(size) + u" / "_s + formatBytes(size));
-    auto *bar = row->findChild<QProgressBar *>(u"进度"_s);
+    QCOMPARE(row->controls().size->text(), formatBytes(size) + u" / "_s + formatBytes(size));
+    auto *bar = row->controls().progress;
     QCOMPARE(bar->maximum(), 1000);
     QCOMPARE(bar->value(), 1000);
 }

@@ -55,7 +55,7 @@ private slots:
 
 private:
     DownloadRow *pressAndGetRow(CatalogueEnv &env);
-    static QString statusText(DownloadRow *row) { return row->findChild<QLabel *>(u"状态"_s)->text(); }
+    static QString statusText(DownloadRow *row) { return row->controls().status->text(); }
 
     std::unique_ptr<FaultServer> m_server;
 };
@@ -72,8 +72,8 @@ void TestCatalogueFaults::cleanup()
 
 DownloadRow *TestCatalogueFaults::pressAndGetRow(CatalogueEnv &env)
 {
-    env.control<Tab>(u"选择夹1"_s)->setCurrentPage(0);
-    QTest::mouseClick(env.control<SuperBtn>(QString::fromUtf8(Entry)), Qt::LeftButton);
+    env.pages()->setCurrentPage(0);
+    QTest::mouseClick(env.entryButton(QString::fromUtf8(Entry)), Qt::LeftButton);
     if (!env.downloads() || !env.downloads()->window())
         return nullptr;
     return env.downloads()->window()->row(QString::fromUtf8(Entry));
@@ -146,8 +146,8 @@ void TestCatalogueFaults::failureInWords()
     QTRY_VERIFY_WITH_TIMEOUT(!row->job()->isActive(), 120000);
     QCOMPARE(row->job()->state(), DownloadJob::State::Failed);
     QVERIFY2(statusText(row).contains(words), qPrintable(statusText(row)));
-    QVERIFY(row->findChild<QPushButton *>(u"重试"_s)->isEnabled());
-    QVERIFY(!row->findChild<QPushButton *>(u"打开文件"_s)->isEnabled());
+    QVERIFY(row->controls().retry->isEnabled());
+    QVERIFY(!row->controls().openFile->isEnabled());
     const QString finalPath = QDir(env.folder.path()).filePath(u"file"_s);
     QCOMPARE(row->job()->filePath(), finalPath);
     QVERIFY(!QFileInfo::exists(finalPath));
@@ -221,7 +221,7 @@ void TestCatalogueFaults::changedFileIsFetchedWhole()
     else if (validator == u"date")
         b.lastModified = "Tue, 02 Jun 2026 10:00:00 GMT";
     m_server->set(b);
-    row->findChild<QPushButton *>(u"重试"_s)->click();
+    row->controls().retry->click();
     QTRY_VERIFY_WITH_TIMEOUT(!job->isActive(), 60000);
     QCOMPARE(job->errorText(), QString());
     QCOMPARE(job->state(), DownloadJob::State::Complete);

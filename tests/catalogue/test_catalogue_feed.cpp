@@ -31,7 +31,7 @@ QByteArray hexSha256(const QByteArray &bytes)
 // Waits for the feed loader of the env's main window to finish its refresh.
 CatalogueFeedLoader *refreshedFeed(CatalogueEnv &env)
 {
-    auto *loader = env.main()->findChild<CatalogueFeedLoader *>(u"catalogueFeed"_s);
+    auto *loader = CatalogueFeedLoader::of(*env.app);
     if (!loader)
         return nullptr;
     if (!QTest::qWaitFor([&] { return loader->finished(); }, 30000))
@@ -283,8 +283,8 @@ void TestCatalogueFeed::refusals()
     // The feed accepted before stays in force, and in the cache as it was.
     QCOMPARE(loader->sequence(), qint64(5));
     QCOMPARE(readFile(QDir(feedCacheFolder()).filePath(u"catalogue-feed.json"_s)), cacheBefore);
-    env.control<Tab>(u"选择夹1"_s)->setCurrentPage(0);
-    QTest::mouseClick(env.control<SuperBtn>(u"迅雷"_s), Qt::LeftButton);
+    env.pages()->setCurrentPage(0);
+    QTest::mouseClick(env.entryButton(u"迅雷"_s), Qt::LeftButton);
     QCOMPARE(env.services->opened, QStringList{acceptedPage});
 }
 
@@ -310,8 +310,8 @@ void TestCatalogueFeed::feedTurnsPageIntoDownload()
         QCOMPARE(loader->refusal(), QString());
         QVERIFY(!refusalBox(env));
         QCOMPARE(loader->sequence(), qint64(3));
-        env.control<Tab>(u"选择夹1"_s)->setCurrentPage(0);
-        QTest::mouseClick(env.control<SuperBtn>(u"迅雷"_s), Qt::LeftButton);
+        env.pages()->setCurrentPage(0);
+        QTest::mouseClick(env.entryButton(u"迅雷"_s), Qt::LeftButton);
         QVERIFY(env.services->opened.isEmpty());
         DownloadJob *job = env.downloads()->job(u"迅雷"_s);
         QVERIFY(job);
@@ -359,8 +359,8 @@ void TestCatalogueFeed::configurationTurnsPageIntoDownload()
             "[catalogue]\n\"酷我音乐\" = \"" + files.url("/cy/kuwo.exe") +
             "\"\n[catalogue.kind]\n\"酷我音乐\" = \"download\"\n[catalogue.sha256]\n\"酷我音乐\" = \"" + sha +
             "\"\n");
-        env.control<Tab>(u"选择夹1"_s)->setCurrentPage(0);
-        QTest::mouseClick(env.control<SuperBtn>(u"酷我音乐"_s), Qt::LeftButton);
+        env.pages()->setCurrentPage(0);
+        QTest::mouseClick(env.entryButton(u"酷我音乐"_s), Qt::LeftButton);
         QVERIFY(env.services->opened.isEmpty());
         DownloadJob *job = env.downloads()->job(u"酷我音乐"_s);
         QVERIFY(job);

@@ -77,18 +77,17 @@ struct Run
         app.reset();
         services.reset();
     }
-    CatalogueDownloads *downloads() const
-    {
-        return app->mainWindow()->findChild<CatalogueDownloads *>(u"catalogueDownloads"_s);
-    }
+    CatalogueDownloads *downloads() const { return CatalogueDownloads::of(*app); }
     DownloadRow *row(const QString &key) const
     {
         return downloads()->window() ? downloads()->window()->row(key) : nullptr;
     }
     void press(const QString &key) const
     {
-        auto *button = app->mainWindow()->control<SuperBtn>(key);
-        app->mainWindow()->control<Tab>(u"选择夹1"_s)->setCurrentPage(0);
+        const CatalogueEntry *entry = findCatalogueEntry(key);
+        QVERIFY2(entry, qPrintable(key));
+        auto *button = app->mainWindow()->get(catalogueButtonId(*entry));
+        app->mainWindow()->get(mainWindowIds::pages)->setCurrentPage(0);
         QTest::mouseClick(button, Qt::LeftButton);
     }
 
@@ -390,10 +389,10 @@ void TestCatalogueRestart::endedRowsComeBack()
     QVERIFY2(row, "the row is not back");
     // Nothing continues, so the list does not push itself forward.
     QVERIFY(!second.downloads()->window()->isVisible());
-    auto *status = row->findChild<QLabel *>(u"状态"_s);
-    auto *openFile = row->findChild<QPushButton *>(u"打开文件"_s);
-    auto *openFolder = row->findChild<QPushButton *>(u"打开文件夹"_s);
-    auto *retry = row->findChild<QPushButton *>(u"重试"_s);
+    auto *status = row->controls().status;
+    auto *openFile = row->controls().openFile;
+    auto *openFolder = row->controls().openFolder;
+    auto *retry = row->controls().retry;
     FileOpenings openings;
     if (fails) {
         QCOMPARE(row->job()->state(), DownloadJob::State::Failed);
@@ -432,7 +431,7 @@ void TestCatalogueRestart::removedRowStaysGone()
         first.press(u"腾讯QQ"_s);
         QTRY_VERIFY_WITH_TIMEOUT(
             !first.row(u"微信"_s)->job()->isActive() && !first.row(u"腾讯QQ"_s)->job()->isActive(), 30000);
-        first.row(u"微信"_s)->findChild<QPushButton *>(u"移除"_s)->click();
+        first.row(u"微信"_s)->controls().remove->click();
         QVERIFY(!first.row(u"微信"_s));
         QCOMPARE(first.downloads()->window()->rows().size(), 1);
     }
@@ -494,7 +493,7 @@ void TestCatalogueRestart::checksumWordsNameTheirSource()
     QTemporaryDir folder;
     Run run(folder.path(), toml);
     if (fromFeed) {
-        auto *loader = run.app->mainWindow()->findChild<CatalogueFeedLoader *>(u"catalogueFeed"_s);
+        auto *loader = CatalogueFeedLoader::of(*run.app);
         QVERIFY(loader);
         QTRY_VERIFY_WITH_TIMEOUT(loader->finished(), 30000);
         QVERIFY2(loader->records(), qPrintable(loader->refusal()));
@@ -504,7 +503,7 @@ void TestCatalogueRestart::checksumWordsNameTheirSource()
     DownloadJob *job = run.row(u"迅雷"_s)->job();
     QTRY_VERIFY_WITH_TIMEOUT(!job->isActive(), 30000);
     QCOMPARE(job->state(), DownloadJob::State::Failed);
-    QCOMPARE(run.row(u"迅雷"_s)->findChild<QLabel *>(u"状态"_s)->text(), words);
+    QCOMPARE(run.row(u"迅雷"_s)->controls().status->text(), words);
 }
 
 int main(int argc, char **argv)

@@ -5,6 +5,7 @@
 #include "catalogueenv.h"
 
 #include "catalogue/filename.h"
+#include "catalogue/navstrip.h"
 #include "catalogue/pages.h"
 #include "catalogue/tileicon.h"
 
@@ -32,7 +33,7 @@ Action effectiveAction(const Config &config, const CatalogueEntry &e)
 
 QList<SuperBtn *> pageButtons(Form *main, int page)
 {
-    QWidget *w = main->control<Tab>(u"选择夹1"_s)->page(page);
+    QWidget *w = main->get(mainWindowIds::pages)->page(page);
     return w->findChildren<SuperBtn *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
@@ -389,18 +390,20 @@ void TestCatalogueTable::builtWidgets()
         }
     }
     QCOMPARE(total, 328);
-    QCOMPARE(env.control<SuperBtn>(u"ps"_s)->accessibleName(), u"Adobe Photoshop"_s);
-    QCOMPARE(env.control<SuperBtn>(u"ps2"_s)->accessibleName(), u"Adobe Photoshop（待添加）"_s);
-    QCOMPARE(env.control<SuperBtn>(u"谷歌浏览器"_s)->accessibleName(), u"谷歌浏览器"_s);
-    QCOMPARE(env.control<SuperBtn>(u"待添加_4_1_1"_s)->accessibleName(), u"待添加"_s);
+    QCOMPARE(env.entryButton(u"ps"_s)->accessibleName(), u"Adobe Photoshop"_s);
+    QCOMPARE(env.entryButton(u"ps2"_s)->accessibleName(), u"Adobe Photoshop（待添加）"_s);
+    QCOMPARE(env.entryButton(u"谷歌浏览器"_s)->accessibleName(), u"谷歌浏览器"_s);
+    QCOMPARE(env.entryButton(u"待添加_4_1_1"_s)->accessibleName(), u"待添加"_s);
 
     // The notes buttons, on top of the first two icons of the last page.
-    main->control<Tab>(u"选择夹1"_s)->setCurrentPage(NotesPage);
-    QWidget *last = main->control<Tab>(u"选择夹1"_s)->page(NotesPage);
-    for (const auto &[name, caption, rect] : {std::tuple{u"按钮2"_s, u"首次说明"_s, QRect(8, 57, 64, 16)},
-                                              std::tuple{u"按钮1"_s, u"功效用法"_s, QRect(75, 57, 64, 16)}}) {
-        auto *b = main->control<Button>(name);
-        QVERIFY(b);
+    env.pages()->setCurrentPage(NotesPage);
+    QWidget *last = env.pages()->page(NotesPage);
+    QCOMPARE(int(notesButtons().size()), 2);
+    for (const auto &[notes, name, caption, rect] :
+         {std::tuple{&notesButtons()[0], u"按钮2"_s, u"首次说明"_s, QRect(8, 57, 64, 16)},
+          std::tuple{&notesButtons()[1], u"按钮1"_s, u"功效用法"_s, QRect(75, 57, 64, 16)}}) {
+        auto *b = main->get(notesButtonId(*notes));
+        QCOMPARE(b->objectName(), name);
         QCOMPARE(b->parentWidget(), last);
         QCOMPARE(b->text(), caption);
         QCOMPARE(b->geometry(), rect);
@@ -410,21 +413,22 @@ void TestCatalogueTable::builtWidgets()
 
     // The page backgrounds lie behind the buttons; the hidden download browser stays
     // in the layout, beyond the page's edge.
-    const Tab *tab = main->control<Tab>(u"选择夹1"_s);
-    auto *back3 = main->control<PicBox>(u"图片框3"_s);
-    auto *back5 = main->control<PicBox>(u"图片框5"_s);
-    QVERIFY(back3 && back5);
+    const Tab *tab = env.pages();
+    auto *back3 = main->get(cataloguePageIds::adobeBackground);
+    auto *back5 = main->get(cataloguePageIds::officeBackground);
+    QCOMPARE(back3->objectName(), u"图片框3"_s);
+    QCOMPARE(back5->objectName(), u"图片框5"_s);
     QCOMPARE(back3->parentWidget(), tab->page(1));
     QCOMPARE(back3->geometry(), QRect(1, 4, 936, 536));
     QCOMPARE(back5->parentWidget(), tab->page(2));
     QCOMPARE(back5->geometry(), QRect(-3, 5, 936, 544));
     QVERIFY(back3->hasImage() && back5->hasImage());
     QCOMPARE(tab->page(1)->children().indexOf(back3), 0);
-    main->control<Tab>(u"选择夹1"_s)->setCurrentPage(AdobePage);
+    env.pages()->setCurrentPage(AdobePage);
     QCOMPARE(tab->page(1)->childAt(catalogueButtonRect(*findCatalogueEntry(u"ps")).center()),
-             env.control<SuperBtn>(u"ps"_s));
-    auto *browser = main->control<HtmlViewer>(u"超文本浏览框1"_s);
-    QVERIFY(browser);
+             env.entryButton(u"ps"_s));
+    auto *browser = main->get(cataloguePageIds::downloadBrowser);
+    QCOMPARE(browser->objectName(), u"超文本浏览框1"_s);
     QCOMPARE(browser->parentWidget(), tab->page(1));
     QCOMPARE(browser->geometry(), QRect(963, 300, 80, 72));
     QVERIFY(!browser->isSilent());
@@ -434,13 +438,14 @@ void TestCatalogueTable::builtGeometryAndCaptions()
 {
     CatalogueEnv env;
     Form *main = env.main();
-    const Tab *tab = main->control<Tab>(u"选择夹1"_s);
+    const Tab *tab = env.pages();
     for (const CatalogueEntry &e : catalogueEntries()) {
         const QString name = QString::fromUtf16(e.name);
-        auto *b = main->control<SuperBtn>(name);
-        QVERIFY2(b, qPrintable(name));
+        auto *b = main->get(catalogueButtonId(e));
+        QCOMPARE(b->objectName(), name);
         QCOMPARE(b->parentWidget(), tab->page(e.page));
         QCOMPARE(b->geometry(), catalogueButtonRect(e));
+        // Only entries with a caption have a label: a probe.
         auto *label = main->control<TransLabel>(catalogueCaptionLabelName(e));
         if (!e.caption) {
             QVERIFY2(!label, qPrintable(name));
@@ -532,8 +537,8 @@ void TestCatalogueTable::everyButtonClicked()
     QHash<Action, int> seen;
     for (const CatalogueEntry &e : catalogueEntries()) {
         const QString name = QString::fromUtf16(e.name);
-        auto *button = env.control<SuperBtn>(name);
-        env.control<Tab>(u"选择夹1"_s)->setCurrentPage(e.page);
+        auto *button = env.main()->get(catalogueButtonId(e));
+        env.pages()->setCurrentPage(e.page);
         const qsizetype opened = env.services->opened.size();
         const qsizetype notices = env.services->notices.size();
         const qsizetype tools = toolsOpened.size();
@@ -587,18 +592,21 @@ void TestCatalogueTable::pagesAreBuiltWhenFirstShown()
 {
     CatalogueEnv env(QByteArray(), true, false);
     Form *main = env.app->mainWindow();
-    auto *tab = main->control<Tab>(QStringLiteral("选择夹1"));
+    auto *tab = env.pages();
+    const NavigationStripControls strip(*main);
     const auto buttonsOn = [&](int page) { return tab->page(page)->findChildren<SuperBtn *>().size(); };
+    // Made with the last page: a probe.
+    const QString notesName = notesButtonId(notesButtons()[0]).str();
     QCOMPARE(buttonsOn(0), 18);
     QCOMPARE(buttonsOn(5), 0);
-    QVERIFY(!main->control<Button>(QStringLiteral("按钮2")));
+    QVERIFY(!main->control<Button>(notesName));
     // Pressing the entry shows the page, which builds it with its handlers.
-    QTest::mousePress(main->control<HyperLinker>(QStringLiteral("岚杉软件")), Qt::LeftButton);
+    QTest::mousePress(strip.entries[12], Qt::LeftButton);
     QCOMPARE(tab->currentPage(), 12);
     QCOMPARE(buttonsOn(12), 78);
-    QVERIFY(main->control<Button>(QStringLiteral("按钮2")));
-    QTest::mousePress(main->control<HyperLinker>(QStringLiteral("常用软件")), Qt::LeftButton);
-    QTest::mousePress(main->control<HyperLinker>(QStringLiteral("岚杉软件")), Qt::LeftButton);
+    QVERIFY(main->control<Button>(notesName));
+    QTest::mousePress(strip.entries[0], Qt::LeftButton);
+    QTest::mousePress(strip.entries[12], Qt::LeftButton);
     QCOMPARE(buttonsOn(12), 78); // built once
 }
 
@@ -606,17 +614,17 @@ void TestCatalogueTable::pagesAreBuiltWhileIdleAfterFirstPaint()
 {
     CatalogueEnv env(QByteArray(), true, false);
     Form *main = env.app->mainWindow();
-    auto *tab = main->control<Tab>(QStringLiteral("选择夹1"));
+    auto *tab = env.pages();
     QVERIFY(QTest::qWaitForWindowExposed(main));
     // Without a press, every page gets its buttons and handlers soon after the window
     // is on screen, and the page shown stays the first.
     QTRY_COMPARE(tab->page(12)->findChildren<SuperBtn *>().size(), 78);
     for (int page = 0; page < tab->count(); ++page)
         QVERIFY2(!tab->page(page)->findChildren<SuperBtn *>().isEmpty(), qPrintable(QString::number(page)));
-    QVERIFY(main->control<Button>(QStringLiteral("按钮2")));
+    QVERIFY(main->control<Button>(notesButtonId(notesButtons()[0]).str()));
     QCOMPARE(tab->currentPage(), 0);
     // Built once: a press adds nothing.
-    QTest::mousePress(main->control<HyperLinker>(QStringLiteral("岚杉软件")), Qt::LeftButton);
+    QTest::mousePress(main->get(navigationEntryId(12)), Qt::LeftButton);
     QCOMPARE(tab->page(12)->findChildren<SuperBtn *>().size(), 78);
 }
 

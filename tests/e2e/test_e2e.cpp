@@ -10,14 +10,17 @@
 #include "../catalogue/feedsource.h"
 
 #include "app/app.h"
+#include "app/layouts.h"
 #include "app/modules.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/navstrip.h"
 #include "catalogue/pages.h"
+#include "music/settingswindow.h"
 #include "platform/config.h"
 #include "platform/form.h"
 #include "platform/qtservices.h"
 #include "platform/widgets.h"
+#include "update/windows.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -367,12 +370,20 @@ private:
         return nullptr;
     }
 
+    // The reference's button of the catalogue entry of that name.
+    SuperBtn *referenceButton(QStringView entryName)
+    {
+        const CatalogueEntry *entry = findCatalogueEntry(entryName);
+        if (!entry)
+            qFatal("no catalogue entry %s", qPrintable(entryName.toString()));
+        return referenceMain()->get(catalogueButtonId(*entry));
+    }
+
     void selectPage(const XScreen::Window &main, int k)
     {
-        auto *entry = referenceMain()->control<HyperLinker>(s(navigationEntries[k].caption));
-        QVERIFY(entry);
-        m_x.click(screenPointOf(main, entry));
-        selectNavigationEntry(referenceMain(), k);
+        const NavigationStripControls strip(*referenceMain());
+        m_x.click(screenPointOf(main, strip.entries[std::size_t(k)]));
+        selectNavigationEntry(strip, k);
         pointerAway();
     }
 
@@ -465,7 +476,7 @@ private slots:
         keepShot(QStringLiteral("main"), screen);
         // The catalogue pages are checked one by one below; here the frame.
         QStringList skip;
-        for (const QWidget *w : referenceMain()->findChild<Tab *>(s(u"选择夹1"))->findChildren<QWidget *>())
+        for (const QWidget *w : referenceMain()->get(mainWindowIds::pages)->findChildren<QWidget *>())
             skip << w->objectName();
         const QStringList faults = compareWindow(referenceMain(), screen, skip);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
@@ -498,14 +509,11 @@ private slots:
         for (const CatalogueEntry &entry : catalogueEntries()) {
             if (entry.page != page)
                 continue;
-            QList<QWidget *> parts{referenceMain()->control<SuperBtn>(s(entry.name))};
+            QList<QWidget *> parts{referenceMain()->get(catalogueButtonId(entry))};
+            const QString labelName = catalogueCaptionLabelName(entry);
             if (entry.caption)
-                parts << referenceMain()->control<TransLabel>(catalogueCaptionLabelName(entry));
+                parts << referenceMain()->get(catalogueCaptionLabelId(labelName));
             for (QWidget *part : parts) {
-                if (!part) {
-                    faults << s(entry.name) + QStringLiteral(": not in the reference");
-                    continue;
-                }
                 const QRect r = rectIn(part, referenceMain());
                 const double share = differingShare(expected.copy(r), screen.copy(r));
                 ++checked;
@@ -526,7 +534,7 @@ private slots:
         for (const CatalogueEntry &entry : catalogueEntries()) {
             if (entry.page != page)
                 continue;
-            const QRect r = rectIn(referenceMain()->control<SuperBtn>(s(entry.name)), referenceMain())
+            const QRect r = rectIn(referenceMain()->get(catalogueButtonId(entry)), referenceMain())
                                 .translated(main->rect.topLeft());
             const QString name = catalogueAccessibleName(entry);
             const bool told = std::any_of(tree.cbegin(), tree.cend(), [&](const Accessible &a) {
@@ -555,7 +563,7 @@ private slots:
                                                         .arg(catalogueButtonRect(entry).x())
                                                         .arg(catalogueButtonRect(entry).y())))
                 continue;
-            const QRect r = rectIn(referenceMain()->control<SuperBtn>(s(entry.name)), referenceMain())
+            const QRect r = rectIn(referenceMain()->get(catalogueButtonId(entry)), referenceMain())
                                 .translated(main->rect.topLeft());
             if (std::any_of(tree.cbegin(), tree.cend(),
                             [&](const Accessible &a) { return a.name == name && a.showing && a.rect == r; }))
@@ -566,7 +574,7 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
 #endif
         // The strip shows which page this is.
-        auto *entry = referenceMain()->control<HyperLinker>(s(navigationEntries[page].caption));
+        auto *entry = referenceMain()->get(navigationEntryId(page));
         const QPoint inEntry = rectIn(entry, referenceMain()).topLeft() + QPoint(2, 2);
         QCOMPARE(screen.pixelColor(inEntry), QColor(170, 240, 190));
     }
@@ -591,8 +599,7 @@ private slots:
         QVERIFY(main);
         selectPage(*main, entry->page);
         QTest::qWait(150);
-        auto *button = referenceMain()->control<SuperBtn>(entryName);
-        QVERIFY(button);
+        auto *button = referenceMain()->get(catalogueButtonId(*entry));
         const QList<XScreen::Window> before = programWindows();
         m_x.click(screenPointOf(*main, button));
         pointerAway();
@@ -627,7 +634,7 @@ private slots:
         selectPage(*main, 0);
         QTest::qWait(150);
         const QList<XScreen::Window> before = programWindows();
-        m_x.click(screenPointOf(*main, referenceMain()->control<SuperBtn>(s(u"谷歌浏览器"))));
+        m_x.click(screenPointOf(*main, referenceButton(u"谷歌浏览器")));
         pointerAway();
         const auto list = newWindow(before);
         QVERIFY2(list, "no downloads list");
@@ -650,7 +657,7 @@ private slots:
         if (roomBeside)
             QVERIFY2(!where.intersects(main->rect),
                      qPrintable(at + QStringLiteral(" covers the main window")));
-        QRect firstRow = rectIn(referenceMain()->control<SuperBtn>(s(u"谷歌浏览器")), referenceMain());
+        QRect firstRow = rectIn(referenceButton(u"谷歌浏览器"), referenceMain());
         firstRow = QRect(0, 0, 950, firstRow.bottom() + 30).translated(main->rect.topLeft());
         QVERIFY2(!where.intersects(firstRow),
                  qPrintable(at + QStringLiteral(" covers the catalogue's first row")));
@@ -687,7 +694,7 @@ private slots:
     {
         auto main = mainOnScreen();
         QVERIFY(main);
-        auto *menuButton = referenceMain()->control<SuperBtn>(s(u"菜单"));
+        auto *menuButton = referenceMain()->get(mainWindowIds::menu);
         QList<XScreen::Window> before = programWindows();
         m_x.click(screenPointOf(*main, menuButton));
         auto menu = newWindow(before);
@@ -766,13 +773,14 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("closer");
         QTest::addColumn<bool>("mainHidden");
-        QTest::newRow("设置") << s(u"超级按钮1") << int(MenuEntry::Settings) << s(u"设置") << s(u"关闭")
-                              << false;
-        QTest::newRow("更新") << s(u"超级按钮2") << int(MenuEntry::Update) << s(u"更新检查") << s(u"关闭")
-                              << true;
-        QTest::newRow("反馈") << s(u"超级按钮3") << int(MenuEntry::Feedback) << s(u"意见反馈") << s(u"标签3")
-                              << true;
-        QTest::newRow("关于") << s(u"超级按钮4") << int(MenuEntry::About) << s(u"关于") << s(u"关闭") << true;
+        QTest::newRow("设置") << menuWindowIds::settings.str() << int(MenuEntry::Settings) << s(u"设置")
+                              << settingsIds::close.str() << false;
+        QTest::newRow("更新") << menuWindowIds::update.str() << int(MenuEntry::Update) << s(u"更新检查")
+                              << updateWindowIds::close.str() << true;
+        QTest::newRow("反馈") << menuWindowIds::feedback.str() << int(MenuEntry::Feedback) << s(u"意见反馈")
+                              << feedbackWindowIds::close.str() << true;
+        QTest::newRow("关于") << menuWindowIds::about.str() << int(MenuEntry::About) << s(u"关于")
+                              << aboutWindowIds::close.str() << true;
     }
 
     // Each menu entry opens its window centred and complete; closing it brings the
@@ -787,11 +795,10 @@ private slots:
         const auto main = mainOnScreen();
         QVERIFY(main);
         QList<XScreen::Window> before = programWindows();
-        m_x.click(screenPointOf(*main, referenceMain()->control<SuperBtn>(s(u"菜单"))));
+        m_x.click(screenPointOf(*main, referenceMain()->get(mainWindowIds::menu)));
         const auto menu = newWindow(before);
         QVERIFY(menu);
-        auto *item = m_reference->menuWindow()->control<SuperBtn>(button);
-        QVERIFY(item);
+        auto *item = m_reference->menuWindow()->get(ControlId<SuperBtn>{button});
         before = programWindows();
         m_x.click(menu->rect.topLeft() + rectIn(item, m_reference->menuWindow()).center());
         pointerAway();
@@ -855,7 +862,7 @@ private slots:
             m_x.click(main->rect.topLeft() + QPoint(500, 15));
             m_x.key(QStringLiteral("F4"), {QStringLiteral("Alt_L")});
         } else {
-            m_x.click(screenPointOf(*main, referenceMain()->control<SuperBtn>(s(u"关闭"))));
+            m_x.click(screenPointOf(*main, referenceMain()->get(mainWindowIds::close)));
         }
         pointerAway();
         const auto confirm = newWindow(before);
@@ -869,8 +876,8 @@ private slots:
         Form *reference = m_reference->closeConfirmation();
         QVERIFY(reference);
         const QStringList faults = compareWindow(reference, shot);
-        const QPoint cancelAt =
-            confirm->rect.topLeft() + rectIn(reference->control<SuperBtn>(s(u"取消")), reference).center();
+        const QPoint cancelAt = confirm->rect.topLeft() +
+                                rectIn(reference->get(closeConfirmationIds::cancel), reference).center();
         reference->destroyWindow();
         if (escape)
             m_x.key(QStringLiteral("Escape"));
@@ -888,13 +895,13 @@ private slots:
         const auto main = mainOnScreen();
         QVERIFY(main);
         const QList<XScreen::Window> before = programWindows();
-        m_x.click(screenPointOf(*main, referenceMain()->control<SuperBtn>(s(u"关闭"))));
+        m_x.click(screenPointOf(*main, referenceMain()->get(mainWindowIds::close)));
         const auto confirm = newWindow(before);
         QVERIFY(confirm);
         m_reference->openCloseConfirmation();
         Form *reference = m_reference->closeConfirmation();
-        const QPoint okAt =
-            confirm->rect.topLeft() + rectIn(reference->control<SuperBtn>(s(u"确定")), reference).center();
+        const QPoint okAt = confirm->rect.topLeft() +
+                            rectIn(reference->get(closeConfirmationIds::confirm), reference).center();
         reference->destroyWindow();
         m_x.click(okAt);
         QVERIFY2(m_program.waitForFinished(10000), "the program did not end");
@@ -1019,7 +1026,7 @@ private slots:
         selectPage(*main, 12);
         QTest::qWait(150);
         const QList<XScreen::Window> before = programWindows();
-        m_x.click(screenPointOf(*main, referenceMain()->control<SuperBtn>(s(u"3.9.x防撤"))));
+        m_x.click(screenPointOf(*main, referenceButton(u"3.9.x防撤")));
         pointerAway();
         const auto list = newWindow(before);
         QVERIFY2(list, "no downloads list: the entry did not become a download");

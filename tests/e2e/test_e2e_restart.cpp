@@ -7,6 +7,7 @@
 #include "app/modules.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/downloadstate.h"
+#include "catalogue/pages.h"
 #include "platform/config.h"
 #include "platform/form.h"
 #include "platform/qtservices.h"
@@ -227,8 +228,9 @@ private slots:
         const auto main = mainOnScreen();
         QVERIFY2(main, "the main window did not appear");
         Form *reference = m_reference->mainWindow();
-        auto *button = reference->control<SuperBtn>(QStringLiteral("谷歌浏览器"));
-        QVERIFY(button);
+        const CatalogueEntry *chrome = findCatalogueEntry(u"谷歌浏览器");
+        QVERIFY(chrome);
+        auto *button = reference->get(catalogueButtonId(*chrome));
         const QPoint at =
             main->rect.topLeft() + QRect(button->mapTo(reference, QPoint(0, 0)), button->size()).center();
         // As a person does: a press in the first moments after start-up may come before
