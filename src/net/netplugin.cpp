@@ -1,11 +1,11 @@
 #include "net/netplugin.h"
 
+#include "platform/netpolicy.h"
+
 #include <QFile>
 
 #include <curl/curl.h>
 #include <sodium.h>
-
-#include <mutex>
 
 namespace launcher {
 
@@ -14,37 +14,20 @@ static_assert(Ed25519SignatureBytes == crypto_sign_BYTES);
 
 namespace {
 
-void initialiseCurl()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// What every request of the program's own sets: HTTP(S) only, redirects followed (at
-// most 10) but never from https to http, the time-outs, CA file and proxy of the options
-// (see below for the proxy rule).
-// libcurl copies the texts.
-void setRequestOptions(CURL *curl, const QByteArray &wire, const HttpClient::Options &options,
+// The program's network policy (platform/netpolicy.h) with the settings of `options`, and the
+// time limit of the whole request, which only reads have. False for an address that is not read
+// (another scheme than http or https).
+bool setRequestOptions(CURL *curl, const QByteArray &wire, const HttpClient::Options &options,
                        int totalTimeoutMs)
 {
-    const bool secure = wire.left(8).toLower() == "https://";
-    curl_easy_setopt(curl, CURLOPT_URL, wire.constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, secure ? "https" : "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(qMax(options.connectTimeoutMs, 1)));
+    net::Policy policy;
+    policy.proxy = options.proxy.toStdString();
+    policy.caFile = QFile::encodeName(options.caFile).toStdString();
+    policy.connectTimeoutMs = qMax(options.connectTimeoutMs, 1);
+    if (!net::applyPolicy(curl, wire.toStdString(), policy, net::Purpose::Read))
+        return false;
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(qMax(totalTimeoutMs, 1)));
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Mozilla/5.0 (compatible; launcher)");
-    if (!options.caFile.isEmpty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, QFile::encodeName(options.caFile).constData());
-    // One rule for every request of the program, downloads included: the proxy of the
-    // settings for every host, or none at all. An empty text also keeps the environment's
-    // proxy variables out, as the download component does.
-    curl_easy_setopt(curl, CURLOPT_PROXY, options.proxy.toUtf8().constData());
-    if (!options.proxy.isEmpty())
-        curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
+    return true;
 }
 
 HttpFailure failureOf(CURLcode code)
@@ -65,7 +48,8 @@ HttpFailure failureOf(CURLcode code)
     case CURLE_SSL_ISSUER_ERROR:
     case CURLE_SSL_CRL_BADFILE:
         return HttpFailure::Tls;
-    // Only the protocols the request allows are followed (setRequestOptions).
+    // The address itself is checked before the request (setRequestOptions): a protocol
+    // refused on the way is a redirect's.
     case CURLE_UNSUPPORTED_PROTOCOL:
         return HttpFailure::InsecureRedirect;
     case CURLE_PARTIAL_FILE:
@@ -91,7 +75,7 @@ public:
     {
         HttpResult answer;
         if (!m_curl) {
-            initialiseCurl();
+            net::initialiseCurl();
             m_curl = curl_easy_init();
         }
         if (!m_curl) {
@@ -102,7 +86,11 @@ public:
         // Options go back to their defaults, the open connection stays.
         curl_easy_reset(curl);
 
-        setRequestOptions(curl, wire, options, options.totalTimeoutMs);
+        if (!setRequestOptions(curl, wire, options, options.totalTimeoutMs)) {
+            answer.failure = HttpFailure::Other;
+            answer.detail = QStringLiteral("not an http or https address");
+            return answer;
+        }
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CurlTransport::write);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
 
@@ -118,11 +106,6 @@ public:
             return answer;
         }
         answer.failure = failureOf(result);
-        // A request for another protocol itself is no redirect.
-        const QByteArray scheme = wire.left(8).toLower();
-        if (answer.failure == HttpFailure::InsecureRedirect && !scheme.startsWith("http://") &&
-            !scheme.startsWith("https://"))
-            answer.failure = HttpFailure::Other;
         answer.detail = QString::fromUtf8(curl_easy_strerror(result));
         return answer;
     }
@@ -171,12 +154,15 @@ HttpTransport *NetPlugin::createHttpTransport()
 AddressProbe NetPlugin::probeAddress(const QByteArray &wire, const HttpClient::Options &options)
 {
     AddressProbe probe;
-    initialiseCurl();
+    net::initialiseCurl();
     CURL *curl = curl_easy_init();
     if (!curl)
         return probe;
     // A probe is worth no more than one connection's wait.
-    setRequestOptions(curl, wire, options, options.connectTimeoutMs);
+    if (!setRequestOptions(curl, wire, options, options.connectTimeoutMs)) {
+        curl_easy_cleanup(curl);
+        return probe;
+    }
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &onProbeHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &probe);
@@ -254,11 +240,14 @@ HttpAnswer NetPlugin::conditionalGet(const QByteArray &wire, const HttpClient::O
 {
     ConditionalState state;
     state.maxBytes = options.maxBytes;
-    initialiseCurl();
+    net::initialiseCurl();
     CURL *curl = curl_easy_init();
     if (!curl)
         return {};
-    setRequestOptions(curl, wire, options, options.totalTimeoutMs);
+    if (!setRequestOptions(curl, wire, options, options.totalTimeoutMs)) {
+        curl_easy_cleanup(curl);
+        return {};
+    }
     curl_slist *headers = nullptr;
     if (!etag.isEmpty())
         headers = curl_slist_append(headers, QByteArray("If-None-Match: " + etag).constData());

@@ -41,7 +41,9 @@ QString httpFailureText(HttpFailure failure);
 
 // A GET of a whole resource over libcurl (in the network module, loaded with the first
 // request). One connection is kept between calls (same host: no new TCP or TLS
-// handshake). Thread-safe: calls are serialised.
+// handshake). Thread-safe: calls are serialised. What a request may do (protocols and
+// redirects, proxy, CA file, user agent) is the program's network policy, which downloads
+// follow as well: platform/netpolicy.h.
 class HttpClient
 {
 public:
@@ -50,7 +52,7 @@ public:
         int connectTimeoutMs = 10000;
         int totalTimeoutMs = 30000;
         qint64 maxBytes = qint64(64) * 1024 * 1024;
-        QString caFile; // empty: the system's certificate store
+        QString caFile; // empty: SSL_CERT_FILE, else the system's certificate store
         QString proxy;  // for every request; empty: none (not the environment's)
     };
 
@@ -62,9 +64,10 @@ public:
 
     const Options &options() const;
 
-    // The body whatever the status, redirects followed (at most 10). Empty when no
-    // complete response comes (refused, time-out, TLS failure, broken transfer). A
-    // body longer than maxBytes is cut there and the transfer stopped.
+    // The body whatever the status, redirects followed. Empty when no complete response
+    // comes (refused, time-out, TLS failure, broken transfer) and for an address that is
+    // not http:// or https://. A body longer than maxBytes is cut there and the transfer
+    // stopped.
     QByteArray get(const QString &url);
     // The same, with the status and, when no complete answer came, the reason.
     HttpResult fetch(const QString &url);

@@ -197,6 +197,8 @@ private slots:
     void unwritableTargetFails_data();
     void unwritableTargetFails();
     void managerHoldsOneTask();
+    void byteLimit_data();
+    void byteLimit();
     void commandLineTool();
 };
 
@@ -784,6 +786,82 @@ void TestDownloadHttp::managerHoldsOneTask()
     QVERIFY(download.add(other));
     QVERIFY(download.waitForEnd(60000));
     QCOMPARE(readFile(dir.filePath("two.bin")), toBytes(server.content));
+}
+
+void TestDownloadHttp::byteLimit_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("connections");
+    QTest::addColumn<int>("size");       // of the server's file
+    QTest::addColumn<int>("limit");      // TaskLimits::maxBytes
+    QTest::addColumn<QString>("reason"); // empty: the file arrives whole
+    const int size = 1024 * 1024;
+    // The server holds the rest of its answer until the test ends: only a task that stops by
+    // itself ends while it holds.
+    QTest::newRow("announced larger, one connection")
+        << "/file" << 1 << size << size - 1
+        << QStringLiteral("the server announced 1048576 bytes, more than the 1048575 bytes allowed");
+    QTest::newRow("announced larger in a range answer")
+        << "/file" << 4 << size << 1000
+        << QStringLiteral("the server announced 1048576 bytes, more than the 1000 bytes allowed");
+    QTest::newRow("no size announced, sends more")
+        << "/chunked-hold" << 1 << size << 1000
+        << QStringLiteral("the server sent more than the 1000 bytes allowed");
+    QTest::newRow("announced, exactly the limit") << "/file" << 1 << size << size << QString();
+    QTest::newRow("four ranges within the limit") << "/file" << 4 << size << size + 1 << QString();
+    QTest::newRow("no size announced, exactly the limit") << "/chunked" << 1 << size << size << QString();
+}
+
+// A task whose file is larger than its limit stops as soon as the server announces or sends more,
+// says why, and keeps nothing; a file within the limit arrives whole.
+void TestDownloadHttp::byteLimit()
+{
+    QFETCH(QString, path);
+    QFETCH(int, connections);
+    QFETCH(int, size);
+    QFETCH(int, limit);
+    QFETCH(QString, reason);
+    FileServer server(dltest::patternBytes(static_cast<size_t>(size), 11));
+    const bool tooLarge = !reason.isEmpty();
+    if (tooLarge)
+        server.stallAfter = 64 * 1024;
+    server.http.server().Get("/chunked-hold", [&server](const httplib::Request &, httplib::Response &res) {
+        res.set_chunked_content_provider("application/octet-stream",
+                                         [&server](size_t offset, httplib::DataSink &sink) {
+                                             if (offset >= 64 * 1024) {
+                                                 server.gate.wait(std::chrono::seconds(60));
+                                                 return false;
+                                             }
+                                             return sink.write(server.content.data() + offset, 16384);
+                                         });
+    });
+    QVERIFY(server.http.start());
+    QTemporaryDir dir;
+    const QString local = dir.filePath("limited.bin");
+    EventLog log;
+    TaskParam p = taskFor(server.http.url(path.toStdString()), local, log);
+    p.connections = connections;
+    Download download;
+    dl::TaskLimits limits = download.limits();
+    limits.maxBytes = limit;
+    download.setLimits(limits);
+    QVERIFY(download.add(p));
+    const bool ended = download.waitForEnd(40000);
+    server.gate.open();
+    QVERIFY(ended);
+    QCOMPARE(QString::fromStdString(download.failureReason()), reason);
+    QCOMPARE(download.tooLarge(), tooLarge);
+    if (tooLarge) {
+        QCOMPARE(download.outcome(), Download::Outcome::Failed);
+        verifyEvents(log, Download::Outcome::Failed, -1);
+        // Nothing of it stays for a later task to resume from.
+        QVERIFY(!QFile::exists(local));
+        QVERIFY(!QFile::exists(local + ".part"));
+        QVERIFY(!QFile::exists(local + ".part.state"));
+    } else {
+        QCOMPARE(download.outcome(), Download::Outcome::Complete);
+        QCOMPARE(readFile(local), toBytes(server.content));
+    }
 }
 
 void TestDownloadHttp::commandLineTool()

@@ -1,9 +1,11 @@
-// The pure pieces of the download component: proxy and referer forms, FTP transfer type choice,
+// The pure pieces of the download component and the network policy it shares with the HTTP
+// reads: proxy and referer forms, which protocols an address may use, FTP transfer type choice,
 // address redaction and the resume state kept beside a partial file.
 
 #include "platform/download/addressing.h"
 #include "platform/download/partfile.h"
 #include "platform/download/resumestate.h"
+#include "platform/netpolicy.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +21,8 @@ class TestDownloadParts : public QObject
 private slots:
     void proxy_data();
     void proxy();
+    void protocols_data();
+    void protocols();
     void referer_data();
     void referer();
     void ftpType_data();
@@ -58,7 +62,34 @@ void TestDownloadParts::proxy()
 {
     QFETCH(QString, given);
     QFETCH(QString, expected);
-    QCOMPARE(QString::fromStdString(proxyAddress(given.toStdString())), expected);
+    QCOMPARE(QString::fromStdString(net::proxyAddress(given.toStdString())), expected);
+}
+
+// Which addresses a read and a download fetch, and the protocols they and their redirects may use.
+void TestDownloadParts::protocols_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<bool>("download");
+    QTest::addColumn<QString>("protocols");
+    QTest::newRow("http: https allowed too") << "http://h/x" << true << true << "http,https";
+    QTest::newRow("https: never back to http") << "https://h/x" << true << true << "https";
+    QTest::newRow("upper-case scheme") << "HTTPS://h/x" << true << true << "https";
+    QTest::newRow("ftp: downloads only, ftp only") << "FTP://h/x" << false << true << "ftp";
+    QTest::newRow("file: nothing") << "file:///etc/passwd" << false << false << "";
+    QTest::newRow("no address: nothing") << "no address" << false << false << "";
+}
+
+void TestDownloadParts::protocols()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, read);
+    QFETCH(bool, download);
+    QFETCH(QString, protocols);
+    const net::Scheme scheme = net::schemeOf(address.toStdString());
+    QCOMPARE(net::fetches(net::Purpose::Read, scheme), read);
+    QCOMPARE(net::fetches(net::Purpose::Download, scheme), download);
+    QCOMPARE(QString::fromLatin1(net::allowedProtocols(scheme)), protocols);
 }
 
 void TestDownloadParts::referer_data()
@@ -118,10 +149,6 @@ void TestDownloadParts::redaction()
 {
     QCOMPARE(redactedAddress("ftp://user:secret@host:21/f.bin"), std::string("ftp://host:21/f.bin"));
     QCOMPARE(redactedAddress("http://host/a@b"), std::string("http://host/a@b"));
-    QCOMPARE(schemeOf("FTP://h/x"), Scheme::Ftp);
-    QCOMPARE(schemeOf("https://h/x"), Scheme::Https);
-    QCOMPARE(schemeOf("file:///etc/passwd"), Scheme::Unsupported);
-    QCOMPARE(schemeOf("no address"), Scheme::Unsupported);
     QVERIFY(sourceFingerprint("http://a/x") != sourceFingerprint("http://a/y"));
     QCOMPARE(sourceFingerprint("http://a/x"), sourceFingerprint("http://a/x"));
 }

@@ -56,48 +56,6 @@ std::string_view hostPort(std::string_view authority)
 
 } // namespace
 
-Scheme schemeOf(std::string_view address)
-{
-    const auto parts = split(trimmed(address));
-    if (!parts)
-        return Scheme::Unsupported;
-    const auto scheme = lower(parts->scheme);
-    if (scheme == "http")
-        return Scheme::Http;
-    if (scheme == "https")
-        return Scheme::Https;
-    if (scheme == "ftp")
-        return Scheme::Ftp;
-    return Scheme::Unsupported;
-}
-
-std::string proxyAddress(std::string_view proxy)
-{
-    auto text = trimmed(proxy);
-    if (text.empty())
-        return {};
-    std::string scheme = "http";
-    if (const auto sep = text.find("://"); sep != std::string_view::npos) {
-        scheme = lower(text.substr(0, sep));
-        text = text.substr(sep + 3);
-    }
-    // Anything after the host and port (a trailing "/") means nothing for a proxy.
-    text = text.substr(0, text.find('/'));
-    const auto hp = hostPort(text);
-    const auto user = text.substr(0, text.size() - hp.size());
-    bool hasPort = false;
-    if (!hp.empty() && hp.front() == '[') {
-        const auto close = hp.find(']');
-        hasPort = close != std::string_view::npos && close + 1 < hp.size() && hp[close + 1] == ':';
-    } else {
-        hasPort = hp.find(':') != std::string_view::npos;
-    }
-    std::string out = scheme + "://" + std::string(user) + std::string(hp);
-    if (!hasPort)
-        out += ":80";
-    return out;
-}
-
 std::string derivedReferer(std::string_view source)
 {
     const auto parts = split(trimmed(source));
@@ -152,26 +110,6 @@ std::string sourceFingerprint(std::string_view source)
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
     return text;
-}
-
-const char *allowedProtocols(Scheme scheme)
-{
-    switch (scheme) {
-    case Scheme::Http:
-        return "http,https";
-    case Scheme::Https:
-        return "https";
-    case Scheme::Ftp:
-        return "ftp";
-    case Scheme::Unsupported:
-        break;
-    }
-    return "";
-}
-
-const char *redirectProtocols(Scheme scheme)
-{
-    return allowedProtocols(scheme);
 }
 
 } // namespace dl

@@ -1,6 +1,7 @@
 #pragma once
 
-// Pure helpers that turn task parameters into what libcurl is given.
+// Pure helpers that turn task parameters into what libcurl is given. What every request may do
+// (protocols, proxy, CA file) is the program's network policy: platform/netpolicy.h.
 
 #include <cstdint>
 #include <optional>
@@ -8,21 +9,6 @@
 #include <string_view>
 
 namespace dl {
-
-enum class Scheme { Unsupported, Http, Https, Ftp };
-
-// The scheme of an address, case-insensitive; Unsupported for anything else or for no "://".
-Scheme schemeOf(std::string_view address);
-
-// The protocols libcurl may use for an address of the scheme, and those a redirect may lead to:
-// from https only https, from http http or https, from ftp only ftp. Comma-separated, as
-// CURLOPT_PROTOCOLS_STR and CURLOPT_REDIR_PROTOCOLS_STR take them; empty text for Unsupported.
-const char *allowedProtocols(Scheme scheme);
-const char *redirectProtocols(Scheme scheme);
-
-// "host[:port]" (or "[v6]:port", or with an "http://" prefix) as libcurl's proxy address with the
-// port made explicit: port 80 when none is given. Empty when the text is empty or blank.
-std::string proxyAddress(std::string_view proxy);
 
 // The referer sent when the task gives none: the source's scheme, host and port followed by "/"
 // ("http://host:8080/"), without any user name or password. Empty when it cannot be derived.

@@ -2,12 +2,12 @@
 
 #include "platform/download/taskstate.h"
 #include "platform/download/transfer.h"
+#include "platform/netpolicy.h"
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
-#include <curl/curl.h>
 #include <mutex>
 #include <thread>
 
@@ -24,16 +24,6 @@ struct Download::Shared
     std::thread thread;
 };
 
-namespace {
-
-void initialiseCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-} // namespace
-
 Download::Download() : m_shared(std::make_shared<Shared>()) {}
 
 Download::~Download()
@@ -46,7 +36,7 @@ bool Download::add(const TaskParam &param)
     if (param.source.empty() || param.localFile.empty())
         return false;
     // The TLS library starts with the first task, not with the program.
-    initialiseCurlOnce();
+    net::initialiseCurl();
     std::unique_lock lock(m_shared->mutex);
     if (m_shared->active)
         return false;
@@ -141,6 +131,13 @@ std::string Download::failureReason() const
     if (!m_shared->task || m_shared->task->outcome.load() != static_cast<int32_t>(Outcome::Failed))
         return {};
     return m_shared->task->reason();
+}
+
+bool Download::tooLarge() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->task && m_shared->task->tooLarge.load() &&
+           m_shared->task->outcome.load() == static_cast<int32_t>(Outcome::Failed);
 }
 
 bool Download::waitForEnd(int timeoutMs) const

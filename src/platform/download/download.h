@@ -13,7 +13,10 @@
 //   this component wrote, and only while the server's file is still the same: a resumed request
 //   carries If-Range with the ETag or Last-Modified seen before, and a file that has changed is
 //   fetched again from its start. A partial file of a server that gives neither is not resumed.
-// - Every task ends: TaskLimits bounds its retries and its slowest speed.
+// - Every task ends: TaskLimits bounds its retries and its slowest speed, and may bound the file's
+//   size.
+// - What every request may do (protocols and redirects, proxy, CA file, user agent, connect time-out)
+//   is the program's network policy, platform/netpolicy.h, which its HTTP reads follow as well.
 // - A body shorter or longer than its Content-Length, or an empty answer where a size was
 //   expected, is never taken as the file.
 // - An HTTP error status, a time-out that keeps recurring, an unwritable or full disk fail the task;
@@ -86,6 +89,10 @@ struct TaskLimits
     // task speed limit below it lowers it to half the task's limit.
     int32_t lowSpeedBytes = 1000;
     int32_t lowSpeedTimeMs = 60000;
+    // The largest file the task may fetch, in bytes; 0: any size. When the server announces a larger
+    // file, or sends more than this, the task fails at once (failureReason() says so, tooLarge() is
+    // true) and keeps nothing of what came. For a file whose size is known beforehand.
+    int64_t maxBytes = 0;
 };
 
 // How a task checks the servers of https:// addresses. A component setting like TaskLimits, not part
@@ -134,6 +141,10 @@ public:
     virtual Outcome outcome() const = 0;
     virtual std::string failureReason() const = 0;
 
+    // Whether the current or last task failed because its file is larger than its
+    // TaskLimits::maxBytes.
+    virtual bool tooLarge() const = 0;
+
     // Waits until the current task has ended (EventEnded delivered and returned); true when no task
     // runs on return. timeoutMs < 0 waits without limit.
     virtual bool waitForEnd(int timeoutMs = -1) const = 0;
@@ -143,6 +154,8 @@ public:
     virtual void destroy() = 0;
 
     // For tasks added afterwards; the running one keeps what it started with.
+    virtual void setLimits(const TaskLimits &limits) = 0;
+    virtual TaskLimits limits() const = 0;
     virtual void setTls(const TlsSettings &tls) = 0;
     virtual TlsSettings tls() const = 0;
 };
@@ -154,14 +167,14 @@ public:
     ~Download() override; // destroy()
 
     bool add(const TaskParam &param) override;
-    // For tasks added afterwards.
-    void setLimits(const TaskLimits &limits);
-    TaskLimits limits() const;
+    void setLimits(const TaskLimits &limits) override;
+    TaskLimits limits() const override;
     int32_t bytesDone() const override;
     int64_t bytesDone64() const override;
     int64_t totalSize() const override;
     Outcome outcome() const override;
     std::string failureReason() const override;
+    bool tooLarge() const override;
     bool waitForEnd(int timeoutMs = -1) const override;
     void destroy() override;
     void setTls(const TlsSettings &tls) override;

@@ -23,6 +23,7 @@ struct TaskState
     std::atomic<int64_t> total{-1};
     std::atomic<int32_t> outcome{static_cast<int32_t>(Download::Outcome::Running)};
     std::atomic<bool> stopRequested{false};
+    std::atomic<bool> tooLarge{false};         // failed for a file larger than limits.maxBytes
     std::atomic<bool> connectionsEnded{false}; // no connection of the task is open any more
     std::atomic<bool> finished{false};         // the task's thread is past its last event
 

@@ -123,9 +123,9 @@ bool retryable(CURLcode code)
     }
 }
 
-bool isHttp(Scheme scheme)
+bool isHttp(net::Scheme scheme)
 {
-    return scheme == Scheme::Http || scheme == Scheme::Https;
+    return scheme == net::Scheme::Http || scheme == net::Scheme::Https;
 }
 
 int32_t clampToInt32(int64_t value)
@@ -228,25 +228,21 @@ void Transfer::run()
 
 bool Transfer::prepare()
 {
-    m_scheme = schemeOf(m_param.source);
-    if (m_scheme == Scheme::Unsupported) {
+    m_scheme = net::schemeOf(m_param.source);
+    if (!net::fetches(net::Purpose::Download, m_scheme)) {
         fail("unsupported address: " + redactedAddress(m_param.source));
         return false;
     }
-    m_ascii = m_scheme == Scheme::Ftp &&
+    m_ascii = m_scheme == net::Scheme::Ftp &&
               ftpAsciiType(m_param.ftpTransferType, m_param.source, m_param.imageExtensions);
     m_partPath = m_param.localFile + ".part";
     m_statePath = m_partPath + ".state";
     m_fingerprint = sourceFingerprint(m_param.source);
-    m_proxy = m_param.proxy ? proxyAddress(*m_param.proxy) : std::string();
+    m_policy.proxy = m_param.proxy ? *m_param.proxy : std::string();
+    m_policy.caFile = m_state.tls.caFile;
+    m_policy.connectTimeoutMs = std::max<long>(m_param.connectTimeoutMs, 0);
     if (isHttp(m_scheme))
         m_referer = m_param.referer ? *m_param.referer : derivedReferer(m_param.source);
-    // The component's setting first; else the same convention as OpenSSL-based programs, which lets
-    // a private CA be trusted without code.
-    if (!m_state.tls.caFile.empty())
-        m_caFile = m_state.tls.caFile.c_str();
-    else if (const char *ca = std::getenv("SSL_CERT_FILE"); ca && *ca)
-        m_caFile = ca;
 
     if (auto error = m_file.open(m_partPath); !error.empty()) {
         fail(error);
@@ -328,7 +324,7 @@ int64_t Transfer::bytesOnDisk() const
 void Transfer::schedule()
 {
     const auto now = Clock::now();
-    if (m_scheme == Scheme::Ftp && !m_ascii && !m_probed) {
+    if (m_scheme == net::Scheme::Ftp && !m_ascii && !m_probed) {
         if (activeConnections() == 0 && now >= m_segments[0].retryAt)
             startConnection(0, true);
         return;
@@ -411,28 +407,14 @@ void Transfer::startConnection(size_t index, bool probe)
 
     const long block =
         m_param.blockSize <= 0 ? kFastBlock : std::clamp<long>(m_param.blockSize, kMinBlock, kMaxBlock);
-    curl_easy_setopt(easy, CURLOPT_URL, m_param.source.c_str());
+    // Protocols, redirects, proxy, CA file, user agent and connect time-out: the program's network
+    // policy, as for its HTTP reads.
+    net::applyPolicy(easy, m_param.source, m_policy, net::Purpose::Download);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, c.get());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, c->error);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, block);
-    if (m_param.connectTimeoutMs > 0)
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_param.connectTimeoutMs));
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-    // A redirect never leaves TLS, and never goes from HTTP to FTP.
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, allowedProtocols(m_scheme));
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, redirectProtocols(m_scheme));
-    // An empty proxy also keeps proxy variables of the environment out: absent means direct.
-    curl_easy_setopt(easy, CURLOPT_PROXY, m_proxy.c_str());
-    // Likewise a given proxy is used for every host, whatever NO_PROXY says.
-    if (!m_proxy.empty())
-        curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "launcher-download/1.0");
     if (m_param.speedLimit > 0)
         curl_easy_setopt(easy, CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(m_param.speedLimit));
-    if (m_caFile)
-        curl_easy_setopt(easy, CURLOPT_CAINFO, m_caFile);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, c.get());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onWrite);
@@ -551,6 +533,9 @@ size_t Transfer::write(Connection &c, const char *data, size_t length)
         }
         take = static_cast<size_t>(std::min<int64_t>(room, static_cast<int64_t>(length)));
     }
+    // A file of unknown size may still grow past the task's limit.
+    if (overLimit(seg.pos + static_cast<int64_t>(take), false, c.fatal))
+        return 0;
     if (c.buffer.empty()) {
         c.buffer.reserve(kWriteBuffer);
         c.bufferAt = seg.pos;
@@ -660,6 +645,8 @@ bool Transfer::learnTotal(int64_t total, const std::string &validator, Connectio
         c->fatal = "the server announced an impossible size (" + std::to_string(total) + " bytes)";
         return false;
     }
+    if (overLimit(total, true, c->fatal))
+        return false;
     const bool otherSize = m_total >= 0 && total != m_total;
     const bool otherVersion = !m_validator.empty() && !validator.empty() && validator != m_validator;
     if (otherSize || otherVersion) {
@@ -678,6 +665,19 @@ bool Transfer::learnTotal(int64_t total, const std::string &validator, Connectio
         m_totalConfirmed = true;
         m_stateDirty = true;
     }
+    return true;
+}
+
+bool Transfer::overLimit(int64_t size, bool announced, std::string &fatal)
+{
+    const int64_t limit = m_state.limits.maxBytes;
+    if (limit <= 0 || size <= limit)
+        return false;
+    const std::string allowed = std::to_string(limit) + " bytes allowed";
+    fatal = announced ? "the server announced " + std::to_string(size) + " bytes, more than the " + allowed
+                      : "the server sent more than the " + allowed;
+    m_state.tooLarge.store(true);
+    m_discard = true;
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/download/addressing.h"
 #include "platform/download/partfile.h"
 #include "platform/download/taskstate.h"
+#include "platform/netpolicy.h"
 
 #include <chrono>
 #include <curl/curl.h>
@@ -81,6 +82,9 @@ private:
     size_t write(Connection &c, const char *data, size_t length);
     bool checkResponse(Connection &c);
     bool learnTotal(int64_t total, const std::string &validator, Connection *c);
+    // Whether `size` bytes of the file break the task's byte limit; if so, the reason is in `fatal`
+    // and nothing of the file will be kept.
+    bool overLimit(int64_t size, bool announced, std::string &fatal);
 
     bool prepare();
     void loadResume(int64_t partSize);
@@ -104,10 +108,10 @@ private:
 
     TaskState &m_state;
     const TaskParam &m_param;
-    Scheme m_scheme = Scheme::Unsupported;
+    net::Scheme m_scheme = net::Scheme::Unsupported;
     bool m_ascii = false;
-    std::string m_partPath, m_statePath, m_fingerprint, m_proxy, m_referer;
-    const char *m_caFile = nullptr;
+    std::string m_partPath, m_statePath, m_fingerprint, m_referer;
+    net::Policy m_policy; // proxy, CA file and connect time-out of every connection
     PartFile m_file;
     CURLM *m_multi = nullptr;
     std::vector<Segment> m_segments;
