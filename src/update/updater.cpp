@@ -13,12 +13,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSaveFile>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <chrono>
-#include <system_error>
-#include <thread>
 
 namespace launcher {
 
@@ -28,8 +28,23 @@ namespace {
 constexpr qint64 kManifestMaxBytes = 64 * 1024;
 // How long the program's end waits for a worker still reading the manifest.
 constexpr auto kWorkerExitWait = std::chrono::milliseconds(1000);
-// How often the size watch looks at a running download.
-constexpr int kSizeWatchMs = 20;
+
+// The workers' threads (GUI thread only). The application object owns them: its end waits for a
+// worker still in its network read, which the read's time-outs bound, so no worker runs on while
+// the program's objects and libraries go. The exit routine's own wait for them stays short.
+QThreadPool *workerThreads()
+{
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app)
+            return nullptr;
+        pool = new QThreadPool(app);
+        // Two workers overlap when the window is closed and opened again quickly.
+        pool->setMaxThreadCount(4);
+    }
+    return pool;
+}
 
 QString tempFileName()
 {
@@ -134,21 +149,25 @@ void Updater::startWorker(UpdateSink sink)
         stateFolder = m_services->dataDirectory();
         ++m_workers;
     }
-    try {
-        // Not kept: the worker ends by itself; the exit routine only waits for it briefly.
-        std::thread([this, sink = std::move(sink), manifestUrl, publicKey, directory, runningVersion,
-                     stateFolder] {
-            runSetUp(sink, manifestUrl, publicKey, directory, runningVersion, stateFolder);
+    QThreadPool *threads = workerThreads();
+    if (!threads) {
+        std::lock_guard lock(m_runMutex);
+        --m_workers;
+        return;
+    }
+    // The worker touches only this object (which is never destroyed), its copies and the sink,
+    // whose writes are guarded on the GUI thread; the exit routine waits for it briefly.
+    threads->start(
+        [this, sink = std::move(sink), manifestUrl, publicKey, directory, runningVersion, stateFolder] {
+            // One that gets its thread only once the program ends has nothing left to do.
+            if (!m_closing.load())
+                runSetUp(sink, manifestUrl, publicKey, directory, runningVersion, stateFolder);
             {
                 std::lock_guard lock(m_runMutex);
                 --m_workers;
             }
             m_workersEnded.notify_all();
-        }).detach();
-    } catch (const std::system_error &) {
-        std::lock_guard lock(m_runMutex);
-        --m_workers;
-    }
+        });
 }
 
 void Updater::writeUpdateValues(dl::TaskParam &param, const QString &address, const QString &localFile)
@@ -222,16 +241,26 @@ void Updater::runSetUp(const UpdateSink &sink, const QString &manifestUrl, const
                                     task](int32_t kind, int32_t, int32_t value, int32_t, int32_t) {
                 return onEvent(kind, value, expected, localFile, task);
             };
+            // The download goes the way the manifest's read went: the one proxy of the settings,
+            // or none.
+            if (options.proxy.trimmed().isEmpty())
+                m_param.proxy.reset();
+            else
+                m_param.proxy = options.proxy.toStdString();
             m_address = check.manifest.url;
             // While a task runs this adds nothing.
             download = m_download.load();
             if (download) {
                 // The download trusts the certificates the manifest's read trusted.
                 download->setTls(downloadTls(options));
+                // A file larger than the manifest's cannot be the one it names: the component stops
+                // it as soon as the server announces or sends more.
+                dl::TaskLimits limits = download->limits();
+                limits.maxBytes = check.manifest.size;
+                download->setLimits(limits);
                 if (download->add(m_param)) {
                     m_tasks = task;
                     ++m_addsAccepted;
-                    watchSize(download, check.manifest.size, task);
                 }
             }
         }
@@ -286,25 +315,6 @@ void Updater::refuseSize(uint64_t task)
         download->destroy();
 }
 
-void Updater::watchSize(dl::Manager *download, qint64 expected, uint64_t task)
-{
-    try {
-        // Not kept: it ends with the task.
-        std::thread([this, download, expected, task] {
-            // The wait for the task's end is the pause between two looks.
-            while (!download->waitForEnd(kSizeWatchMs)) {
-                const int64_t total = download->totalSize();
-                if (download->bytesDone64() > expected || (total >= 0 && total != expected)) {
-                    refuseSize(task);
-                    return;
-                }
-            }
-        }).detach();
-    } catch (const std::system_error &) {
-        // Without the watch the size is still checked when the task ends.
-    }
-}
-
 void Updater::complete(int32_t outcome, const UpdateManifest &expected, const QString &localFile,
                        uint64_t task)
 {
@@ -312,8 +322,10 @@ void Updater::complete(int32_t outcome, const UpdateManifest &expected, const QS
     dl::Manager *download = m_download.load();
     if (m_closing)
         return;
-    if (m_sizeRefused.load() == task) {
-        // Stopped because the file cannot be the one the manifest names.
+    const bool tooLarge = outcome == static_cast<int32_t>(Outcome::Failed) && download->tooLarge();
+    if (m_sizeRefused.load() == task || tooLarge) {
+        // Stopped because the file cannot be the one the manifest names: it announced another
+        // size, or the component's limit found it larger.
         removeDownload(localFile);
         report(fileCheckText(FileCheck::SizeMismatch));
         return;

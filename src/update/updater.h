@@ -49,7 +49,8 @@ public:
     // the reporter hands it to the GUI thread).
     void setStatusReporter(std::function<void(const QString &)> reporter);
 
-    // Starts the download set-up on a worker thread of its own (GUI thread).
+    // Starts the download set-up on a worker thread (GUI thread). The threads belong to the
+    // application object, whose end waits for a worker still running.
     void startWorker(UpdateSink sink);
 
     // What the one-second refresh reads.
@@ -96,10 +97,9 @@ private:
     void runSetUp(const UpdateSink &sink, const QString &manifestUrl, const QString &publicKey,
                   const QString &directory, const QString &runningVersion, const QString &stateFolder);
     void complete(int32_t outcome, const UpdateManifest &expected, const QString &localFile, uint64_t task);
-    // Stops task `task` once it is clear that its file cannot be the one expected: the
-    // server announces another size, or more bytes than expected have come.
+    // Stops task `task` once the server announces another size than the manifest's (a larger
+    // file, or more bytes than expected, the component itself stops: TaskLimits::maxBytes).
     void refuseSize(uint64_t task);
-    void watchSize(dl::Manager *download, qint64 expected, uint64_t task);
     // Calls fn unless the program is ending (then the GUI may be gone).
     void whileRunning(const std::function<void()> &fn);
     void report(const QString &text);

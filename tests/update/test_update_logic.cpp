@@ -1,3 +1,4 @@
+#include "platform/services.h"
 #include "platform/signeddata.h"
 #include "update/manifest.h"
 #include "update/progress.h"
@@ -6,11 +7,23 @@
 
 #include <sodium.h>
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 using namespace launcher;
 
@@ -50,6 +63,161 @@ const QByteArray kGood = manifestText(R"("url": "https://downloads.example.org/l
                                       R"("size": 1234, "sha256": ")" +
                                       kDigestHex + "\"");
 
+// The program's services where the update's end meets them: folders of the test, and a record of
+// the program that would have been started and of the end that would have come.
+class UpdateServices : public Services
+{
+public:
+    explicit UpdateServices(const QString &folder) : m_folder(folder) {}
+    std::atomic<int> ends{0};
+
+    QByteArray httpRead(const QString &) override { return {}; }
+    bool openAddress(const QString &) override { return false; }
+    void playSound(const QByteArray &) override {}
+    QString readIni(const QString &, const QString &, const QString &) override { return {}; }
+    bool writeIni(const QString &, const QString &, const QString &, const QString &) override
+    {
+        return false;
+    }
+    bool writeRegistryDword(RegistryRoot, const QString &, quint32) override { return false; }
+    bool writeRegistryString(RegistryRoot, const QString &, const QString &) override { return false; }
+    void setClipboardText(const QString &) override {}
+    QString desktopFolder() override { return m_folder; }
+    void seedRandom() override {}
+    int randomNumber(int minimum, int) override { return minimum; }
+    QString runDirectory() override { return m_folder; }
+    QString currentDirectory() override { return m_folder; }
+    QString programFileName() override { return QStringLiteral("launcher"); }
+    QString dataDirectory() override { return m_folder; }
+    bool runDirectoryWritable() override { return true; }
+    bool packageManaged() override { return false; }
+    bool writeFile(const QString &path, const QByteArray &bytes) override
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    }
+    bool deleteFile(const QString &path) override { return QFile::remove(path); }
+    bool fileExists(const QString &path) override { return QFile::exists(path); }
+    bool setFileAttributes(const QString &, int) override { return true; }
+    int messageBox(const QString &, MessageButtons, const QString &, QWidget *) override { return AnswerNo; }
+    int timedMessageBox(WindowHandle, const QString &, const QString &, int, int) override { return 0; }
+    WindowHandle findProcessWindow(const WindowSearch &) override { return {}; }
+    qint64 currentProcessId() override { return 0; }
+    void delay(int) override {}
+    void processEvents() override {}
+    bool runProgram(const QString &, const QStringList &) override { return true; }
+    void endProgram(int) override { ++ends; }
+
+private:
+    QString m_folder;
+};
+
+// A proxy that answers for the update's host, which does not resolve: only a request that goes
+// through the proxy reaches it. One answer per connection, one connection at a time.
+class UpdateProxy
+{
+public:
+    UpdateProxy(const QByteArray &manifest, const QByteArray &signature, const QByteArray &file)
+        : m_manifest(manifest), m_signature(signature), m_file(file)
+    {}
+    ~UpdateProxy()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+    bool start()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_listener < 0 ||
+            ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+            ::listen(m_listener, 8) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return false;
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+        return true;
+    }
+    int port() const { return m_port; }
+    // Whether a request for an address ending in `end` came.
+    bool asked(const QByteArray &end)
+    {
+        std::lock_guard lock(m_mutex);
+        return std::any_of(m_targets.begin(), m_targets.end(),
+                           [&end](const QByteArray &target) { return target.endsWith(end); });
+    }
+
+private:
+    void serve()
+    {
+        while (!m_stop) {
+            pollfd waiting{m_listener, POLLIN, 0};
+            if (::poll(&waiting, 1, 50) <= 0)
+                continue;
+            const int connection = ::accept(m_listener, nullptr, nullptr);
+            if (connection < 0)
+                continue;
+            answer(connection);
+            ::close(connection);
+        }
+    }
+    void answer(int connection)
+    {
+        QByteArray request;
+        char buffer[4096];
+        while (!request.contains("\r\n\r\n")) {
+            pollfd readable{connection, POLLIN, 0};
+            if (::poll(&readable, 1, 5000) <= 0)
+                return;
+            const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return;
+            request.append(buffer, n);
+        }
+        // "GET http://update.invalid/app.bin HTTP/1.1"
+        const QByteArray target = request.left(request.indexOf("\r\n")).split(' ').value(1);
+        {
+            std::lock_guard lock(m_mutex);
+            m_targets.push_back(target);
+        }
+        QByteArray status = "200 OK";
+        QByteArray body;
+        if (target.endsWith("/manifest.json.sig"))
+            body = m_signature;
+        else if (target.endsWith("/manifest.json"))
+            body = m_manifest;
+        else if (target.endsWith("/app.bin"))
+            body = m_file;
+        else
+            status = "404 Not Found";
+        const QByteArray bytes = "HTTP/1.1 " + status +
+                                 "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                                 "\r\nConnection: close\r\n\r\n" + body;
+        // A client that has heard enough closes early: no SIGPIPE for that.
+        for (qsizetype sent = 0; sent < bytes.size();) {
+            const ssize_t n =
+                ::send(connection, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            sent += n;
+        }
+    }
+
+    QByteArray m_manifest, m_signature, m_file;
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::vector<QByteArray> m_targets;
+};
+
 } // namespace
 
 class TestUpdateLogic : public QObject
@@ -57,7 +225,11 @@ class TestUpdateLogic : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(sodium_init() >= 0); }
+    void initTestCase()
+    {
+        QVERIFY(sodium_init() >= 0);
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    }
     void percent_data();
     void percent();
     void progressLine();
@@ -76,6 +248,8 @@ private slots:
     void downloadedFile();
     void scripts();
     void updateValues();
+    void updateThroughProxy_data();
+    void updateThroughProxy();
 };
 
 void TestUpdateLogic::percent_data()
@@ -453,6 +627,80 @@ void TestUpdateLogic::updateValues()
     QCOMPARE(p.imageExtensions, std::string(".exe|.rar|.zip|.gif|.jpg|.mp3|.rm"));
     QVERIFY(!p.proxy.has_value());
     QVERIFY(!p.referer.has_value());
+}
+
+void TestUpdateLogic::updateThroughProxy_data()
+{
+    QTest::addColumn<int>("extra"); // bytes the server sends beyond the manifest's size
+    QTest::addColumn<QString>("status");
+    QTest::newRow("the file named: the program is replaced") << 0 << QString();
+    QTest::newRow("a larger file: refused") << 100000 << fileCheckText(FileCheck::SizeMismatch);
+}
+
+// The update's download goes the way of its manifest's read, through the proxy of the settings,
+// and a file larger than the manifest names is stopped by the download component and refused as
+// ever.
+void TestUpdateLogic::updateThroughProxy()
+{
+    QFETCH(int, extra);
+    QFETCH(QString, status);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray program = "#!/bin/sh\necho new\n";
+    const QByteArray sha = QCryptographicHash::hash(program, QCryptographicHash::Sha256).toHex();
+    const QByteArray manifest =
+        manifestText(R"("url": "http://update.invalid/app.bin", "text": "", "size": )" +
+                     QByteArray::number(program.size()) + R"(, "sha256": ")" + sha +
+                     R"(", "version": "9.0.)" + QByteArray::number(extra) + "\"");
+    const KeyPair key = makeKey();
+    UpdateProxy proxy(manifest, signText(manifest, key.sk), program + QByteArray(extra, 'z'));
+    QVERIFY(proxy.start());
+    QStringList errors;
+    const Config config =
+        Config::fromText("[update]\nmanifest_url = \"http://update.invalid/manifest.json\"\npublic_key = \"" +
+                             key.pk.toBase64() +
+                             "\"\n[http]\nproxy = \"127.0.0.1:" + QByteArray::number(proxy.port()) + "\"\n",
+                         QStringLiteral("test"), &errors);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+    UpdateServices services(dir.path());
+    Updater &updater = Updater::instance();
+    updater.setUp(services, config);
+    std::mutex mutex;
+    QString reported;
+    updater.setStatusReporter([&](const QString &text) {
+        std::lock_guard lock(mutex);
+        reported = text;
+    });
+    const int adds = updater.addsAccepted();
+    UpdateSink sink;
+    sink.setText = [](const QString &) {};
+    sink.setStatus = [&](const QString &text) {
+        std::lock_guard lock(mutex);
+        reported = text;
+    };
+    updater.startWorker(sink);
+    QVERIFY(updater.waitForWorkers(30000));
+    QCOMPARE(updater.addsAccepted(), adds + 1);
+    QVERIFY(updater.download());
+    QVERIFY(updater.download()->waitForEnd(30000));
+    QVERIFY(proxy.asked("/app.bin"));
+    QCOMPARE(QString::fromStdString(updater.taskParam().proxy.value_or(std::string())),
+             QStringLiteral("127.0.0.1:") + QString::number(proxy.port()));
+    {
+        std::lock_guard lock(mutex);
+        QCOMPARE(reported, status);
+    }
+    if (status.isEmpty()) {
+        QCOMPARE(updater.download()->outcome(), dl::Manager::Outcome::Complete);
+        QCOMPARE(services.ends.load(), 1);
+    } else {
+        QCOMPARE(updater.download()->outcome(), dl::Manager::Outcome::Failed);
+        QVERIFY(updater.download()->tooLarge());
+        QCOMPARE(services.ends.load(), 0);
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("QPLXMD5.exe.tmp"))));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("QPLXMD5.exe.tmp.part"))));
+    }
+    updater.setStatusReporter({});
 }
 
 QTEST_GUILESS_MAIN(TestUpdateLogic)
