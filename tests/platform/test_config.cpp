@@ -198,6 +198,13 @@ void TestConfig::badCharacters_data()
     // A quote inside a bare value starts no string: what follows is outside strings.
     QTest::newRow("quote inside a bare value") << QByteArray("[http]\nmax_bytes =0\"\xc9\x99\n") << 2
                                                << QString() << u"allowed only in quoted strings"_s;
+    // Nor one after a dot there; past the text check, the library's white-space class
+    // meets the letter, which it must report, not treat as impossible.
+    QTest::newRow("quote after a dot in a bare value")
+        << QByteArray("e = \"\"\"\nx\\\n  y\"\"\"\nb = '''Z'''\nc "
+                      "=-e--qr4-u----eeeeeeepreeeeeeeee\".\"eeeeeeee+.eeeee--eeeeeeeee\xc7\x87"
+                      "1efe\n")
+        << 5 << u"c"_s << u"expected"_s;
     QTest::newRow("control character in a table header")
         << QByteArray("[general]\n[\x01]\n") << 2 << u"\x01"_s << u"table header must start with a name"_s;
     QTest::newRow("control character in a string")
