@@ -307,12 +307,10 @@ void DownloadJob::launch()
     param.localFile = localName(transferFile()).toStdString();
     param.connections = qMax(1, m_settings.connections);
     param.blockSize = 0; // the component's fastest receive size
-    QString proxy = m_settings.http.proxy;
-    proxy.remove(QRegularExpression(QStringLiteral("^[a-zA-Z]+://")));
-    while (proxy.endsWith(u'/'))
-        proxy.chop(1);
-    if (!proxy.isEmpty())
-        param.proxy = proxy.toStdString();
+    // As given: the network policy reads the proxy's scheme and port the same way for
+    // downloads and for reads.
+    if (!m_settings.http.proxy.trimmed().isEmpty())
+        param.proxy = m_settings.http.proxy.toStdString();
     const QPointer<DownloadJob> guard(this);
     const int attempt = m_attempt;
     // Called on the component's threads: only hand the event over to the GUI thread.

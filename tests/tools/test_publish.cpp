@@ -242,8 +242,8 @@ void TestPublish::roundTrip()
     QVERIFY(loader);
     QTRY_VERIFY_WITH_TIMEOUT(loader->finished(), 30000);
     QCOMPARE(loader->refusal(), QString());
-    env.control<Tab>(u"选择夹1"_s)->setCurrentPage(0);
-    QTest::mouseClick(env.control<SuperBtn>(u"迅雷"_s), Qt::LeftButton);
+    env.pages()->setCurrentPage(0);
+    QTest::mouseClick(env.entryButton(u"迅雷"), Qt::LeftButton);
     // The vendor's page no longer opens: the published file arrives, checked.
     QVERIFY(env.services->opened.isEmpty());
     DownloadJob *job = env.downloads()->job(u"迅雷"_s);

@@ -442,7 +442,9 @@ void TestUpdateWindow::oversizeStopsEarly()
     QVERIFY(download);
     QVERIFY(download->waitForEnd(kWait));
     QCOMPARE(Updater::instance().addsAccepted(), adds + 1);
-    QCOMPARE(download->outcome(), dl::Manager::Outcome::Stopped);
+    // The task's byte limit (the manifest's size) ended it, not a stop from outside.
+    QCOMPARE(download->outcome(), dl::Manager::Outcome::Failed);
+    QVERIFY(download->tooLarge());
     QCOMPARE(m_source->mostSent(), size_t(sendBeforeHold));
     QVERIFY(m_source->mostSent() < size_t(answer.size()));
     verifyNothingReplaced();
