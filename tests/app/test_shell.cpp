@@ -42,10 +42,7 @@ private:
     std::unique_ptr<App> m_app;
 
     Form *main() const { return m_app->mainWindow(); }
-    HyperLinker *entry(int k) const
-    {
-        return main()->control<HyperLinker>(QString::fromUtf16(navigationEntries[k].caption));
-    }
+    HyperLinker *entry(int k) const { return main()->get(navigationEntryId(k)); }
 
 private slots:
     void init()
@@ -162,7 +159,7 @@ private slots:
         QVERIFY(tab);
         QCOMPARE(tab->count(), 0);
         QVERIFY(app.mainWindow()->findChildren<HyperLinker *>().isEmpty());
-        QVERIFY(!app.mainWindow()->control<PicBox>(name(u"滑块")));
+        QVERIFY(!app.mainWindow()->control<PicBox>(navigationStripIds::slider.str()));
         QVERIFY(app.mainWindow()->control<SuperBtn>(mainWindowIds::slogan.str()));
     }
 
@@ -184,7 +181,7 @@ private slots:
     {
         QCOMPARE(entry(0)->backgroundColor(), 0xBEF0AA);
         QCOMPARE(main()->get(mainWindowIds::pages)->currentPage(), 0);
-        QCOMPARE(main()->control<PicBox>(name(u"滑块"))->x(), 0);
+        QCOMPARE(main()->get(navigationStripIds::slider)->x(), 0);
     }
 
     void navigationInvariant_data()
@@ -210,7 +207,7 @@ private slots:
             }
         }
         QCOMPARE(highlighted, 1);
-        QCOMPARE(main()->control<PicBox>(name(u"滑块"))->x(), entry(k)->x());
+        QCOMPARE(main()->get(navigationStripIds::slider)->x(), entry(k)->x());
         QCOMPARE(main()->get(mainWindowIds::pages)->currentPage(), k);
         // Pressing the selected entry again changes nothing.
         QTest::mousePress(entry(k), Qt::LeftButton);
@@ -222,7 +219,7 @@ private slots:
     {
         entry(6)->move(500, entry(6)->y());
         QTest::mousePress(entry(6), Qt::LeftButton);
-        QCOMPARE(main()->control<PicBox>(name(u"滑块"))->x(), 500);
+        QCOMPARE(main()->get(navigationStripIds::slider)->x(), 500);
     }
 
     void selectionColourIsComputed()
