@@ -1,5 +1,7 @@
 #include "platform/download/addressing.h"
 
+#include "platform/download/asciitext.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -8,23 +10,8 @@ namespace dl {
 
 namespace {
 
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
+using asciitext::lower;
+using asciitext::trimmed;
 
 struct AddressPieces
 {

@@ -1,7 +1,7 @@
 # The download component's sources, added to the launcher_download target.
 target_sources(launcher_download PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/addressing.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/addressing.h
+    ${CMAKE_CURRENT_LIST_DIR}/asciitext.h ${CMAKE_CURRENT_LIST_DIR}/addressing.h
     ${CMAKE_CURRENT_LIST_DIR}/download.cpp
     ${CMAKE_CURRENT_LIST_DIR}/download.h
     ${CMAKE_CURRENT_LIST_DIR}/partfile.h
