@@ -346,24 +346,42 @@ void Updater::complete(int32_t outcome, const UpdateManifest &expected, const QS
         report(fileCheckText(check));
         return;
     }
+    // This runs on the download's thread, which the exit routine may leave behind: it
+    // counts as a worker while it uses the services, so that the exit routine waits for
+    // it before the services can go.
     Services *services = nullptr;
     {
         std::lock_guard lock(m_runMutex);
-        if (m_closing)
+        if (m_closing || !m_services)
             return;
         services = m_services;
+        ++m_workers;
     }
-    if (!services)
-        return;
+    const auto workerEnded = [this](bool endedProgram) {
+        {
+            std::lock_guard lock(m_runMutex);
+            --m_workers;
+            if (endedProgram)
+                --m_endingProgram;
+        }
+        m_workersEnded.notify_all();
+    };
     const ReplaceScript script = replaceScriptFor(services->programFileName(), services->runDirectory(),
                                                   QFileInfo(localFile).absoluteFilePath());
     // A failed write or start is not reported: the program ends all the same and
     // the download stays beside it.
     services->writeFile(services->currentDirectory() + u'/' + script.fileName, script.bytes);
     services->runProgram(script.program, script.arguments);
-    if (m_closing)
-        return;
-    services->endProgram(0);
+    bool endProgram = false;
+    {
+        std::lock_guard lock(m_runMutex);
+        endProgram = !m_closing;
+        if (endProgram)
+            ++m_endingProgram;
+    }
+    if (endProgram)
+        services->endProgram(0);
+    workerEnded(endProgram);
 }
 
 void Updater::whileRunning(const std::function<void()> &fn)
@@ -412,7 +430,7 @@ void Updater::exitRoutine()
         m_param = dl::TaskParam();
     }
     std::unique_lock lock(m_runMutex);
-    m_workersEnded.wait_for(lock, kWorkerExitWait, [this] { return m_workers == 0; });
+    m_workersEnded.wait_for(lock, kWorkerExitWait, [this] { return m_workers == m_endingProgram; });
 }
 
 bool Updater::waitForWorkers(int timeoutMs)

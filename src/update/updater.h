@@ -118,6 +118,8 @@ private:
     mutable std::mutex m_runMutex; // what follows
     std::condition_variable m_workersEnded;
     int m_workers = 0;
+    // Of them, the ones ending the program: the exit routine they start does not wait for them.
+    int m_endingProgram = 0;
     std::atomic<bool> m_closing{false};
     bool m_exitRegistered = false;
     Services *m_services = nullptr;

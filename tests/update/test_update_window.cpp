@@ -17,10 +17,13 @@
 #include <QDir>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 using namespace launcher;
 
@@ -48,6 +51,7 @@ private slots:
     // First: it needs a process in which no size has been reported yet.
     void refreshBeforeSize();
     void goodUpdate();
+    void scriptWriterCountsAsWorker();
     void refusedManifest_data();
     void refusedManifest();
     void refusedFile_data();
@@ -224,6 +228,47 @@ void TestUpdateWindow::goodUpdate()
     QVERIFY(!QFile::exists(dirPath(programName())));
     QVERIFY(!QFile::exists(dirPath(QStringLiteral("5update.sh"))));
     QVERIFY(!QFile::exists(dirPath(QStringLiteral("QPLXMD5.exe.tmp"))));
+}
+
+// The checked file's script is written on the download's thread, which the exit routine
+// may leave behind; while it uses the services it counts as a worker, which the exit
+// routine waits for before the services can go.
+void TestUpdateWindow::scriptWriterCountsAsWorker()
+{
+    m_services->setRunDirectory(m_dir->path());
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool writing = false;
+    bool released = false;
+    m_services->onWrite = [&] {
+        std::unique_lock lock(mutex);
+        writing = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::milliseconds(kWait), [&] { return released; });
+    };
+    const auto release = qScopeGuard([&] {
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+    });
+    serve("#!/bin/sh\n", QStringLiteral("修复了一些问题"));
+    openWindow();
+    {
+        std::unique_lock lock(mutex);
+        QVERIFY(changed.wait_for(lock, std::chrono::milliseconds(kWait), [&] { return writing; }));
+    }
+    QVERIFY(!Updater::instance().waitForWorkers(0));
+    QVERIFY(m_services->ended().isEmpty());
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    QVERIFY(Updater::instance().waitForWorkers(kWait));
+    QCOMPARE(m_services->ended(), QList<int>{0});
+    m_services->onWrite = nullptr;
 }
 
 void TestUpdateWindow::refusedManifest_data()

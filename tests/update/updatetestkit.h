@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QStringList>
 
+#include <functional>
+
 // The recording services, with the answer of boxes "No" unless a test says otherwise
 // and boxes listed as "caption|text|buttons".
 class TestServices : public launcher::test::RecordingServices
@@ -18,6 +20,15 @@ public:
     explicit TestServices(const launcher::Config &config = launcher::Config()) : RecordingServices(config)
     {
         setAnswer(launcher::AnswerNo);
+    }
+
+    // Runs first in every writeFile, on the writer's thread: a test can hold a writer there.
+    std::function<void()> onWrite;
+    bool writeFile(const QString &path, const QByteArray &bytes) override
+    {
+        if (onWrite)
+            onWrite();
+        return RecordingServices::writeFile(path, bytes);
     }
 
     QStringList boxes() const
