@@ -213,6 +213,9 @@ void Updater::runSetUp(const UpdateSink &sink, const QString &manifestUrl, const
                              : QStringLiteral("无法获取更新信息：") + why);
         return;
     }
+    // The program's end waits for this worker: once it has begun, no second read.
+    if (m_closing.load())
+        return;
     const QByteArray signature = http.get(manifestUrl + QLatin1String(kSignatureSuffix));
     const ManifestCheck check = checkManifest(manifest, signature, decodeEd25519PublicKey(publicKey));
     if (check.error != ManifestError::None) {
