@@ -248,7 +248,9 @@ void TestDownloadHttp::completesByteIdentical()
 // On a fast link the first piece arrives in milliseconds; its speed must not turn the next
 // request into the whole rest of the range (a server's start-up allowance or a buffer on the
 // way would otherwise decide the piece size). Each request asks for at most four times what
-// the one before it on the same range asked for, and pieces do grow.
+// the one before it on the same range asked for, and pieces do grow. A range split off another
+// starts with a 1 MiB piece right after the other's last piece, which may be a short remainder;
+// the requests do not tell which range they belong to, so 1 MiB is always allowed.
 void TestDownloadHttp::pieceGrowthIsBounded()
 {
     constexpr int64_t mib = 1024 * 1024;
@@ -287,7 +289,7 @@ void TestDownloadHttp::pieceGrowthIsBounded()
             QVERIFY2(length <= mib, qPrintable(QString::number(length))); // a range's first piece
             continue;
         }
-        QVERIFY2(length <= 4 * (before->last - before->first + 1),
+        QVERIFY2(length <= std::max(mib, 4 * (before->last - before->first + 1)),
                  qPrintable(QStringLiteral("%1 after %2").arg(length).arg(before->last - before->first + 1)));
     }
     QVERIFY2(largest > mib, "pieces never grew");
