@@ -6,7 +6,7 @@
 #   2. A server limiting each connection's rate (nginx limit_rate): launcher-get with 5 connections
 #      vs 1 connection, and vs `aria2c -x5 -s5 -k1M`.
 # Environment: BENCH_ROUNDS (default 3) rounds for case 1, BENCH_RATE (default 2m) and
-# BENCH_LIMITED_MIB (default 64) for case 2, BUILD_DIR for the Release build.
+# BENCH_LIMITED_MIB (default 64) and BENCH_LIMITED_ROUNDS (default 3) for case 2, BUILD_DIR for the Release build.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -14,6 +14,7 @@ BUILD=${BUILD_DIR:-$ROOT/build/bench-download}
 ROUNDS=${BENCH_ROUNDS:-3}
 RATE=${BENCH_RATE:-2m}
 LIMITED_MIB=${BENCH_LIMITED_MIB:-64}
+LIMITED_ROUNDS=${BENCH_LIMITED_ROUNDS:-3}
 DATA=/tmp/launcher-bench-download   # the big file stays outside the repository, kept between runs
 
 missing=()
@@ -127,7 +128,7 @@ printf '%-14s %8.2f %8.2f %10.1f\n' "curl -o" "$c_wall" "$c_cpu" "$c_rate"
 printf '%-14s %8.2f %8.2f %10.1f\n' "launcher-get" "$g_wall" "$g_cpu" "$g_rate"
 tp_ratio=$(awk -v a="$g_rate" -v b="$c_rate" 'BEGIN {printf "%.3f", a / b}')
 cpu_ratio=$(awk -v a="$g_cpu" -v b="$c_cpu" 'BEGIN {printf "%.3f", a / b}')
-echo "throughput launcher-get / curl: $tp_ratio (target >= 0.95)"
+echo "throughput launcher-get / curl: $tp_ratio (target >= 1.0)"
 echo "CPU seconds launcher-get / curl: $cpu_ratio (target <= 1.00)"
 echo "per-round (wall user sys): curl: $(tr '\n' ';' < "$WORK/curl.txt") launcher-get: $(tr '\n' ';' < "$WORK/get.txt")"
 
@@ -135,16 +136,23 @@ echo
 echo "== ${LIMITED_MIB} MiB from a server limiting each connection to $RATE/s =="
 one=$(measure "$WORK/out/l1" "$GET" "$BASE/limited/limited.bin" -o "$WORK/out/l1" -c 1)
 check "$WORK/out/l1" "$DATA/www/limited.bin"
-five=$(measure "$WORK/out/l5" "$GET" "$BASE/limited/limited.bin" -o "$WORK/out/l5" -c 5)
-check "$WORK/out/l5" "$DATA/www/limited.bin"
-aria=$(measure "$WORK/out/la" aria2c -q -x5 -s5 -k1M --allow-overwrite=true -d "$WORK/out" -o la "$BASE/limited/limited.bin")
-check "$WORK/out/la" "$DATA/www/limited.bin"
 w1=$(echo "$one" | awk '{print $1}')
-w5=$(echo "$five" | awk '{print $1}')
-wa=$(echo "$aria" | awk '{print $1}')
+# Five connections and aria2c alternate, LIMITED_ROUNDS times each.
+: > "$WORK/five.txt"
+: > "$WORK/aria.txt"
+for _ in $(seq "$LIMITED_ROUNDS"); do
+    measure "$WORK/out/l5" "$GET" "$BASE/limited/limited.bin" -o "$WORK/out/l5" -c 5 >> "$WORK/five.txt"
+    check "$WORK/out/l5" "$DATA/www/limited.bin"
+    measure "$WORK/out/la" aria2c -q -x5 -s5 -k1M --allow-overwrite=true -d "$WORK/out" -o la \
+        "$BASE/limited/limited.bin" >> "$WORK/aria.txt"
+    check "$WORK/out/la" "$DATA/www/limited.bin"
+done
+w5=$(awk '{print $1}' "$WORK/five.txt" | median)
+wa=$(awk '{print $1}' "$WORK/aria.txt" | median)
 printf '%-26s %8s %10s\n' "" "wall s" "MiB/s"
 for row in "launcher-get -c 1:$w1" "launcher-get -c 5:$w5" "aria2c -x5 -s5 -k1M:$wa"; do
     printf '%-26s %8.2f %10.2f\n' "${row%%:*}" "${row##*:}" "$(awk -v w="${row##*:}" -v m="$LIMITED_MIB" 'BEGIN {print m / w}')"
 done
+echo "medians of $LIMITED_ROUNDS rounds; wall s per round: -c 5: $(awk '{print $1}' "$WORK/five.txt" | tr '\n' ' ')aria2c: $(awk '{print $1}' "$WORK/aria.txt" | tr '\n' ' ')"
 echo "5 connections / 1 connection: $(awk -v a="$w1" -v b="$w5" 'BEGIN {printf "%.2f", a / b}') (target >= 4.7)"
-echo "5 connections / aria2c:       $(awk -v a="$wa" -v b="$w5" 'BEGIN {printf "%.3f", a / b}') (target >= 1.0)"
+echo "5 connections / aria2c:       $(awk -v a="$wa" -v b="$w5" 'BEGIN {printf "%.3f", a / b}') (target >= 1.2)"

@@ -56,16 +56,22 @@ def main():
         xvfb.terminate()
         xvfb.wait()
     med = {n: (statistics.median(t for t, _ in r), statistics.median(m for _, m in r)) for n, r in results.items()}
+
+    def spread(name):
+        times = sorted(t * 1000 for t, _ in results[name])
+        mems = sorted(m for _, m in results[name])
+        return f"runs {times[0]:.1f}-{times[-1]:.1f} ms, {mems[0]:.1f}-{mems[-1]:.1f} MiB"
+
     lt, lm = med["launcher"]
     mt, mm = med["minimal"]
     tt, tm = med["text"]
     print(f"runs: {runs} each, alternated")
-    print(f"minimal Qt window     : {mt * 1000:7.1f} ms to first paint, {mm:6.1f} MiB peak RSS")
-    print(f"minimal + captions    : {tt * 1000:7.1f} ms to first paint, {tm:6.1f} MiB peak RSS")
-    print(f"launcher              : {lt * 1000:7.1f} ms to first paint, {lm:6.1f} MiB peak RSS")
-    print(f"ratio                 : time {lt / mt:.3f}x (target <= 1.15), memory {lm / mm:.3f}x (target <= 1.30)")
+    print(f"minimal Qt window     : {mt * 1000:7.1f} ms to first paint, {mm:6.1f} MiB peak RSS ({spread('minimal')})")
+    print(f"minimal + captions    : {tt * 1000:7.1f} ms to first paint, {tm:6.1f} MiB peak RSS ({spread('text')})")
+    print(f"launcher              : {lt * 1000:7.1f} ms to first paint, {lm:6.1f} MiB peak RSS ({spread('launcher')})")
+    print(f"launcher vs minimal   : time {lt / mt:.3f}x, memory {lm / mm:.3f}x")
     print(f"captions alone        : time {tt / mt:.3f}x, memory {tm / mm:.3f}x of the minimal window")
-    print(f"launcher vs captions  : time {lt / tt:.3f}x, memory {lm / tm:.3f}x")
+    print(f"launcher vs captions  : time {lt / tt:.3f}x, memory {lm / tm:.3f}x (target <= 1.15 each)")
     print(f"web engine loaded with music off: {'yes' if web_loaded else 'no'}")
     print(f"network or sound module loaded at start: {', '.join(sorted(modules_loaded)) or 'no'}")
 

@@ -455,8 +455,11 @@ void TestHttp::failuresHaveReasons()
     SilentPort silent;
 
     HttpClient::Options options = quickOptions();
-    options.connectTimeoutMs = 2000;
-    options.totalTimeoutMs = 2000;
+    // Short for the server that never answers; the others may take longer (reading the system's
+    // certificate store under the sanitizers takes seconds) and must fail for their own reason.
+    const int timeoutMs = kind == u"silent"_s ? 2000 : 30000;
+    options.connectTimeoutMs = timeoutMs;
+    options.totalTimeoutMs = timeoutMs;
     if (kind != u"untrusted"_s)
         options.caFile = QStringLiteral(LAUNCHER_TEST_FIXTURES "/tls/ca.pem");
     QString url;
