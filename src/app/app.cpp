@@ -7,6 +7,8 @@
 #include "platform/settings.h"
 #include "platform/widgets.h"
 
+#include <QPalette>
+
 namespace launcher {
 
 App::App(Services &services, const Config &config) : m_services(services), m_config(config) {}
@@ -33,20 +35,25 @@ void App::buildMainWindow()
     m_main = new Form(mainWindowDesign(settings::productTitle.in(m_config)));
     Form *main = m_main;
     const MainWindowControls c(*main);
-    main->setStyleSheet(
-        QStringLiteral("QDialog#启动窗口 { background: white; }"
-                       "QFrame#外形框1 { background: white; border: 1px solid rgb(214, 224, 218); }"
-                       "QFrame#外形框2 { background: rgb(246, 250, 247); border: none; }"
-                       "QLabel#标签 { color: rgb(40, 60, 48); font-size: 14px; }"
+    // The window, its frame and the title bar colour themselves; style sheets go only on the
+    // title bar and the slogan, so the catalogue's many controls are not restyled through one.
+    QPalette white = main->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    main->setPalette(white);
+    c.frame->setFillColor(Qt::white);
+    c.frame->setBorderColor(QColor(214, 224, 218));
+    c.titleBar->setFillColor(QColor(246, 250, 247));
+    c.titleBar->setStyleSheet(
+        QStringLiteral("QLabel#标签 { color: rgb(40, 60, 48); font-size: 14px; }"
                        "QPushButton#菜单, QPushButton#最小化, QPushButton#关闭1, QPushButton#关闭 {"
                        "  border: none; background: transparent; color: rgb(60, 70, 64); font-size: 14px; }"
                        "QPushButton#菜单:hover, QPushButton#最小化:hover, QPushButton#关闭1:hover {"
                        "  background: rgb(226, 236, 230); }"
-                       "QPushButton#关闭:hover { background: rgb(232, 17, 35); color: white; }"
-                       "QPushButton#确定 { border: none; background: transparent; color: rgb(60, 70, 64); }"
+                       "QPushButton#关闭:hover { background: rgb(232, 17, 35); color: white; }"));
+    c.slogan->setStyleSheet(
+        QStringLiteral("QPushButton#确定 { border: none; background: transparent; color: rgb(60, 70, 64); }"
                        "QPushButton#确定[link=\"true\"] { color: rgb(38, 170, 71); }"
-                       "QPushButton#确定[link=\"true\"]:hover { text-decoration: underline; }"
-                       "QTabWidget#选择夹1::pane { border: none; background: white; }"));
+                       "QPushButton#确定[link=\"true\"]:hover { text-decoration: underline; }"));
 
     connect(main, &Form::created, this, [this] {
         // The window is not on screen yet; the toolkit shows it when creation completes.

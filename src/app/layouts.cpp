@@ -13,7 +13,8 @@ QString s(const char16_t *text)
 
 MainWindowControls::MainWindowControls(const Form &form)
     : menu(form.get(mainWindowIds::menu)), minimise(form.get(mainWindowIds::minimise)),
-      close(form.get(mainWindowIds::close)), slogan(form.get(mainWindowIds::slogan))
+      close(form.get(mainWindowIds::close)), slogan(form.get(mainWindowIds::slogan)),
+      frame(form.get(mainWindowIds::frame)), titleBar(form.get(mainWindowIds::titleBar))
 {}
 
 MenuWindowControls::MenuWindowControls(const Form &form)

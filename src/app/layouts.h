@@ -34,6 +34,8 @@ struct MainWindowControls
     SuperBtn *minimise;
     SuperBtn *close;
     SuperBtn *slogan;
+    ShapeBox *frame;
+    ShapeBox *titleBar;
 };
 
 // The menu window's controls: four entries on a picture box, with separator lines.

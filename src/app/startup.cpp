@@ -8,6 +8,7 @@
 #include "platform/config.h"
 #include "platform/exitroutines.h"
 #include "platform/form.h"
+#include "platform/interfacefont.h"
 #include "platform/netmodule.h"
 #include "platform/sound.h"
 #include "platform/systemservices.h"
@@ -19,7 +20,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QFont>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -172,9 +172,7 @@ int runLauncher(int argc, char **argv)
     // Everything the program writes beside itself is named relative to its own folder.
     QDir::setCurrent(QCoreApplication::applicationDirPath());
 
-    // Chinese captions name a Windows font; map it to what this system has.
-    QFont::insertSubstitutions(QStringLiteral("微软雅黑"),
-                               {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")});
+    useInterfaceFont();
 
     // Problems of the user's settings go to standard error now and into a box once
     // the main window is up.

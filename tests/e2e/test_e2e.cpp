@@ -18,6 +18,7 @@
 #include "music/settingswindow.h"
 #include "platform/config.h"
 #include "platform/form.h"
+#include "platform/interfacefont.h"
 #include "platform/qtservices.h"
 #include "platform/widgets.h"
 #include "update/windows.h"
@@ -1051,8 +1052,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("LAUNCHER_NO_WEB", "1");
     QApplication app(argc, argv);
-    QFont::insertSubstitutions(QStringLiteral("微软雅黑"),
-                               {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")});
+    useInterfaceFont();
     EndToEndTest test;
     return QTest::qExec(&test, argc, argv);
 }
