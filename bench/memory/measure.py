@@ -58,6 +58,10 @@ def picture_server(cert_dir, picture):
     return server
 
 
+# The tool window that shows a web page; the others are plain widgets.
+VIDEO_WINDOW = "未完成可下载"
+
+
 def free_display():
     for n in range(140, 240):
         if not os.path.exists("/tmp/.X%d-lock" % n):
@@ -67,8 +71,11 @@ def free_display():
 
 def one_run(binary, env, config, rounds):
     run_env = dict(env, LAUNCHER_BENCH_MEMORY_ROUNDS=str(rounds))
-    program = subprocess.Popen([binary, "--config", config], env=run_env, stdout=subprocess.PIPE,
-                               stderr=subprocess.DEVNULL, text=True)
+    return read_marks([binary, "--config", config], run_env, "round-%d" % rounds)
+
+
+def read_marks(command, run_env, last):
+    program = subprocess.Popen(command, env=run_env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     marks = {}
     try:
         for line in program.stdout:
@@ -87,7 +94,7 @@ def one_run(binary, env, config, rounds):
         if program.poll() is None:
             program.kill()
             program.wait()
-    if "first-paint" not in marks or "round-%d" % rounds not in marks:
+    if "first-paint" not in marks or last not in marks:
         raise SystemExit("the program ended before the last round (status %s)" % program.returncode)
     return marks
 
@@ -100,6 +107,8 @@ def slope(xs, ys):
 
 def main():
     binary, cert_dir, rounds, runs = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+    web_floor = sys.argv[5] if len(sys.argv) > 5 and os.path.exists(sys.argv[5]) else None
+    minimal = sys.argv[6] if len(sys.argv) > 6 and os.path.exists(sys.argv[6]) else None
     work = tempfile.mkdtemp(prefix="launcher-bench-memory-")
     server = picture_server(cert_dir, png(800, 600))
     host = "127.0.0.1:%d" % server.server_address[1]
@@ -125,6 +134,16 @@ def main():
         for run in range(1, runs + 1):
             print("run %d of %d:" % (run, runs), flush=True)
             all_runs.append(one_run(binary, env, config, rounds))
+        floors = []
+        minimal_peaks = []
+        if web_floor and minimal:
+            for run in range(3):
+                proc = subprocess.Popen([minimal], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                _, _, usage = os.wait4(proc.pid, 0)
+                minimal_peaks.append(usage.ru_maxrss / 1024.0)
+            # The same display and window manager: what showing one page once costs any Qt window.
+            for run in range(max(3, runs)):
+                floors.append(read_marks([web_floor], env, "after-web"))
     finally:
         wm.terminate()
         xvfb.terminate()
@@ -155,6 +174,22 @@ def main():
     ratio = med("round-1", 1) / start_peak
     print("start-up peak %.1f MiB; peak after round 1 %.1f MiB: %.2fx (target <= %.1fx) -> %s" % (
         start_peak, med("round-1", 1), ratio, START_TARGET, "met" if ratio <= START_TARGET else "NOT met"))
+    print("RSS after round 1 (every window closed) %.1f MiB: %.2fx the start-up peak" % (
+        med("round-1", 0), med("round-1", 0) / start_peak))
+    if floors and minimal_peaks:
+        m_peak = statistics.median(minimal_peaks)
+        f_peak = statistics.median(f["after-web"][1] for f in floors)
+        f_rss = statistics.median(f["after-web"][0] for f in floors)
+        cost = f_peak - m_peak
+        print("web engine floor: an empty Qt window peaks at %.1f MiB; the same window linked with the web "
+              "engine, showing one small page once: peak %.1f MiB (runs %s), RSS after the page closed %.1f MiB" % (
+                  m_peak, f_peak, " ".join("%.1f" % f["after-web"][1] for f in floors), f_rss))
+        print("  one web page costs a Qt program %.1f MiB of peak; added to the launcher's start-up peak: %.2fx, "
+              "the least any program with an in-process web view can reach" % (cost, (start_peak + cost) / start_peak))
+        before_web = [m[k][1] for m in all_runs for k in m if k.startswith("after-") and k != "after-" + VIDEO_WINDOW]
+        if before_web:
+            print("  peak after every other tool window, before the video page: %.1f MiB, %.2fx the start-up peak" % (
+                max(before_web), max(before_web) / start_peak))
     if rounds >= 3:
         xs = list(range(2, rounds + 1))
         per_run = [slope(xs, [m["round-%d" % r][0] for r in xs]) for m in all_runs]
