@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include "app/layouts.h"
+#include "platform/afterpaint.h"
 #include "platform/config.h"
 #include "platform/form.h"
 #include "platform/services.h"
@@ -64,7 +65,17 @@ void App::buildMainWindow()
         for (const auto &hook : m_sizeHooks)
             hook();
     });
-    connect(main, &Form::firstActivated, this, &App::loadMenuWindow);
+    // The menu is built once the window has been active, but never before its first frame.
+    connect(main, &Form::firstActivated, this, [this] {
+        m_mainActivated = true;
+        if (m_mainPainted)
+            loadMenuWindow();
+    });
+    runAfterFirstPaint(main, 0, [this] {
+        m_mainPainted = true;
+        if (m_mainActivated)
+            loadMenuWindow();
+    });
     // The system close (Alt+F4, the window manager's close) asks like the 关闭 button does;
     // the main window is never closed without the program ending.
     main->canBeClosed = [this] {
@@ -73,6 +84,7 @@ void App::buildMainWindow()
     };
 
     connect(c.menu, &QPushButton::clicked, this, [this] {
+        loadMenuWindow();
         if (m_menu) {
             m_menu->show();
             m_menu->raise();

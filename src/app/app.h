@@ -75,6 +75,9 @@ private:
     QPointer<Form> m_menu;
     QPointer<Form> m_confirm;
     bool m_menuLoadedOnce = false;
+    // The menu waits for both: the main window active once and its first frame painted.
+    bool m_mainActivated = false;
+    bool m_mainPainted = false;
     QHash<QString, ToolOpener> m_tools;
     QHash<int, WindowOpener> m_menuActions;
     std::vector<std::function<void(Form *)>> m_builtHooks;

@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/navstrip.h"
+#include "platform/afterpaint.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -79,31 +80,6 @@ void printMemory(const char *when)
 }
 
 // Runs `start` once, a while after the window's first paint.
-class AfterFirstPaint : public QObject
-{
-public:
-    AfterFirstPaint(QWidget *window, int delayMs, std::function<void()> start)
-        : QObject(window), m_window(window), m_delayMs(delayMs), m_start(std::move(start))
-    {
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_window && event->type() == QEvent::Paint && m_start) {
-            QTimer::singleShot(m_delayMs, this, std::exchange(m_start, nullptr));
-            m_window->removeEventFilter(this);
-        }
-        return false;
-    }
-
-private:
-    QWidget *m_window;
-    int m_delayMs;
-    std::function<void()> m_start;
-};
-
 // How late a 5 ms timer on the GUI thread fires, expiry after expiry.
 class LatencySampler : public QObject
 {
@@ -321,7 +297,7 @@ void installBenchHooks(App &app)
 
     if (const QString names = qEnvironmentVariable("LAUNCHER_BENCH_PRESS"); !names.isEmpty()) {
         const QPointer<QWidget> window(main);
-        new AfterFirstPaint(main, 500, [window, names] {
+        runAfterFirstPaint(main, 500, [window, names] {
             if (!window)
                 return;
             for (const QString &name : names.split(u',', Qt::SkipEmptyParts)) {
@@ -335,7 +311,7 @@ void installBenchHooks(App &app)
     }
 
     if (const QString file = qEnvironmentVariable("LAUNCHER_BENCH_SMAPS"); !file.isEmpty()) {
-        new AfterFirstPaint(main, 0, [file] {
+        runAfterFirstPaint(main, 0, [file] {
             QFile in(QStringLiteral("/proc/self/smaps"));
             QFile out(file);
             if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -349,8 +325,8 @@ void installBenchHooks(App &app)
         bool ok = false;
         const int settle = qEnvironmentVariableIntValue("LAUNCHER_BENCH_MEMORY_SETTLE_MS", &ok);
         auto *driver = new MemoryRounds(main, rounds, ok && settle >= 0 ? settle : 800);
-        new AfterFirstPaint(main, 0, [] { printMemory("first-paint"); });
-        new AfterFirstPaint(main, 1500, [driver] { driver->begin(); });
+        runAfterFirstPaint(main, 0, [] { printMemory("first-paint"); });
+        runAfterFirstPaint(main, 1500, [driver] { driver->begin(); });
     }
 }
 

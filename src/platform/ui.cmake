@@ -4,6 +4,8 @@ target_sources(launcher_toolkit PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/form.cpp
     ${CMAKE_CURRENT_LIST_DIR}/guithread.h
     ${CMAKE_CURRENT_LIST_DIR}/guithread.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/afterpaint.h
+    ${CMAKE_CURRENT_LIST_DIR}/afterpaint.cpp
     ${CMAKE_CURRENT_LIST_DIR}/interfacefont.h
     ${CMAKE_CURRENT_LIST_DIR}/interfacefont.cpp
     ${CMAKE_CURRENT_LIST_DIR}/worker.h

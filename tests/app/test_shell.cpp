@@ -103,6 +103,45 @@ private slots:
         QVERIFY(!m_app->menuWindow()->isVisible());
     }
 
+    void menuWaitsForTheFirstFrame()
+    {
+        // A window made active before it has painted builds its menu only after its first frame.
+        m_app = std::make_unique<App>(*m_services, m_config);
+        installNavigationStrip(*m_app);
+        m_app->start();
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(main(), &activate);
+        QVERIFY(!m_app->menuWindow());
+        QTRY_VERIFY(m_app->menuWindow());
+        QVERIFY(!m_app->menuWindow()->isVisible());
+    }
+
+    void menuButtonBeforeTheMenuIsBuilt()
+    {
+        // Pressed before the menu was built, 菜单 builds it and shows it.
+        m_app = std::make_unique<App>(*m_services, m_config);
+        installNavigationStrip(*m_app);
+        m_app->start();
+        main()->get(mainWindowIds::menu)->click();
+        QVERIFY(m_app->menuWindow());
+        QVERIFY(m_app->menuWindow()->isVisible());
+    }
+
+    void sloganDrawnAsALink()
+    {
+        // With an address configured the slogan is drawn in the link colour (its style follows
+        // the property set after it was styled).
+        const QImage shot = main()->get(mainWindowIds::slogan)->grab().toImage();
+        bool green = false;
+        for (int y = 0; y < shot.height() && !green; ++y) {
+            for (int x = 0; x < shot.width() && !green; ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                green = c.green() > 140 && c.red() < 110 && c.blue() < 120;
+            }
+        }
+        QVERIFY(green);
+    }
+
     void slogan_data()
     {
         QTest::addColumn<QByteArray>("toml");
