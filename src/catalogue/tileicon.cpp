@@ -78,19 +78,18 @@ private:
         painter->drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), radius, radius);
 
         // The largest font that lets the text fit into three quarters of the tile. Text
-        // width grows in proportion to the pixel size, so one measurement at a reference
-        // size is enough (each further size would load another font engine). Regular
-        // weight: the face is already loaded for the window's captions.
+        // width grows in proportion to the pixel size, so one measurement at the preferred
+        // size is enough: most texts fit at it and are drawn by the same font engine (each
+        // further size loads the glyphs once more). Regular weight: the face is already
+        // loaded for the window's captions.
         QFont font(QStringLiteral("微软雅黑"));
         font.setStyleHint(QFont::SansSerif);
-        constexpr int referencePixels = 100;
-        font.setPixelSize(referencePixels);
-        const qreal referenceWidth = QFontMetricsF(font).horizontalAdvance(m_look.text);
+        const int preferred = qMax(6, qFloor(side * 0.42));
+        font.setPixelSize(preferred);
+        const qreal width = QFontMetricsF(font).horizontalAdvance(m_look.text);
         const qreal room = side * 0.74;
-        qreal pixelSize = side * 0.42;
-        if (referenceWidth > 0)
-            pixelSize = qMin(pixelSize, room * referencePixels / referenceWidth);
-        font.setPixelSize(qMax(6, qFloor(pixelSize)));
+        if (width > room)
+            font.setPixelSize(qMax(6, qFloor(room * preferred / width)));
         painter->setFont(font);
         painter->setPen(m_look.foreground);
         painter->drawText(rect, Qt::AlignCenter, m_look.text);
