@@ -17,8 +17,6 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
-#include <functional>
-#include <utility>
 
 namespace launcher {
 
@@ -79,7 +77,6 @@ void printMemory(const char *when)
     std::fflush(stdout);
 }
 
-// Runs `start` once, a while after the window's first paint.
 // How late a 5 ms timer on the GUI thread fires, expiry after expiry.
 class LatencySampler : public QObject
 {
