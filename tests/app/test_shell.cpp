@@ -44,14 +44,20 @@ private:
     Form *main() const { return m_app->mainWindow(); }
     HyperLinker *entry(int k) const { return main()->get(navigationEntryId(k)); }
 
+    // A new program with the strip, its main window shown but not yet painted.
+    void startApp()
+    {
+        m_app = std::make_unique<App>(*m_services, m_config);
+        installNavigationStrip(*m_app);
+        m_app->start();
+    }
+
 private slots:
     void init()
     {
         QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
         m_services = std::make_unique<TestServices>(m_config);
-        m_app = std::make_unique<App>(*m_services, m_config);
-        installNavigationStrip(*m_app);
-        m_app->start();
+        startApp();
         QVERIFY(QTest::qWaitForWindowExposed(main()));
     }
 
@@ -106,9 +112,7 @@ private slots:
     void menuWaitsForTheFirstFrame()
     {
         // A window made active before it has painted builds its menu only after its first frame.
-        m_app = std::make_unique<App>(*m_services, m_config);
-        installNavigationStrip(*m_app);
-        m_app->start();
+        startApp();
         QEvent activate(QEvent::WindowActivate);
         QCoreApplication::sendEvent(main(), &activate);
         QVERIFY(!m_app->menuWindow());
@@ -119,9 +123,7 @@ private slots:
     void menuButtonBeforeTheMenuIsBuilt()
     {
         // Pressed before the menu was built, 菜单 builds it and shows it.
-        m_app = std::make_unique<App>(*m_services, m_config);
-        installNavigationStrip(*m_app);
-        m_app->start();
+        startApp();
         main()->get(mainWindowIds::menu)->click();
         QVERIFY(m_app->menuWindow());
         QVERIFY(m_app->menuWindow()->isVisible());
