@@ -3,8 +3,12 @@
 # from Debian on 127.0.0.1 as the server. All measured side by side in one run.
 #   1. A 1 GiB file over one connection, written to a RAM disk (/dev/shm): throughput and CPU
 #      seconds, launcher-get vs `curl -o`.
-#   2. A server limiting each connection's rate (nginx limit_rate): launcher-get with 5 connections
-#      vs 1 connection, and vs `aria2c -x5 -s5 -k1M`.
+#   2. nginx limiting each request's rate (limit_rate, which also lets every request send its
+#      first second at full speed): launcher-get with 5 connections vs 1, and vs
+#      `aria2c -x5 -s5 -k1M`.
+#   3. The same file from a server that limits each connection (bench/download/throttled.py: a
+#      token bucket per TCP connection, no allowance per request), where 5 connections can at
+#      best be 5 times one: launcher-get -c 5 and aria2c against that ceiling.
 # Environment: BENCH_ROUNDS (default 3) rounds for case 1, BENCH_RATE (default 2m) and
 # BENCH_LIMITED_MIB (default 64) and BENCH_LIMITED_ROUNDS (default 3) for case 2, BUILD_DIR for the Release build.
 set -euo pipefail
@@ -133,7 +137,7 @@ echo "CPU seconds launcher-get / curl: $cpu_ratio (target <= 1.00)"
 echo "per-round (wall user sys): curl: $(tr '\n' ';' < "$WORK/curl.txt") launcher-get: $(tr '\n' ';' < "$WORK/get.txt")"
 
 echo
-echo "== ${LIMITED_MIB} MiB from a server limiting each connection to $RATE/s =="
+echo "== ${LIMITED_MIB} MiB from nginx limiting each request to $RATE/s, its first second unlimited =="
 one=$(measure "$WORK/out/l1" "$GET" "$BASE/limited/limited.bin" -o "$WORK/out/l1" -c 1)
 check "$WORK/out/l1" "$DATA/www/limited.bin"
 w1=$(echo "$one" | awk '{print $1}')
@@ -156,3 +160,41 @@ done
 echo "medians of $LIMITED_ROUNDS rounds; wall s per round: -c 5: $(awk '{print $1}' "$WORK/five.txt" | tr '\n' ' ')aria2c: $(awk '{print $1}' "$WORK/aria.txt" | tr '\n' ' ')"
 echo "5 connections / 1 connection: $(awk -v a="$w1" -v b="$w5" 'BEGIN {printf "%.2f", a / b}') (target >= 4.7)"
 echo "5 connections / aria2c:       $(awk -v a="$wa" -v b="$w5" 'BEGIN {printf "%.3f", a / b}') (target >= 1.2)"
+
+# nginx's rate units: k = 1024, m = 1048576 bytes.
+RATE_BYTES=$(echo "$RATE" | awk '/[mM]$/ {print $0 * 1048576; next} /[kK]$/ {print $0 * 1024; next} {print $0 + 0}')
+echo
+echo "== ${LIMITED_MIB} MiB from a server limiting each connection (not each request) to $RATE/s =="
+python3 "$ROOT/bench/download/throttled.py" "$DATA/www" "$RATE_BYTES" > "$WORK/throttled.port" &
+THROTTLED=$!
+trap 'kill $THROTTLED 2>/dev/null || true; cleanup' EXIT
+for _ in $(seq 50); do
+    [ -s "$WORK/throttled.port" ] && break
+    sleep 0.1
+done
+TBASE="http://127.0.0.1:$(head -n1 "$WORK/throttled.port")"
+one=$(measure "$WORK/out/t1" "$GET" "$TBASE/limited.bin" -o "$WORK/out/t1" -c 1)
+check "$WORK/out/t1" "$DATA/www/limited.bin"
+t1=$(echo "$one" | awk '{print $1}')
+: > "$WORK/tfive.txt"
+: > "$WORK/taria.txt"
+for _ in $(seq "$LIMITED_ROUNDS"); do
+    measure "$WORK/out/t5" "$GET" "$TBASE/limited.bin" -o "$WORK/out/t5" -c 5 >> "$WORK/tfive.txt"
+    check "$WORK/out/t5" "$DATA/www/limited.bin"
+    measure "$WORK/out/ta" aria2c -q -x5 -s5 -k1M --allow-overwrite=true -d "$WORK/out" -o ta \
+        "$TBASE/limited.bin" >> "$WORK/taria.txt"
+    check "$WORK/out/ta" "$DATA/www/limited.bin"
+done
+t5=$(awk '{print $1}' "$WORK/tfive.txt" | median)
+ta=$(awk '{print $1}' "$WORK/taria.txt" | median)
+ceiling=$(awk -v m="$LIMITED_MIB" -v r="$RATE_BYTES" 'BEGIN {print m * 1048576 / (5 * r)}')
+printf '%-26s %8s %10s %12s\n' "" "wall s" "MiB/s" "of ceiling"
+for row in "launcher-get -c 1:$t1" "launcher-get -c 5:$t5" "aria2c -x5 -s5 -k1M:$ta" "5 x one connection:$ceiling"; do
+    w=${row##*:}
+    printf '%-26s %8.2f %10.2f %11.1f%%\n' "${row%%:*}" "$w" "$(awk -v w="$w" -v m="$LIMITED_MIB" 'BEGIN {print m / w}')" \
+        "$(awk -v w="$w" -v c="$ceiling" 'BEGIN {print 100 * c / w}')"
+done
+echo "medians of $LIMITED_ROUNDS rounds; wall s per round: -c 5: $(awk '{print $1}' "$WORK/tfive.txt" | tr '\n' ' ')aria2c: $(awk '{print $1}' "$WORK/taria.txt" | tr '\n' ' ')"
+echo "5 connections / 1 connection: $(awk -v a="$t1" -v b="$t5" 'BEGIN {printf "%.2f", a / b}') (at most 5)"
+echo "5 connections / aria2c:       $(awk -v a="$ta" -v b="$t5" 'BEGIN {printf "%.3f", a / b}')"
+echo "the most any client can reach against aria2c here: $(awk -v a="$ta" -v c="$ceiling" 'BEGIN {printf "%.3f", a / c}')"

@@ -86,9 +86,11 @@ def read_marks(command, run_env, last):
                 if fields[1] == "done":
                     break
                 values = dict(p.split("=") for p in fields[2:])
-                marks[fields[1]] = (int(values["rss_kib"]) / 1024.0, int(values["hwm_kib"]) / 1024.0)
+                marks[fields[1]] = (int(values["rss_kib"]) / 1024.0, int(values["hwm_kib"]) / 1024.0,
+                                    int(values.get("anon_kib", -1)) / 1024.0)
                 if not fields[1].startswith("after-"):
-                    print("  %-11s RSS %7.1f MiB  peak %7.1f MiB" % ((fields[1],) + marks[fields[1]]), flush=True)
+                    print("  %-11s RSS %7.1f MiB  peak %7.1f MiB  anonymous %7.1f MiB" % (
+                        (fields[1],) + marks[fields[1]]), flush=True)
         program.wait(timeout=30)
     finally:
         if program.poll() is None:
@@ -166,30 +168,41 @@ def main():
     print("  (first-paint: the main window's first paint; start: 1.5 s later, the other pages built while idle)")
     print("round 1, RSS after each window closed (run 1):")
     previous = all_runs[0]["start"][0]
-    for key, (rss, peak) in all_runs[0].items():
+    for key, (rss, peak, anon) in all_runs[0].items():
         if key.startswith("after-"):
-            print("  %-22s RSS %7.1f MiB (%+7.1f)  peak %7.1f MiB" % (key[6:], rss, rss - previous, peak))
+            print("  %-22s RSS %7.1f MiB (%+7.1f)  peak %7.1f MiB  anonymous %7.1f MiB" % (
+                key[6:], rss, rss - previous, peak, anon))
             previous = rss
     start_peak = med("first-paint", 1)
     ratio = med("round-1", 1) / start_peak
     print("start-up peak %.1f MiB; peak after round 1 %.1f MiB: %.2fx (target <= %.1fx) -> %s" % (
         start_peak, med("round-1", 1), ratio, START_TARGET, "met" if ratio <= START_TARGET else "NOT met"))
-    print("RSS after round 1 (every window closed) %.1f MiB: %.2fx the start-up peak" % (
-        med("round-1", 0), med("round-1", 0) / start_peak))
+    print("RSS after round 1 (every window closed) %.1f MiB: %.2fx the start-up peak; of it anonymous (heap, "
+          "not shared with other programs) %.1f MiB, %.1f MiB at the first paint" % (
+              med("round-1", 0), med("round-1", 0) / start_peak, med("round-1", 2), med("first-paint", 2)))
+    before_video = [list(m.items()) for m in all_runs]
+    before_video = [[v for k, v in items if k.startswith("after-") and k != "after-" + VIDEO_WINDOW]
+                    for items in before_video]
+    if all(before_video):
+        rss_before = statistics.median(v[-1][0] for v in before_video)
+        peak_before = statistics.median(max(x[1] for x in v) for v in before_video)
+        print("before the video page (every other tool window opened and closed): RSS %.1f MiB, %.2fx the "
+              "start-up peak; peak %.1f MiB, %.2fx" % (rss_before, rss_before / start_peak, peak_before,
+                                                       peak_before / start_peak))
     if floors and minimal_peaks:
         m_peak = statistics.median(minimal_peaks)
         f_peak = statistics.median(f["after-web"][1] for f in floors)
         f_rss = statistics.median(f["after-web"][0] for f in floors)
+        f_anon = statistics.median(f["after-web"][2] for f in floors) - statistics.median(
+            f["first-paint"][2] for f in floors)
         cost = f_peak - m_peak
         print("web engine floor: an empty Qt window peaks at %.1f MiB; the same window linked with the web "
               "engine, showing one small page once: peak %.1f MiB (runs %s), RSS after the page closed %.1f MiB" % (
                   m_peak, f_peak, " ".join("%.1f" % f["after-web"][1] for f in floors), f_rss))
         print("  one web page costs a Qt program %.1f MiB of peak; added to the launcher's start-up peak: %.2fx, "
               "the least any program with an in-process web view can reach" % (cost, (start_peak + cost) / start_peak))
-        before_web = [m[k][1] for m in all_runs for k in m if k.startswith("after-") and k != "after-" + VIDEO_WINDOW]
-        if before_web:
-            print("  peak after every other tool window, before the video page: %.1f MiB, %.2fx the start-up peak" % (
-                max(before_web), max(before_web) / start_peak))
+        print("  after the page closed it keeps %.1f MiB resident, %.2fx the launcher's start-up peak when added; "
+              "%.1f MiB of it anonymous" % (f_rss - m_peak, (start_peak + f_rss - m_peak) / start_peak, f_anon))
     if rounds >= 3:
         xs = list(range(2, rounds + 1))
         per_run = [slope(xs, [m["round-%d" % r][0] for r in xs]) for m in all_runs]

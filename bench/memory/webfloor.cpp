@@ -1,7 +1,7 @@
 // What one web page costs a Qt widgets program that shows it once: an empty 950x650 window
 // paints, then a window with a web view opens, loads a small page, stays a moment and is
 // closed and deleted. Prints the resident and peak memory after the first paint and after
-// the web window is gone, in the same "memory <mark> rss_kib=... hwm_kib=..." lines as the
+// the web window is gone, in the same "memory <mark> rss_kib=... hwm_kib=... anon_kib=..." lines as the
 // launcher's own memory hooks. The memory benchmark runs it beside the launcher.
 #include <QApplication>
 #include <QFile>
@@ -18,15 +18,18 @@ void printMemory(const char *mark)
     QFile status(QStringLiteral("/proc/self/status"));
     long rss = 0;
     long hwm = 0;
+    long anon = 0;
     if (status.open(QIODevice::ReadOnly)) {
         for (const QByteArray &line : status.readAll().split('\n')) {
             if (line.startsWith("VmRSS:"))
                 rss = line.mid(6).trimmed().split(' ').first().toLong();
             else if (line.startsWith("VmHWM:"))
                 hwm = line.mid(6).trimmed().split(' ').first().toLong();
+            else if (line.startsWith("RssAnon:"))
+                anon = line.mid(8).trimmed().split(' ').first().toLong();
         }
     }
-    std::printf("memory %s rss_kib=%ld hwm_kib=%ld\n", mark, rss, hwm);
+    std::printf("memory %s rss_kib=%ld hwm_kib=%ld anon_kib=%ld\n", mark, rss, hwm, anon);
     std::fflush(stdout);
 }
 

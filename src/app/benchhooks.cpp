@@ -63,6 +63,7 @@ void printMemory(const char *when)
 {
     qint64 rss = -1;
     qint64 hwm = -1;
+    qint64 anon = -1;
     QFile status(QStringLiteral("/proc/self/status"));
     if (status.open(QIODevice::ReadOnly)) {
         for (const QByteArray &line : status.readAll().split('\n')) {
@@ -71,9 +72,11 @@ void printMemory(const char *when)
                 rss = kib();
             else if (line.startsWith("VmHWM:"))
                 hwm = kib();
+            else if (line.startsWith("RssAnon:"))
+                anon = line.mid(8).trimmed().split(' ').value(0).toLongLong();
         }
     }
-    std::printf("memory %s rss_kib=%lld hwm_kib=%lld\n", when, rss, hwm);
+    std::printf("memory %s rss_kib=%lld hwm_kib=%lld anon_kib=%lld\n", when, rss, hwm, anon);
     std::fflush(stdout);
 }
 

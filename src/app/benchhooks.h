@@ -17,7 +17,7 @@ class App;
 //                                  window's first paint; prints "smaps-written".
 //   LAUNCHER_BENCH_MEMORY_ROUNDS=N after the first paint, N rounds of: show all 13
 //                                  pages, open and close every tool window of the
-//                                  catalogue; prints "memory <when> rss_kib=.. hwm_kib=.."
+//                                  catalogue; prints "memory <when> rss_kib=.. hwm_kib=.. anon_kib=.."
 //                                  at the first paint, at the start (1.5 s later), after
 //                                  each window of the first round and after each round,
 //                                  then ends the program. LAUNCHER_BENCH_MEMORY_SETTLE_MS (default

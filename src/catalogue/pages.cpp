@@ -15,10 +15,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetrics>
-#include <QImage>
-#include <QLinearGradient>
 #include <QMessageBox>
-#include <QPainter>
 #include <QTimer>
 
 namespace launcher {
@@ -27,18 +24,6 @@ namespace {
 
 const QString NoticeTitle = QStringLiteral("温馨提醒");
 constexpr int InformationStyle = 64;
-
-// The soft backgrounds behind the Adobe and office pages.
-QImage pageBackground(QSize size, QColor top, QColor bottom)
-{
-    QImage image(size, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, 0, size.height());
-    gradient.setColorAt(0, top);
-    gradient.setColorAt(1, bottom);
-    painter.fillRect(image.rect(), gradient);
-    return image;
-}
 
 template <typename T> T *addControl(ControlId<T> id, QWidget *page, const QRect &rect)
 {
@@ -76,14 +61,15 @@ void buildCataloguePage(Form *mainWindow, int pageIndex)
     if (!tab || !tab->page(pageIndex))
         return;
 
-    // Backgrounds first, so the buttons lie on them.
+    // Backgrounds first, so the buttons lie on them: soft gradients behind the Adobe and
+    // office pages.
     if (QWidget *page = tab->page(AdobePage); page && pageIndex == AdobePage) {
         auto *box = addControl(cataloguePageIds::adobeBackground, page, QRect(1, 4, 936, 536));
-        box->setImage(pageBackground(box->size(), QColor(250, 251, 255), QColor(228, 234, 246)));
+        box->setFillGradient(QColor(250, 251, 255), QColor(228, 234, 246));
     }
     if (QWidget *page = tab->page(2); page && pageIndex == 2) {
         auto *box = addControl(cataloguePageIds::officeBackground, page, QRect(-3, 5, 936, 544));
-        box->setImage(pageBackground(box->size(), QColor(250, 252, 255), QColor(230, 240, 250)));
+        box->setFillGradient(QColor(250, 252, 255), QColor(230, 240, 250));
     }
 
     QFont captionFont(QStringLiteral("微软雅黑"));

@@ -1,4 +1,5 @@
 #include "platform/form.h"
+#include "platform/freememory.h"
 
 #include "platform/widgets.h"
 
@@ -169,7 +170,11 @@ Form::Form(const FormDesign &design, QWidget *owner)
     addControls(design.controls);
 }
 
-Form::~Form() = default;
+// A closed window's pictures and controls leave free heap pages behind; give them back.
+Form::~Form()
+{
+    releaseFreedMemorySoon();
+}
 
 void Form::missingControl(QStringView name, Kind kind) const
 {

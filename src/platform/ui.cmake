@@ -6,6 +6,8 @@ target_sources(launcher_toolkit PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/guithread.cpp
     ${CMAKE_CURRENT_LIST_DIR}/afterpaint.h
     ${CMAKE_CURRENT_LIST_DIR}/afterpaint.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/freememory.h
+    ${CMAKE_CURRENT_LIST_DIR}/freememory.cpp
     ${CMAKE_CURRENT_LIST_DIR}/interfacefont.h
     ${CMAKE_CURRENT_LIST_DIR}/interfacefont.cpp
     ${CMAKE_CURRENT_LIST_DIR}/worker.h

@@ -6,13 +6,17 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 
+#include <cstring>
+#include <memory>
 #include <thread>
+#include <vector>
 
 using namespace launcher;
 
@@ -58,6 +62,15 @@ FormDesign sampleDesign()
         {QStringLiteral("隐藏"), Kind::Label, {}, QRect(0, 0, 5, 5), {}, Hidden, {}},
     };
     return f;
+}
+
+// Resident memory of this process, from the kernel's count of its pages.
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    return statm.readAll().split(' ').value(1).toLongLong() * 4096;
 }
 
 } // namespace
@@ -330,6 +343,41 @@ private slots:
         tab->setCurrentPage(0);
         QVERIFY(built);
         QVERIFY(built->isVisible());
+    }
+
+    // Freed heap in the middle of the heap stays resident unless it is handed back; closing
+    // a window hands it back once the window is gone.
+    void closedWindowGivesFreedHeapBack()
+    {
+#if !defined(__GLIBC__)
+        QSKIP("needs the GNU C library's heap and /proc");
+#elif defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        QSKIP("the sanitizer's heap keeps freed blocks for itself");
+#else
+        constexpr int Blocks = 16384;
+        constexpr size_t BlockSize = 4000;
+        std::vector<std::unique_ptr<char[]>> blocks(Blocks);
+        for (auto &b : blocks) {
+            b.reset(new char[BlockSize]);
+            std::memset(b.get(), 1, BlockSize);
+        }
+        // Every 32nd block stays, so the freed ones cannot be given back from the heap's end.
+        for (int i = 0; i < Blocks; ++i) {
+            if (i % 32 != 31)
+                blocks[i].reset();
+        }
+        const qint64 before = residentBytes();
+        QVERIFY(before > 0);
+
+        auto *form = new Form(sampleDesign());
+        QPointer<Form> alive(form);
+        form->destroyWindow();
+        QTRY_VERIFY(alive.isNull());
+        QCoreApplication::processEvents();
+        const qint64 after = residentBytes();
+        QVERIFY2(before - after > 40 * 1024 * 1024,
+                 qPrintable(QStringLiteral("%1 -> %2 bytes").arg(before).arg(after)));
+#endif
     }
 };
 

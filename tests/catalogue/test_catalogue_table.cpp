@@ -422,7 +422,16 @@ void TestCatalogueTable::builtWidgets()
     QCOMPARE(back3->geometry(), QRect(1, 4, 936, 536));
     QCOMPARE(back5->parentWidget(), tab->page(2));
     QCOMPARE(back5->geometry(), QRect(-3, 5, 936, 544));
-    QVERIFY(back3->hasImage() && back5->hasImage());
+    // Each draws a soft gradient, light at the top and darker towards the bottom.
+    for (PicBox *back : {back3, back5}) {
+        const QImage drawn = back->grab().toImage();
+        const QColor top = drawn.pixelColor(back->width() / 2, 0);
+        const QColor bottom = drawn.pixelColor(back->width() / 2, back->height() - 1);
+        QVERIFY2(top.lightness() >= 245, qPrintable(top.name()));
+        QVERIFY2(bottom.lightness() < top.lightness() - 8, qPrintable(top.name() + bottom.name()));
+        QCOMPARE(drawn.pixelColor(0, back->height() / 2),
+                 drawn.pixelColor(back->width() - 1, back->height() / 2));
+    }
     QCOMPARE(tab->page(1)->children().indexOf(back3), 0);
     env.pages()->setCurrentPage(AdobePage);
     QCOMPARE(tab->page(1)->childAt(catalogueButtonRect(*findCatalogueEntry(u"ps")).center()),

@@ -1,5 +1,6 @@
 #include "platform/widgets/picbox.h"
 
+#include <QLinearGradient>
 #include <QPainter>
 
 namespace launcher {
@@ -28,6 +29,14 @@ void PicBox::setDisplayMode(int mode)
 void PicBox::setFillColor(const QColor &color)
 {
     m_fill = color;
+    m_fillBottom = QColor();
+    update();
+}
+
+void PicBox::setFillGradient(const QColor &top, const QColor &bottom)
+{
+    m_fill = top;
+    m_fillBottom = bottom;
     update();
 }
 
@@ -40,8 +49,14 @@ void PicBox::setHint(const QString &hint)
 void PicBox::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    if (m_fill.isValid())
+    if (m_fill.isValid() && m_fillBottom.isValid()) {
+        QLinearGradient gradient(0, 0, 0, height());
+        gradient.setColorAt(0, m_fill);
+        gradient.setColorAt(1, m_fillBottom);
+        p.fillRect(rect(), gradient);
+    } else if (m_fill.isValid()) {
         p.fillRect(rect(), m_fill);
+    }
     if (!m_image.isNull()) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         if (m_mode == 1)

@@ -20,6 +20,9 @@ public:
     int displayMode() const { return m_mode; }
     void setDisplayMode(int mode);
     void setFillColor(const QColor &color);
+    // A vertical gradient from top to bottom drawn under the picture, instead of the
+    // fill colour; painted on each paint rather than held as a picture of the box's size.
+    void setFillGradient(const QColor &top, const QColor &bottom);
     // A short text drawn when the box has no picture to show.
     void setHint(const QString &hint);
     QString hint() const { return m_hint; }
@@ -34,6 +37,7 @@ private:
     QImage m_image;
     int m_mode = 0;
     QColor m_fill;
+    QColor m_fillBottom;
     QString m_hint;
 };
 
