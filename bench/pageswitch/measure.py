@@ -43,6 +43,7 @@ def main():
     left = (SCREEN[0] - MAIN[0]) // 2
     top = (SCREEN[1] - MAIN[1]) // 2
     first, again = [], []
+    by_page = {}
     try:
         for run in range(runs):
             program = subprocess.Popen([binary], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
@@ -61,6 +62,7 @@ def main():
                 parts = line.split()
                 if len(parts) == 4 and parts[0] == "page-switch":
                     (first if parts[2] == "first" else again).append(float(parts[3]))
+                    by_page.setdefault(parts[1], []).append(float(parts[3]))
     finally:
         wm.terminate()
         xvfb.terminate()
@@ -80,6 +82,8 @@ def main():
     if again:
         print(line("later shows", again))
     print(line("all", every))
+    print("median per page: " + "  ".join("%s %.1f" % (page, statistics.median(v)) for page, v in sorted(
+        by_page.items(), key=lambda item: int(item[0]) if item[0].isdigit() else item[0])))
     print("target: p95 <= 16 ms -> %s" % ("met" if percentile(every, 95) <= 16.0 else "NOT met"))
 
 
