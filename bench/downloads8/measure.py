@@ -119,8 +119,10 @@ def stop_nginx(work):
         pass
 
 
-def one_run(binary, env, work, port, file_bytes, run):
-    folder = os.path.join(work, "dl-%d" % run)
+def one_run(binary, env, work, port, file_bytes, run, save_root):
+    # The downloads and the program's data folder (its list of downloads) go to save_root:
+    # the RAM disk, or with BENCH_SAVE_DIR a folder on a real disk.
+    folder = os.path.join(save_root, "dl-%d" % run)
     os.makedirs(folder)
     config = os.path.join(work, "launcher-%d.toml" % run)
     with open(config, "w", encoding="utf-8") as f:
@@ -133,7 +135,7 @@ def one_run(binary, env, work, port, file_bytes, run):
     latency_file = os.path.join(work, "latency-%d.txt" % run)
     # Each run starts with an empty downloads list (the program keeps its rows in its data folder).
     run_env = dict(env, LAUNCHER_BENCH_PRESS=",".join(ENTRIES), LAUNCHER_BENCH_LATENCY=latency_file,
-                   XDG_DATA_HOME=os.path.join(work, "data-%d" % run))
+                   XDG_DATA_HOME=os.path.join(save_root, "data-%d" % run))
     program = subprocess.Popen([binary, "--config", config], env=run_env, stdout=subprocess.PIPE,
                                stderr=subprocess.DEVNULL, text=True)
     pid = program.pid
@@ -190,6 +192,9 @@ def main():
     file_bytes = file_mib * 1048576
     work = tempfile.mkdtemp(prefix="launcher-bench-downloads8-", dir="/dev/shm")
     os.chmod(work, 0o755)  # nginx's workers read the files as another user
+    save_root = work
+    if os.environ.get("BENCH_SAVE_DIR"):
+        save_root = tempfile.mkdtemp(prefix="launcher-bench-downloads8-", dir=os.environ["BENCH_SAVE_DIR"])
     www = os.path.join(work, "www")
     os.makedirs(www)
     # One file of random bytes under eight names (hard links): eight addresses.
@@ -216,7 +221,7 @@ def main():
         wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(0.5)
         for run in range(1, runs + 1):
-            r = one_run(binary, env, work, port, file_bytes, run)
+            r = one_run(binary, env, work, port, file_bytes, run, save_root)
             results.append(r)
             s = r["samples"]
             print("run %d: window %5.2f s, %7.1f MiB/s saved, %5d samples; lateness p50 %6.2f p95 %6.2f p99 %6.2f "
@@ -231,6 +236,8 @@ def main():
             xvfb.terminate()
         stop_nginx(work)
         shutil.rmtree(work, ignore_errors=True)
+        if save_root != work:
+            shutil.rmtree(save_root, ignore_errors=True)
 
     pooled = [x for r in results for x in r["samples"]]
     p99s = [percentile(r["samples"], 99) for r in results]

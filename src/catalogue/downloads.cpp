@@ -5,6 +5,7 @@
 #include "platform/config.h"
 #include "platform/exitroutines.h"
 #include "platform/settings.h"
+#include "platform/worker.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -400,7 +401,29 @@ bool sameFolder(const QString &a, const QString &b)
     return QDir::cleanPath(a) == QDir::cleanPath(b);
 }
 
+// Writes this folder's rows; the lists of other download folders stay as they are while
+// their folder exists.
+void writeFolderState(const QString &stateFile, const QString &folder, const QList<SavedDownload> &rows)
+{
+    QList<SavedDownload> all = rows;
+    for (const SavedDownload &other : readDownloadsState(stateFile)) {
+        if (!sameFolder(other.folder, folder) && QFileInfo(other.folder).isDir())
+            all.append(other);
+    }
+    if (!writeDownloadsState(stateFile, all))
+        qWarning("downloads: cannot write %s", qPrintable(QDir::toNativeSeparators(stateFile)));
+}
+
 } // namespace
+
+CatalogueDownloads::~CatalogueDownloads()
+{
+    if (!m_unwritten && !m_writing)
+        return;
+    const QMutexLocker lock(&m_stateWrites->lock);
+    writeFolderState(m_stateFile, m_settings.folder, m_saved);
+    m_stateWrites->newestWritten = ++m_stateWriteCount;
+}
 
 void CatalogueDownloads::ensureWindow()
 {
@@ -486,14 +509,30 @@ void CatalogueDownloads::save()
     if (rows == m_saved)
         return;
     m_saved = rows;
-    // The lists of other download folders stay as they are while their folder exists.
-    QList<SavedDownload> all = rows;
-    for (const SavedDownload &other : readDownloadsState(m_stateFile)) {
-        if (!sameFolder(other.folder, m_settings.folder) && QFileInfo(other.folder).isDir())
-            all.append(other);
-    }
-    if (!writeDownloadsState(m_stateFile, all))
-        qWarning("downloads: cannot write %s", qPrintable(QDir::toNativeSeparators(m_stateFile)));
+    m_unwritten = true;
+    writeNextState();
+}
+
+void CatalogueDownloads::writeNextState()
+{
+    if (m_writing || !m_unwritten)
+        return;
+    m_writing = true;
+    m_unwritten = false;
+    runInBackground(
+        this,
+        [file = m_stateFile, folder = m_settings.folder, rows = m_saved, writes = m_stateWrites,
+         number = ++m_stateWriteCount] {
+            const QMutexLocker lock(&writes->lock);
+            if (writes->newestWritten > number)
+                return;
+            writeFolderState(file, folder, rows);
+            writes->newestWritten = number;
+        },
+        [](CatalogueDownloads *self) {
+            self->m_writing = false;
+            self->writeNextState();
+        });
 }
 
 void CatalogueDownloads::remove(const QString &key)

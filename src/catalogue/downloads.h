@@ -5,7 +5,10 @@
 #include <QDialog>
 #include <QFrame>
 #include <QHash>
+#include <QMutex>
 #include <QPointer>
+
+#include <memory>
 
 class QLabel;
 class QProgressBar;
@@ -107,6 +110,9 @@ class CatalogueDownloads : public QObject
     Q_OBJECT
 public:
     CatalogueDownloads(const Config &config, QWidget *owner);
+    // Writes the newest list now if a write is waiting or under way, so that the file
+    // holds it before the program goes on (or ends).
+    ~CatalogueDownloads() override;
 
     // The downloads of the app's main window; nullptr when none.
     static CatalogueDownloads *of(const App &app);
@@ -140,14 +146,28 @@ private:
     DownloadJob *addJob(const QString &key, const QString &address, const DownloadJob::Expected &expected);
     void restore();
     void resumeUnfinished();
-    // Writes the list when what is kept of it has changed.
+    // Writes the list when what is kept of it has changed. The file is written and
+    // flushed to disk off the GUI thread (a flush can wait long on a disk that the
+    // transfers keep busy), one write at a time, the newest list last.
     void save();
+    void writeNextState();
     PromiseSource sha256Source(const QString &key, const DownloadJob::Expected &expected) const;
 
     const Config &m_config;
     QPointer<QWidget> m_owner;
     QString m_stateFile;
-    QList<SavedDownload> m_saved; // what the file holds of this folder's list
+    QList<SavedDownload> m_saved; // what the file holds, or is about to, of this folder's list
+    bool m_unwritten = false;     // m_saved is newer than the last write started
+    bool m_writing = false;
+    quint64 m_stateWriteCount = 0;
+    // Shared with the writes under way: the file is written by one at a time, and a write
+    // that comes after a newer one leaves the file alone.
+    struct StateWrites
+    {
+        QMutex lock;
+        quint64 newestWritten = 0;
+    };
+    std::shared_ptr<StateWrites> m_stateWrites = std::make_shared<StateWrites>();
     bool m_restoring = false;
     DownloadJob::Settings m_settings;
     QHash<QString, QPointer<DownloadJob>> m_jobs;

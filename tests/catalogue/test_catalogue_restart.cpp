@@ -349,7 +349,9 @@ void TestCatalogueRestart::unfinishedResumesAfterRestart()
         return r.startsWith(u"bytes=") && !r.startsWith(u"bytes=0-");
     });
     QVERIFY2(ranged != partGone, qPrintable(afterRestart.join(u" | ")));
-    QCOMPARE(readDownloadsState(downloadsStateFile()).first().status, SavedDownload::Status::Complete);
+    // The list is written off the GUI thread, soon after the change.
+    QTRY_COMPARE_WITH_TIMEOUT(readDownloadsState(downloadsStateFile()).value(0).status,
+                              SavedDownload::Status::Complete, 10000);
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"big.bin"_s});
 }
 
@@ -459,9 +461,9 @@ void TestCatalogueRestart::writtenOnChangesNotOnProgress()
     QCOMPARE(readFile(file), QByteArray("mark"));
     m_server->openGate();
     QTRY_COMPARE_WITH_TIMEOUT(job->state(), DownloadJob::State::Complete, 60000);
-    const QList<SavedDownload> saved = readDownloadsState(file);
-    QCOMPARE(saved.size(), 1);
-    QCOMPARE(saved.first().status, SavedDownload::Status::Complete);
+    QTRY_COMPARE_WITH_TIMEOUT(readDownloadsState(file).value(0).status, SavedDownload::Status::Complete,
+                              10000);
+    QCOMPARE(readDownloadsState(file).size(), 1);
 }
 
 void TestCatalogueRestart::checksumWordsNameTheirSource_data()
