@@ -4,7 +4,8 @@
 # the RAM disk /dev/shm) and reports its GUI thread's event-loop lateness (p50, p95,
 # p99, max of a 5 ms timer) and CPU share while all eight transfers run at full speed.
 # Environment: RUNS (default 5) runs of the program, BENCH_FILE_MIB (default 512) size
-# of each file, BUILD_DIR (default build/release) for the Release build.
+# of each file, BUILD_DIR (default build/release) for the Release build, BENCH_SAVE_DIR
+# (default: the RAM disk) a folder on a real disk for the downloads and the program's list.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD=${BUILD_DIR:-build/release}
