@@ -65,7 +65,7 @@ FormDesign sampleDesign()
 }
 
 // Resident memory of this process, from the kernel's count of its pages.
-qint64 residentBytes()
+[[maybe_unused]] qint64 residentBytes()
 {
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly))
