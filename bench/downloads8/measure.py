@@ -119,6 +119,15 @@ def stop_nginx(work):
         pass
 
 
+def run_queue_wait(pid):
+    """Seconds the GUI thread has spent ready to run but waiting for a CPU (scheduler statistics)."""
+    try:
+        with open("/proc/%d/task/%d/schedstat" % (pid, pid)) as f:
+            return int(f.read().split()[1]) / 1e9
+    except (OSError, IndexError, ValueError):
+        return float("nan")
+
+
 def one_run(binary, env, work, port, file_bytes, run, save_root):
     # The downloads and the program's data folder (its list of downloads) go to save_root:
     # the RAM disk, or with BENCH_SAVE_DIR a folder on a real disk.
@@ -150,10 +159,12 @@ def one_run(binary, env, work, port, file_bytes, run, save_root):
         time.sleep(SETTLE_S)
         t0 = time.monotonic()
         gui0, all0, read0 = thread_cpu_seconds(pid, pid), process_cpu_seconds(pid), bytes_written(pid)
+        wait0 = run_queue_wait(pid)
         while transfers_open(port) >= len(ENTRIES):
             time.sleep(0.02)
         t1 = time.monotonic()
         gui1, all1, read1 = thread_cpu_seconds(pid, pid), process_cpu_seconds(pid), bytes_written(pid)
+        wait1 = run_queue_wait(pid)
         # Let every download finish, then check the files.
         deadline = time.monotonic() + 600
         while True:
@@ -166,7 +177,7 @@ def one_run(binary, env, work, port, file_bytes, run, save_root):
             if time.monotonic() > deadline:
                 raise SystemExit("run %d: downloads did not complete: %s" % (run, sizes))
             time.sleep(0.1)
-        result = (t0, t1, gui1 - gui0, all1 - all0, read1 - read0)
+        result = (t0, t1, gui1 - gui0, all1 - all0, read1 - read0, wait1 - wait0)
     finally:
         program.terminate()
         try:
@@ -175,7 +186,7 @@ def one_run(binary, env, work, port, file_bytes, run, save_root):
             program.kill()
             program.communicate()
         shutil.rmtree(folder, ignore_errors=True)
-    t0, t1, gui, whole, written = result
+    t0, t1, gui, whole, written, waited = result
     samples = []
     with open(latency_file) as f:
         for line in f:
@@ -184,7 +195,8 @@ def one_run(binary, env, work, port, file_bytes, run, save_root):
                 samples.append(max(0.0, float(fields[1])))
     if not samples:
         raise SystemExit("run %d: no latency samples in the busy window" % run)
-    return {"window": t1 - t0, "gui": gui, "whole": whole, "written": written, "samples": samples}
+    return {"window": t1 - t0, "gui": gui, "whole": whole, "written": written, "samples": samples,
+            "waited": waited}
 
 
 def main():
@@ -225,10 +237,11 @@ def main():
             results.append(r)
             s = r["samples"]
             print("run %d: window %5.2f s, %7.1f MiB/s saved, %5d samples; lateness p50 %6.2f p95 %6.2f p99 %6.2f "
-                  "max %7.2f ms; GUI thread CPU %5.2f %%, whole program %6.1f %%" % (
+                  "max %7.2f ms; GUI thread CPU %5.2f %%, whole program %6.1f %%; lateness in all %6.1f ms, "
+                  "GUI thread ready but waiting for a CPU %6.1f ms" % (
                       run, r["window"], r["written"] / 1048576 / r["window"], len(s), statistics.median(s),
                       percentile(s, 95), percentile(s, 99), max(s), 100 * r["gui"] / r["window"],
-                      100 * r["whole"] / r["window"]), flush=True)
+                      100 * r["whole"] / r["window"], sum(s), 1000 * r["waited"]), flush=True)
     finally:
         if wm:
             wm.terminate()

@@ -302,6 +302,10 @@ void DownloadJob::launch()
         fail(QStringLiteral("无法开始下载"));
         return;
     }
+    // The transfers give way to the window when the processors are busy.
+    dl::TaskLimits limits = m_download->limits();
+    limits.background = true;
+    m_download->setLimits(limits);
     dl::TaskParam param;
     param.source = wireUrl(m_address).toStdString();
     param.localFile = localName(transferFile()).toStdString();

@@ -182,6 +182,8 @@ private slots:
     void errorStatusFails_data();
     void errorStatusFails();
     void stalledServerTimesOut();
+    void backgroundTaskYieldsTheProcessor_data();
+    void backgroundTaskYieldsTheProcessor();
     void destroyStopsAndAddResumes();
     void resumesFromPartialFile();
     void foreignPartialFileIsNotAdopted_data();
@@ -378,6 +380,60 @@ void TestDownloadHttp::stalledServerTimesOut()
     // What arrived before the stall stays for a later attempt.
     QCOMPARE(QFileInfo(local + ".part").size(), qint64(64 * 1024));
     verifyEvents(log, Download::Outcome::Failed, 1024 * 1024);
+}
+
+namespace {
+
+// The nice values of this process's threads (Linux: each thread has its own).
+QList<int> threadNiceValues()
+{
+    QList<int> values;
+    const QStringList tasks =
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &tid : tasks) {
+        const QByteArray stat = readFile(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+        // The fields after the command name, which may hold spaces: nice is the 17th.
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 16)
+            values.append(fields.at(16).toInt());
+    }
+    return values;
+}
+
+} // namespace
+
+void TestDownloadHttp::backgroundTaskYieldsTheProcessor_data()
+{
+    QTest::addColumn<bool>("background");
+    QTest::newRow("background") << true;
+    QTest::newRow("foreground") << false;
+}
+
+void TestDownloadHttp::backgroundTaskYieldsTheProcessor()
+{
+#if !defined(__linux__)
+    QSKIP("reads the threads' nice values from /proc");
+#else
+    QFETCH(bool, background);
+    FileServer server(dltest::patternBytes(1024 * 1024));
+    server.stallAfter = 64 * 1024;
+    QVERIFY(server.http.start());
+    QTemporaryDir dir;
+    EventLog log;
+    Download download;
+    dl::TaskLimits limits = download.limits();
+    limits.background = background;
+    download.setLimits(limits);
+    QVERIFY(download.add(taskFor(server.http.url("/file"), dir.filePath("held.bin"), log)));
+    QTRY_VERIFY_WITH_TIMEOUT(download.bytesDone64() >= 64 * 1024, 30000);
+    const QList<int> nice = threadNiceValues();
+    download.destroy();
+    server.gate.open();
+    QVERIFY(!nice.isEmpty());
+    QCOMPARE(nice.count(10), background ? 1 : 0);
+    // Only the task's thread: the rest of the program keeps its priority.
+    QVERIFY(nice.count(0) >= 1);
+#endif
 }
 
 void TestDownloadHttp::destroyStopsAndAddResumes()

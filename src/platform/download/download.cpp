@@ -11,7 +11,29 @@
 #include <mutex>
 #include <thread>
 
+#if defined(_WIN32)
+#include <windows.h>
+#elif defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace dl {
+
+namespace {
+
+void lowerThisThreadsPriority()
+{
+#if defined(_WIN32)
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+#elif defined(__linux__)
+    // On Linux the nice value of a thread id is the thread's own.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+#endif
+}
+
+} // namespace
 
 struct Download::Shared
 {
@@ -54,6 +76,8 @@ bool Download::add(const TaskParam &param)
     auto task = std::make_shared<TaskState>(std::move(copy), m_shared->limits, m_shared->tls);
     try {
         m_shared->thread = std::thread([shared = m_shared, task] {
+            if (task->limits.background)
+                lowerThisThreadsPriority();
             {
                 Transfer transfer(*task);
                 transfer.run();

@@ -93,6 +93,10 @@ struct TaskLimits
     // file, or sends more than this, the task fails at once (failureReason() says so, tooLarge() is
     // true) and keeps nothing of what came. For a file whose size is known beforehand.
     int64_t maxBytes = 0;
+    // The task's thread runs below normal priority: when the machine's processors are all busy,
+    // a window of the program (or of any other program) is served first, and otherwise the
+    // transfer is as fast. For downloads that run while the user works in the window.
+    bool background = false;
 };
 
 // How a task checks the servers of https:// addresses. A component setting like TaskLimits, not part
