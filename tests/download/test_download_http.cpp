@@ -429,6 +429,8 @@ void TestDownloadHttp::backgroundTaskYieldsTheProcessor()
     const QList<int> nice = threadNiceValues();
     download.destroy();
     server.gate.open();
+    // The task's last event reaches the log before the log goes.
+    QVERIFY(download.waitForEnd(30000));
     QVERIFY(!nice.isEmpty());
     QCOMPARE(nice.count(10), background ? 1 : 0);
     // Only the task's thread: the rest of the program keeps its priority.
