@@ -137,27 +137,34 @@ echo "CPU seconds launcher-get / curl: $cpu_ratio (target <= 1.00)"
 echo "per-round (wall user sys): curl: $(tr '\n' ';' < "$WORK/curl.txt") launcher-get: $(tr '\n' ';' < "$WORK/get.txt")"
 
 echo
+# race NAME URL: launcher-get with one connection once, then LIMITED_ROUNDS alternating rounds of
+# five connections and aria2c, every file checked; leaves the wall seconds in $WORK/NAME-one.txt,
+# NAME-five.txt and NAME-aria.txt.
+race() {
+    local name=$1 url=$2
+    measure "$WORK/out/${name}1" "$GET" "$url" -o "$WORK/out/${name}1" -c 1 | awk '{print $1}' > "$WORK/$name-one.txt"
+    check "$WORK/out/${name}1" "$DATA/www/limited.bin"
+    : > "$WORK/$name-five.txt"
+    : > "$WORK/$name-aria.txt"
+    for _ in $(seq "$LIMITED_ROUNDS"); do
+        measure "$WORK/out/${name}5" "$GET" "$url" -o "$WORK/out/${name}5" -c 5 >> "$WORK/$name-five.txt"
+        check "$WORK/out/${name}5" "$DATA/www/limited.bin"
+        measure "$WORK/out/${name}a" aria2c -q -x5 -s5 -k1M --allow-overwrite=true -d "$WORK/out" -o "${name}a" \
+            "$url" >> "$WORK/$name-aria.txt"
+        check "$WORK/out/${name}a" "$DATA/www/limited.bin"
+    done
+    echo "medians of $LIMITED_ROUNDS rounds; wall s per round: -c 5: $(awk '{print $1}' "$WORK/$name-five.txt" | tr '\n' ' ')aria2c: $(awk '{print $1}' "$WORK/$name-aria.txt" | tr '\n' ' ')"
+}
+
 echo "== ${LIMITED_MIB} MiB from nginx limiting each request to $RATE/s, its first second unlimited =="
-one=$(measure "$WORK/out/l1" "$GET" "$BASE/limited/limited.bin" -o "$WORK/out/l1" -c 1)
-check "$WORK/out/l1" "$DATA/www/limited.bin"
-w1=$(echo "$one" | awk '{print $1}')
-# Five connections and aria2c alternate, LIMITED_ROUNDS times each.
-: > "$WORK/five.txt"
-: > "$WORK/aria.txt"
-for _ in $(seq "$LIMITED_ROUNDS"); do
-    measure "$WORK/out/l5" "$GET" "$BASE/limited/limited.bin" -o "$WORK/out/l5" -c 5 >> "$WORK/five.txt"
-    check "$WORK/out/l5" "$DATA/www/limited.bin"
-    measure "$WORK/out/la" aria2c -q -x5 -s5 -k1M --allow-overwrite=true -d "$WORK/out" -o la \
-        "$BASE/limited/limited.bin" >> "$WORK/aria.txt"
-    check "$WORK/out/la" "$DATA/www/limited.bin"
-done
-w5=$(awk '{print $1}' "$WORK/five.txt" | median)
-wa=$(awk '{print $1}' "$WORK/aria.txt" | median)
+race l "$BASE/limited/limited.bin"
+w1=$(cat "$WORK/l-one.txt")
+w5=$(awk '{print $1}' "$WORK/l-five.txt" | median)
+wa=$(awk '{print $1}' "$WORK/l-aria.txt" | median)
 printf '%-26s %8s %10s\n' "" "wall s" "MiB/s"
 for row in "launcher-get -c 1:$w1" "launcher-get -c 5:$w5" "aria2c -x5 -s5 -k1M:$wa"; do
     printf '%-26s %8.2f %10.2f\n' "${row%%:*}" "${row##*:}" "$(awk -v w="${row##*:}" -v m="$LIMITED_MIB" 'BEGIN {print m / w}')"
 done
-echo "medians of $LIMITED_ROUNDS rounds; wall s per round: -c 5: $(awk '{print $1}' "$WORK/five.txt" | tr '\n' ' ')aria2c: $(awk '{print $1}' "$WORK/aria.txt" | tr '\n' ' ')"
 echo "5 connections / 1 connection: $(awk -v a="$w1" -v b="$w5" 'BEGIN {printf "%.2f", a / b}') (target >= 4.7)"
 echo "5 connections / aria2c:       $(awk -v a="$wa" -v b="$w5" 'BEGIN {printf "%.3f", a / b}') (target >= 1.2)"
 
@@ -173,20 +180,10 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 TBASE="http://127.0.0.1:$(head -n1 "$WORK/throttled.port")"
-one=$(measure "$WORK/out/t1" "$GET" "$TBASE/limited.bin" -o "$WORK/out/t1" -c 1)
-check "$WORK/out/t1" "$DATA/www/limited.bin"
-t1=$(echo "$one" | awk '{print $1}')
-: > "$WORK/tfive.txt"
-: > "$WORK/taria.txt"
-for _ in $(seq "$LIMITED_ROUNDS"); do
-    measure "$WORK/out/t5" "$GET" "$TBASE/limited.bin" -o "$WORK/out/t5" -c 5 >> "$WORK/tfive.txt"
-    check "$WORK/out/t5" "$DATA/www/limited.bin"
-    measure "$WORK/out/ta" aria2c -q -x5 -s5 -k1M --allow-overwrite=true -d "$WORK/out" -o ta \
-        "$TBASE/limited.bin" >> "$WORK/taria.txt"
-    check "$WORK/out/ta" "$DATA/www/limited.bin"
-done
-t5=$(awk '{print $1}' "$WORK/tfive.txt" | median)
-ta=$(awk '{print $1}' "$WORK/taria.txt" | median)
+race t "$TBASE/limited.bin"
+t1=$(cat "$WORK/t-one.txt")
+t5=$(awk '{print $1}' "$WORK/t-five.txt" | median)
+ta=$(awk '{print $1}' "$WORK/t-aria.txt" | median)
 ceiling=$(awk -v m="$LIMITED_MIB" -v r="$RATE_BYTES" 'BEGIN {print m * 1048576 / (5 * r)}')
 printf '%-26s %8s %10s %12s\n' "" "wall s" "MiB/s" "of ceiling"
 for row in "launcher-get -c 1:$t1" "launcher-get -c 5:$t5" "aria2c -x5 -s5 -k1M:$ta" "5 x one connection:$ceiling"; do
@@ -194,7 +191,6 @@ for row in "launcher-get -c 1:$t1" "launcher-get -c 5:$t5" "aria2c -x5 -s5 -k1M:
     printf '%-26s %8.2f %10.2f %11.1f%%\n' "${row%%:*}" "$w" "$(awk -v w="$w" -v m="$LIMITED_MIB" 'BEGIN {print m / w}')" \
         "$(awk -v w="$w" -v c="$ceiling" 'BEGIN {print 100 * c / w}')"
 done
-echo "medians of $LIMITED_ROUNDS rounds; wall s per round: -c 5: $(awk '{print $1}' "$WORK/tfive.txt" | tr '\n' ' ')aria2c: $(awk '{print $1}' "$WORK/taria.txt" | tr '\n' ' ')"
 echo "5 connections / 1 connection: $(awk -v a="$t1" -v b="$t5" 'BEGIN {printf "%.2f", a / b}') (at most 5)"
 echo "5 connections / aria2c:       $(awk -v a="$ta" -v b="$t5" 'BEGIN {printf "%.3f", a / b}')"
 echo "the most any client can reach against aria2c here: $(awk -v a="$ta" -v c="$ceiling" 'BEGIN {printf "%.3f", a / c}')"

@@ -180,9 +180,9 @@ def main():
     print("RSS after round 1 (every window closed) %.1f MiB: %.2fx the start-up peak; of it anonymous (heap, "
           "not shared with other programs) %.1f MiB, %.1f MiB at the first paint" % (
               med("round-1", 0), med("round-1", 0) / start_peak, med("round-1", 2), med("first-paint", 2)))
-    before_video = [list(m.items()) for m in all_runs]
-    before_video = [[v for k, v in items if k.startswith("after-") and k != "after-" + VIDEO_WINDOW]
-                    for items in before_video]
+    # Per run, the marks after each tool window but the video page, in the order they closed.
+    before_video = [[v for k, v in m.items() if k.startswith("after-") and k != "after-" + VIDEO_WINDOW]
+                    for m in all_runs]
     if all(before_video):
         rss_before = statistics.median(v[-1][0] for v in before_video)
         peak_before = statistics.median(max(x[1] for x in v) for v in before_video)
