@@ -85,10 +85,6 @@ void addNavigationStrip(Form *mainWindow)
     entryFont.setPixelSize(12);
     entryFont.setWeight(QFont::Normal);
 
-    // The tab bar is never shown, but the pages' layout measures its titles. In the
-    // strip's font that takes the face already loaded instead of the system's default
-    // font and a second Chinese face behind it.
-    c.pages->tabBar()->setFont(entryFont);
     for (const NavigationEntry &entry : navigationEntries)
         c.pages->addTab(new QWidget(c.pages), QString::fromUtf16(entry.pageTitle));
     for (int k = 0; k < NavigationEntryCount; ++k) {

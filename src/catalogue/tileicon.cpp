@@ -77,21 +77,24 @@ private:
         const qreal inset = side * 0.04;
         painter->drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), radius, radius);
 
-        // The largest font that lets the text fit into three quarters of the tile. Text
-        // width grows in proportion to the pixel size, so one measurement at the preferred
-        // size is enough: most texts fit at it and are drawn by the same font engine (each
-        // further size loads the glyphs once more). Regular weight: the face is already
-        // loaded for the window's captions.
+        // The text takes three quarters of the tile at most. Every tile draws at one
+        // pixel size for its side, so all tiles share one font engine (each further size
+        // would look the face up and load its glyphs once more); a text too wide for it
+        // is scaled down as a whole. Regular weight: the face is already loaded for the
+        // window's captions.
         QFont font(QStringLiteral("微软雅黑"));
-        font.setStyleHint(QFont::SansSerif);
-        const int preferred = qMax(6, qFloor(side * 0.42));
-        font.setPixelSize(preferred);
+        font.setPixelSize(qMax(6, qFloor(side * 0.42)));
         const qreal width = QFontMetricsF(font).horizontalAdvance(m_look.text);
         const qreal room = side * 0.74;
-        if (width > room)
-            font.setPixelSize(qMax(6, qFloor(room * preferred / width)));
         painter->setFont(font);
         painter->setPen(m_look.foreground);
+        if (width > room) {
+            const qreal scale = room / width;
+            painter->translate(rect.center());
+            painter->scale(scale, scale);
+            painter->translate(-rect.center());
+            rect = QRectF(rect.center() - QPointF(side, side) / (2 * scale), QSizeF(side, side) / scale);
+        }
         painter->drawText(rect, Qt::AlignCenter, m_look.text);
         painter->restore();
     }

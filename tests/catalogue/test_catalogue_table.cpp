@@ -59,6 +59,8 @@ private slots:
     void builtWidgets();
     void builtGeometryAndCaptions();
     void icons();
+    void tileTextFitsItsTile_data();
+    void tileTextFitsItsTile();
     void everyButtonClicked();
 };
 
@@ -514,6 +516,47 @@ void TestCatalogueTable::icons()
     }
     QVERIFY(tileColours.size() > 2);
     QCOMPARE(slotColours.size(), 1);
+}
+
+void TestCatalogueTable::tileTextFitsItsTile_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("scaledDown");
+    QTest::newRow("two letters") << u"Ps"_s << false;
+    QTest::newRow("two characters") << u"谷歌"_s << true;
+    QTest::newRow("four characters") << u"腾讯视频"_s << true;
+    QTest::newRow("long latin") << u"Bandizip Pro"_s << true;
+}
+
+// Text too wide for the tile's font is scaled down to three quarters of the tile, centred,
+// instead of running over its edges.
+void TestCatalogueTable::tileTextFitsItsTile()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, scaledDown);
+    TileLook look;
+    look.text = text;
+    look.background = QColor(0, 90, 40);
+    look.foreground = Qt::white;
+    const int side = 200;
+    const QImage image = tileIcon(look).pixmap(QSize(side, side), 1.0).toImage();
+    int left = side;
+    int right = -1;
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            if (qRed(image.pixel(x, y)) > 128) {
+                left = qMin(left, x);
+                right = qMax(right, x);
+            }
+        }
+    }
+    QVERIFY2(right > left, "no text drawn");
+    const int width = right - left + 1;
+    QVERIFY2(width <= side * 0.76, qPrintable(QString::number(width)));
+    QVERIFY2(qAbs((left + right) / 2 - side / 2) <= side / 40,
+             qPrintable(QStringLiteral("%1..%2").arg(left).arg(right)));
+    if (scaledDown)
+        QVERIFY2(width >= side * 0.6, qPrintable(QString::number(width)));
 }
 
 void TestCatalogueTable::everyButtonClicked()

@@ -5,6 +5,25 @@
 
 namespace launcher {
 
+namespace {
+
+// The page switcher's tab bar is never on screen; the pages are chosen by the program.
+// QTabBar still lays out every title (text metrics in the bar's font) on each inserted
+// page and each change of page, all of it again per page, which made building the
+// thirteen catalogue pages a measurable part of start-up. A hidden bar needs no real
+// sizes: every tab takes the same small one.
+class HiddenTabBar : public QTabBar
+{
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    QSize tabSizeHint(int) const override { return QSize(1, 1); }
+    QSize minimumTabSizeHint(int) const override { return QSize(1, 1); }
+};
+
+} // namespace
+
 ShapeBox::ShapeBox(QWidget *parent) : QFrame(parent)
 {
     setFrameShape(QFrame::NoFrame);
@@ -40,6 +59,7 @@ void ShapeBox::paintEvent(QPaintEvent *event)
 
 Tab::Tab(QWidget *parent) : QTabWidget(parent)
 {
+    setTabBar(new HiddenTabBar(this));
     tabBar()->hide();
     setDocumentMode(true);
 }
