@@ -1,7 +1,13 @@
 #!/usr/bin/env python3
-"""Alternates runs of the launcher, a minimal Qt window and the minimal window with the
-launcher's captions under one Xvfb server and prints median wall time to the first
-paint and median peak memory, with ratios."""
+"""Alternates runs of the launcher, a minimal Qt window, the minimal window with the
+launcher's captions and (if given) the window with the whole content of the launcher's
+first frame, under one Xvfb server, and prints median wall time to the first paint and
+median peak memory, with ratios.
+
+The server does not reset between clients, as a desktop's never does: by default Xvfb
+starts over whenever its last client leaves, which adds some 40 ms of server start to
+every program's start here. XVFB_RESET=1 measures with that reset, as earlier figures
+were."""
 import os
 import statistics
 import subprocess
@@ -27,17 +33,19 @@ def run_once(binary, env):
 
 def main():
     launcher, minimal, text, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+    page = sys.argv[5] if len(sys.argv) > 5 else None
+    reset = os.environ.get("XVFB_RESET") == "1"
     home = tempfile.mkdtemp(prefix="launcher-bench-")
     # Music stays off: no switch file beside the program, no user settings.
     switch = os.path.join(os.path.dirname(os.path.abspath(launcher)), "Music configuration.ini")
     if os.path.exists(switch):
         os.remove(switch)
-    xvfb = subprocess.Popen(["Xvfb", ":77", "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-                            stderr=subprocess.DEVNULL)
+    xvfb = subprocess.Popen(["Xvfb", ":77", "-screen", "0", "1280x800x24", "-nolisten", "tcp"]
+                            + ([] if reset else ["-noreset"]), stderr=subprocess.DEVNULL)
     time.sleep(1.0)
     env = dict(os.environ, DISPLAY=":77", HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
                LAUNCHER_EXIT_ON_FIRST_PAINT="1", QT_QPA_PLATFORM="xcb")
-    programs = (("launcher", launcher), ("minimal", minimal), ("text", text))
+    programs = (("launcher", launcher), ("minimal", minimal), ("text", text)) + ((("page", page),) if page else ())
     results = {name: [] for name, _ in programs}
     web_loaded = False
     modules_loaded = set()
@@ -65,13 +73,18 @@ def main():
     lt, lm = med["launcher"]
     mt, mm = med["minimal"]
     tt, tm = med["text"]
-    print(f"runs: {runs} each, alternated")
+    print(f"runs: {runs} each, alternated; X server {'resets after each program' if reset else 'never resets'}")
     print(f"minimal Qt window     : {mt * 1000:7.1f} ms to first paint, {mm:6.1f} MiB peak RSS ({spread('minimal')})")
     print(f"minimal + captions    : {tt * 1000:7.1f} ms to first paint, {tm:6.1f} MiB peak RSS ({spread('text')})")
     print(f"launcher              : {lt * 1000:7.1f} ms to first paint, {lm:6.1f} MiB peak RSS ({spread('launcher')})")
     print(f"launcher vs minimal   : time {lt / mt:.3f}x, memory {lm / mm:.3f}x")
     print(f"captions alone        : time {tt / mt:.3f}x, memory {tm / mm:.3f}x of the minimal window")
     print(f"launcher vs captions  : time {lt / tt:.3f}x, memory {lm / tm:.3f}x (target <= 1.15 each)")
+    if page:
+        pt, pm = med["page"]
+        print(f"first-frame content   : {pt * 1000:7.1f} ms to first paint, {pm:6.1f} MiB peak RSS ({spread('page')})")
+        print(f"launcher vs content   : time {lt / pt:.3f}x, memory {lm / pm:.3f}x (what the program adds to what it shows)")
+        print(f"content vs captions   : time {pt / tt:.3f}x, memory {pm / tm:.3f}x (the floor for the launcher's frame)")
     print(f"web engine loaded with music off: {'yes' if web_loaded else 'no'}")
     print(f"network or sound module loaded at start: {', '.join(sorted(modules_loaded)) or 'no'}")
 

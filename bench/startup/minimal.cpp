@@ -3,11 +3,22 @@
 // Built a second time with BENCH_WITH_CAPTIONS, it also shows the Chinese captions the
 // launcher's first frame cannot do without (title, navigation strip, slogan), in the same
 // font and nothing else: how much of start-up goes to the CJK font rather than the program.
+// Built a third time with BENCH_WITH_PAGE as well, it also shows the rest of what the
+// launcher's first frame shows: the first catalogue page's 18 tiles (drawn by the
+// launcher's own tile code) with their captions, as plain buttons and labels. That is the
+// floor for the launcher's content; what the launcher takes beyond it is its own making.
 #include <QApplication>
 #include <QFont>
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
+
+#ifdef BENCH_WITH_PAGE
+#include "catalogue/catalogue.h"
+#include "catalogue/tileicon.h"
+
+#include <QPushButton>
+#endif
 
 #include <cstdio>
 
@@ -62,6 +73,29 @@ int main(int argc, char **argv)
             x = 10;
             y += 30;
         }
+    }
+#endif
+#ifdef BENCH_WITH_PAGE
+    // Where the launcher's page area lies in its window.
+    const QPoint page(4, 75);
+    for (const launcher::CatalogueEntry &entry : launcher::catalogueEntries()) {
+        if (entry.page != 0)
+            continue;
+        const QRect rect = launcher::catalogueButtonRect(entry).translated(page);
+        auto *button = new QPushButton(&window);
+        button->setGeometry(rect);
+        button->setFlat(true);
+        button->setIcon(launcher::tileIcon(launcher::catalogueTileLook(entry)));
+        const int margin = rect.width() / 16;
+        button->setIconSize(rect.size() - QSize(2 * margin, 2 * margin));
+    }
+    for (const launcher::CatalogueEntry &entry : launcher::catalogueEntries()) {
+        if (entry.page != 0 || !entry.caption)
+            continue;
+        auto *label = new QLabel(QString::fromUtf16(entry.caption), &window);
+        label->setGeometry(launcher::catalogueCaptionRect(entry).translated(page));
+        label->setAlignment(Qt::AlignCenter);
+        label->setFont(font);
     }
 #endif
     window.show();
