@@ -28,7 +28,8 @@ def run_once(binary, env):
     _, status, usage = os.wait4(proc.pid, 0)
     if painted_at is None or status != 0:
         sys.exit(f"{binary} did not paint (status {status}): {output!r}")
-    return painted_at - start, usage.ru_maxrss / 1024.0, output.decode()
+    cpu = usage.ru_utime + usage.ru_stime
+    return painted_at - start, usage.ru_maxrss / 1024.0, output.decode(), cpu
 
 
 def main():
@@ -47,6 +48,7 @@ def main():
                LAUNCHER_EXIT_ON_FIRST_PAINT="1", QT_QPA_PLATFORM="xcb")
     programs = (("launcher", launcher), ("minimal", minimal), ("text", text)) + ((("page", page),) if page else ())
     results = {name: [] for name, _ in programs}
+    cpus = {name: [] for name, _ in programs}
     web_loaded = False
     modules_loaded = set()
     try:
@@ -54,8 +56,9 @@ def main():
             run_once(binary, env)
         for _ in range(runs):
             for name, binary in programs:
-                seconds, mib, out = run_once(binary, env)
+                seconds, mib, out, cpu = run_once(binary, env)
                 results[name].append((seconds, mib))
+                cpus[name].append(cpu)
                 if name == "launcher" and "web-engine-loaded=1" in out:
                     web_loaded = True
                 if name == "launcher":
@@ -85,6 +88,12 @@ def main():
         print(f"first-frame content   : {pt * 1000:7.1f} ms to first paint, {pm:6.1f} MiB peak RSS ({spread('page')})")
         print(f"launcher vs content   : time {lt / pt:.3f}x, memory {lm / pm:.3f}x (what the program adds to what it shows)")
         print(f"content vs captions   : time {pt / tt:.3f}x, memory {pm / tm:.3f}x (the floor for the launcher's frame)")
+    # Processor time is steadier than wall time where other work shares the machine.
+    cpu = {n: statistics.median(c) * 1000 for n, c in cpus.items()}
+    print("processor time, start to exit (user + system, all threads): "
+          + ", ".join(f"{n} {cpu[n]:.1f} ms" for n, _ in programs))
+    print(f"launcher vs captions  : processor time {cpu['launcher'] / cpu['text']:.3f}x"
+          + (f", vs content {cpu['launcher'] / cpu['page']:.3f}x" if page else ""))
     print(f"web engine loaded with music off: {'yes' if web_loaded else 'no'}")
     print(f"network or sound module loaded at start: {', '.join(sorted(modules_loaded)) or 'no'}")
 
