@@ -9,9 +9,8 @@ namespace {
 
 // The page switcher's tab bar is never on screen; the pages are chosen by the program.
 // QTabBar still lays out every title (text metrics in the bar's font) on each inserted
-// page and each change of page, all of it again per page, which made building the
-// thirteen catalogue pages a measurable part of start-up. A hidden bar needs no real
-// sizes: every tab takes the same small one.
+// page and each change of page, all titles again each time: work that start-up paid for
+// nothing. A hidden bar needs no real sizes: every tab takes the same small one.
 class HiddenTabBar : public QTabBar
 {
 public:
