@@ -89,11 +89,11 @@ def main():
         print(f"launcher vs content   : time {lt / pt:.3f}x, memory {lm / pm:.3f}x (what the program adds to what it shows)")
         print(f"content vs captions   : time {pt / tt:.3f}x, memory {pm / tm:.3f}x (the floor for the launcher's frame)")
     # Processor time is steadier than wall time where other work shares the machine.
-    cpu = {n: statistics.median(c) * 1000 for n, c in cpus.items()}
+    cpu_ms = {n: statistics.median(c) * 1000 for n, c in cpus.items()}
     print("processor time, start to exit (user + system, all threads): "
-          + ", ".join(f"{n} {cpu[n]:.1f} ms" for n, _ in programs))
-    print(f"launcher vs captions  : processor time {cpu['launcher'] / cpu['text']:.3f}x"
-          + (f", vs content {cpu['launcher'] / cpu['page']:.3f}x" if page else ""))
+          + ", ".join(f"{n} {cpu_ms[n]:.1f} ms" for n, _ in programs))
+    print(f"launcher vs captions  : processor time {cpu_ms['launcher'] / cpu_ms['text']:.3f}x"
+          + (f", vs content {cpu_ms['launcher'] / cpu_ms['page']:.3f}x" if page else ""))
     print(f"web engine loaded with music off: {'yes' if web_loaded else 'no'}")
     print(f"network or sound module loaded at start: {', '.join(sorted(modules_loaded)) or 'no'}")
 
