@@ -5,6 +5,7 @@
 // under its name; otherwise prints the reason on stderr and exits non-zero. Interrupted with Ctrl-C
 // it keeps the partial file, so the same command resumes it.
 
+#include "launcher/version.h"
 #include "platform/download/download.h"
 
 #include <atomic>
@@ -27,17 +28,28 @@ void onSignal(int)
     g_interrupted = 1;
 }
 
-int usage(const char *message)
+// The usage goes to standard output when asked for (--help), to standard error after a
+// mistake in the arguments; either way the exit status for a mistake is returned.
+int usage(const char *message, std::FILE *stream = stderr)
 {
     if (message)
         std::fprintf(stderr, "launcher-get: %s\n", message);
     std::fprintf(
-        stderr, "usage: launcher-get URL -o FILE [-c CONNECTIONS] [--limit BYTES_PER_S] [--proxy HOST:PORT]\n"
+        stream, "usage: launcher-get URL -o FILE [-c CONNECTIONS] [--limit BYTES_PER_S] [--proxy HOST:PORT]\n"
                 "                    [--receive-timeout MS] [--retries N]\n"
                 "                    [--speed-limit BYTES_PER_S] [--speed-time SECONDS]\n"
                 "  --retries: interrupted answers allowed before giving up\n"
                 "  --speed-limit, --speed-time: give up when slower than this for that long (0: never)\n");
     return 2;
+}
+
+std::string programVersion()
+{
+    // The version is plain ASCII digits and dots.
+    std::string version;
+    for (const char16_t *c = launcher::ProgramVersion; *c; ++c)
+        version += static_cast<char>(*c);
+    return version;
 }
 
 bool parseNumber(const char *text, long long min, long long max, long long &value)
@@ -74,7 +86,10 @@ int main(int argc, char **argv)
         const bool hasValue = i + 1 < argc;
         long long number = 0;
         if (arg == "-h" || arg == "--help") {
-            usage(nullptr);
+            usage(nullptr, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::printf("launcher-get %s\n", programVersion().c_str());
             return 0;
         } else if (arg == "-o") {
             if (!hasValue)

@@ -6,6 +6,7 @@
 //   launcher-publish entry NAME (--file PATH --address URL | --url URL) [--kind download|page]
 //                    [--version V] [--feed FILE] [--expires ISO-8601]
 //   launcher-publish manifest --version V --url URL --file PATH [--text T] [--out FILE]
+//   launcher-publish --help | --version
 //
 // The key is Ed25519: the private key as a PKCS#8 PEM file (the form OpenSSL writes, so
 // either tool can sign with it), readable by its owner only; the public key, base64, in
@@ -13,6 +14,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/feed.h"
+#include "launcher/version.h"
 #include "platform/download/download.h"
 #include "platform/http.h"
 #include "platform/signeddata.h"
@@ -48,18 +50,22 @@ int fail(const QString &message)
     return 1;
 }
 
-int usage(const QString &message = {})
+// The usage goes to standard output when asked for (--help), to standard error after a
+// mistake in the arguments; either way the exit status for a mistake is returned.
+int usage(const QString &message = {}, std::FILE *stream = stderr)
 {
     if (!message.isEmpty())
         std::fprintf(stderr, "launcher-publish: %s\n", qPrintable(message));
     std::fprintf(
-        stderr,
+        stream,
         "usage: launcher-publish keygen [--key FILE]\n"
         "       launcher-publish sign FILE [--key FILE]\n"
         "       launcher-publish verify FILE [--public-key KEY|FILE]\n"
         "       launcher-publish entry NAME (--file PATH --address URL | --url URL)\n"
         "                        [--kind download|page] [--version V] [--feed FILE] [--expires ISO-8601]\n"
-        "       launcher-publish manifest --version V --url URL --file PATH [--text T] [--out FILE]\n");
+        "       launcher-publish manifest --version V --url URL --file PATH [--text T] [--out FILE]\n"
+        "       launcher-publish --help | --version\n"
+        "Exit status: 0 on success, 1 when the work fails, 2 for a mistake in the arguments.\n");
     return 2;
 }
 
@@ -366,6 +372,15 @@ int main(int argc, char **argv)
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
         return usage();
+    // No command takes "--help" as a value; "--version" is an option of manifest.
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        usage({}, stdout);
+        return 0;
+    }
+    if (args.constFirst() == u"--version") {
+        std::printf("launcher-publish %s\n", qPrintable(QString::fromUtf16(launcher::ProgramVersion)));
+        return 0;
+    }
     const QString command = args.takeFirst();
     QStringList positional;
     QHash<QString, QString> options;

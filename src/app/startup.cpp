@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "app/benchhooks.h"
+#include "app/commandline.h"
 #include "app/configwarning.h"
 #include "app/modules.h"
 #include "launcher/version.h"
@@ -16,7 +17,6 @@
 #include "platform/widgets.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -140,34 +140,48 @@ private:
 
 int runLauncher(int argc, char **argv)
 {
+    // The options are read before the application object is made, which needs a display:
+    // asking for the help or the version, or a mistake, ends here without one.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    StartOptions options = parseStartOptions(arguments);
+    switch (options.action) {
+    case StartOptions::Action::Help:
+        showCommandLineText(startHelpText(), false);
+        return 0;
+    case StartOptions::Action::Version:
+        showCommandLineText(startVersionText(), false);
+        return 0;
+    case StartOptions::Action::Error:
+        showCommandLineText(startErrorText(options.error), true);
+        return 2;
+    case StartOptions::Action::Run:
+        break;
+    }
+
     // No shared OpenGL context here: the web module makes one when it is first loaded,
     // so a session without web pages never loads a GL driver.
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("launcher"));
     QCoreApplication::setOrganizationName(QStringLiteral("launcher"));
     QCoreApplication::setApplicationVersion(QString::fromUtf16(ProgramVersion));
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Software launcher"));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption configOption(QStringLiteral("config"),
-                                          QStringLiteral("Read settings from FILE."), QStringLiteral("FILE"));
-    const QCommandLineOption screenshotOption(QStringLiteral("screenshot"),
-                                              QStringLiteral("Save a PNG of the main window and exit."),
-                                              QStringLiteral("FILE"));
-    parser.addOption(configOption);
-    parser.addOption(screenshotOption);
-    parser.process(application);
     QGuiApplication::setDesktopFileName(QStringLiteral("launcher"));
+
+    // Read again from the application's arguments, which have Qt's own options taken out
+    // and, on Windows, file names in every script (argv holds them in the ANSI code page).
+    options = parseStartOptions(QCoreApplication::arguments().mid(1));
+    if (options.action != StartOptions::Action::Run) {
+        showCommandLineText(startErrorText(options.error), true);
+        return 2;
+    }
 
     // Files named on the command line are the caller's, relative to where it started us.
     const QDir startedIn = QDir::current();
     const QString configFile =
-        parser.isSet(configOption) ? startedIn.absoluteFilePath(parser.value(configOption)) : QString();
-    const QString screenshotFile = parser.isSet(screenshotOption)
-                                       ? startedIn.absoluteFilePath(parser.value(screenshotOption))
-                                       : QString();
+        options.configFile.isEmpty() ? QString() : startedIn.absoluteFilePath(options.configFile);
+    const QString screenshotFile =
+        options.screenshotFile.isEmpty() ? QString() : startedIn.absoluteFilePath(options.screenshotFile);
 
     // Everything the program writes beside itself is named relative to its own folder.
     QDir::setCurrent(QCoreApplication::applicationDirPath());
@@ -187,7 +201,7 @@ int runLauncher(int argc, char **argv)
     std::unique_ptr<QObject> watcher;
     app.start(false);
     showConfigProblemsWhenShown(app.mainWindow(), configProblems);
-    if (parser.isSet(screenshotOption))
+    if (!screenshotFile.isEmpty())
         watcher = std::make_unique<ScreenshotTaker>(app.mainWindow(), screenshotFile);
     else if (qEnvironmentVariableIsSet("LAUNCHER_EXIT_ON_FIRST_PAINT"))
         watcher = std::make_unique<FirstPaintReporter>(app.mainWindow());
