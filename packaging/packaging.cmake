@@ -9,6 +9,16 @@
 include(GNUInstallDirs)
 
 option(LAUNCHER_PACKAGED "Install the marker that tells the program a package manager owns it" OFF)
+# The program's reverse-DNS id: the name of its desktop entry, AppStream component and
+# icons, and the application id the program gives the window system (so that a Wayland
+# desktop finds the entry and icon of its windows). It must start with a domain its
+# publisher holds, reversed.
+set(LAUNCHER_APP_ID "org.softwarelauncher.Launcher"
+    CACHE STRING "Reverse-DNS id of the program (desktop entry, AppStream component, icons)")
+if(NOT LAUNCHER_APP_ID MATCHES "^[a-z][a-z0-9]*(\\.[a-z_][a-z0-9_]*)+\\.[A-Za-z_][A-Za-z0-9_]*$")
+    message(FATAL_ERROR "LAUNCHER_APP_ID '${LAUNCHER_APP_ID}' is no reverse-DNS id such as org.example.Name")
+endif()
+target_compile_definitions(launcher_ui PRIVATE LAUNCHER_APP_ID="${LAUNCHER_APP_ID}")
 set(LAUNCHER_SCREENSHOT_URL "https://example.org/launcher/screenshot-main.png"
     CACHE STRING "Public address of the main-window screenshot named by the AppStream data")
 set(LAUNCHER_PACKAGE_MAINTAINER "Launcher developers <launcher@localhost>"
@@ -43,18 +53,20 @@ if(LAUNCHER_PACKAGED)
     install(FILES ${_gen}/packaged DESTINATION ${LAUNCHER_MODULE_INSTALL_DIR})
 endif()
 
-# Desktop integration.
-install(FILES ${_pkg}/launcher.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-configure_file(${_pkg}/launcher.metainfo.xml.in ${_gen}/launcher.metainfo.xml @ONLY)
-install(FILES ${_gen}/launcher.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES ${_pkg}/icons/launcher.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# Desktop integration, every file named by the program's id.
+configure_file(${_pkg}/launcher.desktop.in ${_gen}/${LAUNCHER_APP_ID}.desktop @ONLY)
+install(FILES ${_gen}/${LAUNCHER_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+configure_file(${_pkg}/launcher.metainfo.xml.in ${_gen}/${LAUNCHER_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${_gen}/${LAUNCHER_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${_pkg}/icons/launcher.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+    RENAME ${LAUNCHER_APP_ID}.svg)
 
 # The PNG icons are drawn from the SVG at build time.
 find_program(RSVG_CONVERT rsvg-convert)
 set(_icon_outputs)
 if(RSVG_CONVERT)
     foreach(_size 16 22 24 32 48 64 128 256)
-        set(_png ${_gen}/icons/${_size}x${_size}/launcher.png)
+        set(_png ${_gen}/icons/${_size}x${_size}/${LAUNCHER_APP_ID}.png)
         add_custom_command(OUTPUT ${_png}
             COMMAND ${CMAKE_COMMAND} -E make_directory ${_gen}/icons/${_size}x${_size}
             COMMAND ${RSVG_CONVERT} -w ${_size} -h ${_size} -o ${_png} ${_pkg}/icons/launcher.svg

@@ -55,25 +55,62 @@ for m in launcher_net launcher_sound launcher_web; do
     test -f "$MODULES/$m.so" || { echo "package-check: module $MODULES/$m.so missing" >&2; exit 1; }
 done
 test -f "$MODULES/packaged"
-test -f /usr/share/applications/launcher.desktop
-test -f /usr/share/metainfo/launcher.metainfo.xml
-test -f /usr/share/icons/hicolor/scalable/apps/launcher.svg
-for size in 16 22 24 32 48 64 128 256; do
-    test -f "/usr/share/icons/hicolor/${size}x${size}/apps/launcher.png"
-done
-man -w launcher >/dev/null && man -w launcher-get >/dev/null
-/usr/bin/launcher-get --help 2>&1 | grep -q "usage: launcher-get"
 
-echo "== desktop-file-validate"
-desktop-file-validate /usr/share/applications/launcher.desktop
-echo "== appstreamcli validate"
-# Warnings are listed; an error fails.
-AS_OUT=$(appstreamcli validate --no-net --explain /usr/share/metainfo/launcher.metainfo.xml 2>&1 || true)
-echo "$AS_OUT"
-if echo "$AS_OUT" | grep -q '^E:'; then
-    echo "package-check: the AppStream data has errors" >&2
+echo "== the program's id names its desktop entry, AppStream data and icons"
+mapfile -t ENTRIES < <(dpkg -L launcher | grep '^/usr/share/applications/[^/]*\.desktop$')
+if [ "${#ENTRIES[@]}" -ne 1 ]; then
+    echo "package-check: expected one desktop entry, found: ${ENTRIES[*]:-none}" >&2
     exit 1
 fi
+APP_ID=$(basename "${ENTRIES[0]}" .desktop)
+echo "package-check: id $APP_ID"
+# Reverse DNS: a lower-case domain, reversed, then the program's name.
+if ! [[ "$APP_ID" =~ ^[a-z][a-z0-9]*(\.[a-z_][a-z0-9_]*)+\.[A-Za-z_][A-Za-z0-9_]*$ ]]; then
+    echo "package-check: $APP_ID is no reverse-DNS id" >&2
+    exit 1
+fi
+DESKTOP=/usr/share/applications/$APP_ID.desktop
+METAINFO=/usr/share/metainfo/$APP_ID.metainfo.xml
+test -f "$METAINFO"
+test -f "/usr/share/icons/hicolor/scalable/apps/$APP_ID.svg"
+for size in 16 22 24 32 48 64 128 256; do
+    test -f "/usr/share/icons/hicolor/${size}x${size}/apps/$APP_ID.png"
+done
+grep -qx "Icon=$APP_ID" "$DESKTOP" || { echo "package-check: $DESKTOP names another icon" >&2; exit 1; }
+python3 - "$METAINFO" "$APP_ID" <<'PY'
+import sys
+import xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+app_id = sys.argv[2]
+assert root.findtext("id") == app_id, f"component id {root.findtext('id')!r} is not {app_id!r}"
+launchables = [l.text for l in root.findall("launchable") if l.get("type") == "desktop-id"]
+assert launchables == [app_id + ".desktop"], f"launchable {launchables} is not {app_id}.desktop"
+PY
+
+echo "== command lines without a display"
+# --help and --version answer on standard output with status 0, a wrong option on
+# standard error with status 2, with no display and no Qt platform named.
+for program in launcher launcher-get; do
+    out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "/usr/bin/$program" --help 2>"$WORK/err")
+    grep -q "^usage: $program " <<<"$out" && ! [ -s "$WORK/err" ] || {
+        echo "package-check: $program --help" >&2; cat "$WORK/err" >&2; exit 1; }
+    out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "/usr/bin/$program" --version 2>"$WORK/err")
+    [ "$out" = "$program $(dpkg-query -W -f='${Version}' launcher)" ] && ! [ -s "$WORK/err" ] || {
+        echo "package-check: $program --version said '$out'" >&2; cat "$WORK/err" >&2; exit 1; }
+    rc=0
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "/usr/bin/$program" --no-such-option \
+        >"$WORK/out" 2>"$WORK/err" || rc=$?
+    [ "$rc" -eq 2 ] && [ -s "$WORK/err" ] && ! [ -s "$WORK/out" ] || {
+        echo "package-check: $program --no-such-option ended with $rc" >&2; exit 1; }
+done
+man -w launcher >/dev/null && man -w launcher-get >/dev/null
+
+echo "== desktop-file-validate"
+desktop-file-validate "$DESKTOP"
+echo "== appstreamcli validate --strict"
+# Any finding above the pedantic level fails. No network: the screenshot's address is
+# the publisher's, and the check must not depend on this machine's connection.
+appstreamcli validate --strict --no-net --explain "$METAINFO"
 
 # The installed program runs as a user would: from another folder, with a home of its own.
 export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_DATA_HOME=$WORK/home/.local/share

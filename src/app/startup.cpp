@@ -166,7 +166,7 @@ int runLauncher(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("launcher"));
     QCoreApplication::setOrganizationName(QStringLiteral("launcher"));
     QCoreApplication::setApplicationVersion(QString::fromUtf16(ProgramVersion));
-    QGuiApplication::setDesktopFileName(QStringLiteral("launcher"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(LAUNCHER_APP_ID));
 
     // Read again from the application's arguments, which have Qt's own options taken out
     // and, on Windows, file names in every script (argv holds them in the ANSI code page).
