@@ -5,6 +5,7 @@
 #include "app/commandline.h"
 #include "app/configwarning.h"
 #include "app/modules.h"
+#include "app/qttranslations.h"
 #include "launcher/version.h"
 #include "platform/config.h"
 #include "platform/exitroutines.h"
@@ -167,6 +168,7 @@ int runLauncher(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("launcher"));
     QCoreApplication::setApplicationVersion(QString::fromUtf16(ProgramVersion));
     QGuiApplication::setDesktopFileName(QStringLiteral(LAUNCHER_APP_ID));
+    installQtTranslations();
 
     // Read again from the application's arguments, which have Qt's own options taken out
     // and, on Windows, file names in every script (argv holds them in the ANSI code page).
