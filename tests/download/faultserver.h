@@ -45,6 +45,13 @@ public:
         bool changeEachRequest = false; // request n serves version min(n, versions - 1)
         int resetsWanted = 0;           // answers reset (RST) at a random offset of their body
         int64_t stallAt = -1;           // every answer holds once it reaches this offset of the file
+        // The connection is reset (RST) at this many random offsets of the file, each once: the
+        // answer that first reaches an offset ends there, whatever connection it is on.
+        int killsAtOffsets = 0;
+        int64_t cutFirstAt = -1; // the first answer closes after this many body bytes, later ones not
+        // Answers to ranges that start at or after this offset serve the last version, the others
+        // the first (two mirrors behind one name that disagree).
+        int64_t lastVersionFrom = -1;
     };
 
     struct Request
@@ -67,6 +74,15 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_behaviour = behaviour;
+        m_kills.clear();
+        m_killsDone = 0;
+        const int64_t size = m_versions.empty() ? 0 : static_cast<int64_t>(m_versions.front().size());
+        if (behaviour.killsAtOffsets > 0 && size > 1) {
+            std::uniform_int_distribution<int64_t> offset(1, size - 1);
+            for (int i = 0; i < behaviour.killsAtOffsets; ++i)
+                m_kills.push_back(offset(m_random));
+            std::sort(m_kills.begin(), m_kills.end());
+        }
     }
     // Answers GET `path` with a 302 to `location`.
     void redirect(const std::string &path, const std::string &location)
@@ -122,6 +138,12 @@ public:
     int requests() const { return m_requests.load(); }
     int64_t bytesSent() const { return m_bytesSent.load(); }
     int resets() const { return m_resets.load(); }
+    // Offsets of killsAtOffsets that an answer has reached.
+    int kills() const
+    {
+        std::lock_guard lock(m_mutex);
+        return static_cast<int>(m_killsDone);
+    }
     std::vector<Request> seen() const
     {
         std::lock_guard lock(m_mutex);
@@ -219,9 +241,10 @@ private:
         Behaviour b;
         std::string content, location, etag;
         int64_t resetAt = -1;
+        int number = 0;
         {
             std::lock_guard lock(m_mutex);
-            const int number = m_requests++;
+            number = m_requests++;
             m_seen.push_back(request);
             b = m_behaviour;
             if (auto r = m_redirects.find(request.path); r != m_redirects.end())
@@ -249,6 +272,12 @@ private:
             return;
         }
 
+        if (b.lastVersionFrom >= 0 && !request.range.empty()) {
+            long long from = -1;
+            std::lock_guard lock(m_mutex);
+            if (std::sscanf(request.range.c_str(), "bytes=%lld-", &from) == 1 && !m_versions.empty())
+                content = from >= b.lastVersionFrom ? m_versions.back() : m_versions.front();
+        }
         const int64_t size = static_cast<int64_t>(content.size());
         const int64_t total = b.claimedTotal >= 0 ? b.claimedTotal : size;
         int64_t first = 0, last = size - 1;
@@ -275,6 +304,7 @@ private:
         const int64_t sendFrom = std::min(first, size);
         const int64_t sendTo = std::min(last + 1, size);
         const int64_t announced = (partial ? last + 1 - first : total) + b.extraLength;
+        const bool cutHere = b.cutFirstAt >= 0 && number == 0;
         if (sendTo - sendFrom > 2) {
             std::lock_guard lock(m_mutex);
             if (m_resets < b.resetsWanted) {
@@ -310,6 +340,14 @@ private:
             }
             if (b.cutAfter >= 0 && sent >= b.cutAfter)
                 return;
+            if (cutHere && sent >= b.cutFirstAt)
+                return;
+            const int64_t kill = b.killsAtOffsets > 0 ? takeKill(at) : -1;
+            if (kill == at) {
+                const linger hard{1, 0};
+                ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+                return;
+            }
             if (b.stallAt >= 0 && at >= b.stallAt) {
                 while (!clientGone(fd, 1000)) {
                 }
@@ -327,6 +365,10 @@ private:
                 n = std::min(n, b.stallAfter - sent);
             if (b.cutAfter >= 0)
                 n = std::min(n, b.cutAfter - sent);
+            if (cutHere)
+                n = std::min(n, b.cutFirstAt - sent);
+            if (kill > at)
+                n = std::min(n, kill - at);
             if (b.stallAt >= 0 && at < b.stallAt)
                 n = std::min(n, b.stallAt - at);
             if (resetAt >= 0)
@@ -343,7 +385,26 @@ private:
         clientGone(fd, 2000);
     }
 
+    // The next kill offset at or after `at`: `at` itself is taken (the caller resets the
+    // connection); a later one is only looked at, so that the answer stops sending before it.
+    // -1 when none is left.
+    int64_t takeKill(int64_t at)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto next = std::lower_bound(m_kills.begin(), m_kills.end(), at);
+        if (next == m_kills.end())
+            return -1;
+        const int64_t offset = *next;
+        if (offset == at) {
+            m_kills.erase(next);
+            ++m_killsDone;
+        }
+        return offset;
+    }
+
     mutable std::mutex m_mutex;
+    std::vector<int64_t> m_kills; // sorted, not yet reached
+    size_t m_killsDone = 0;
     Behaviour m_behaviour;
     std::vector<std::string> m_versions;
     std::map<std::string, std::string> m_redirects;

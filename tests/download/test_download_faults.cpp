@@ -46,6 +46,29 @@ TaskParam taskFor(const std::string &url, const QString &local, EventLog &log, i
     return p;
 }
 
+struct ToolRun
+{
+    bool finished = false;
+    int exitCode = -1;
+    QByteArray errors; // standard error
+};
+
+// launcher-get with these arguments, killed when it runs longer than `timeoutMs`.
+ToolRun runTool(const QStringList &arguments, int timeoutMs = 120000)
+{
+    QProcess get;
+    get.start(QStringLiteral(LAUNCHER_GET_PATH), arguments);
+    ToolRun run;
+    run.finished = get.waitForStarted() && get.waitForFinished(timeoutMs);
+    if (!run.finished) {
+        get.kill();
+        get.waitForFinished();
+    }
+    run.exitCode = get.exitCode();
+    run.errors = get.readAllStandardError();
+    return run;
+}
+
 // Small bounds, so a task that would run forever ends within a test's time.
 TaskLimits quickLimits()
 {
@@ -72,6 +95,11 @@ private slots:
     void changedFileIsFetchedAgain();
     void resetsGiveIdenticalFiles_data();
     void resetsGiveIdenticalFiles();
+    void interruptionsWithDataNeverEndTheTask_data();
+    void interruptionsWithDataNeverEndTheTask();
+    void resumeWithoutValidatorIsProven_data();
+    void resumeWithoutValidatorIsProven();
+    void mirrorsThatDisagreeGiveNoFile();
     void redirectsNeverLeaveHttps_data();
     void redirectsNeverLeaveHttps();
     void commandLineToolEnds();
@@ -82,14 +110,23 @@ void TestDownloadFaults::everyTaskEnds_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<int>("connections");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("stalls mid-body") << QStringLiteral("stall") << 1 << QStringLiteral("gave up after");
-    QTest::newRow("stalls mid-body, four ranges")
-        << QStringLiteral("stall") << 4 << QStringLiteral("gave up after");
-    QTest::newRow("promises more than it sends")
-        << QStringLiteral("cut") << 1 << QStringLiteral("gave up after");
+    // Every answer holds at the same place of the file: after the first, none brings a byte. The
+    // attempts without progress end it (a budget of 3, no speed check).
+    const QString fruitless =
+        QStringLiteral("gave up after 4 interrupted attempts in a row that brought no new data");
+    QTest::newRow("stalls mid-body") << QStringLiteral("stall") << 1 << fruitless;
+    QTest::newRow("stalls mid-body, four ranges") << QStringLiteral("stall") << 4 << fruitless;
+    // The announced size is larger than the file: past its real end every answer is empty.
+    QTest::newRow("promises more than it has") << QStringLiteral("lying length") << 1 << fruitless;
+    QTest::newRow("promises more than it has, four ranges")
+        << QStringLiteral("lying length") << 4 << fruitless;
     QTest::newRow("breaks off without ranges")
         << QStringLiteral("noranges") << 1 << QStringLiteral("cannot resume");
     QTest::newRow("trickles") << QStringLiteral("trickle") << 1 << QStringLiteral("too slow");
+    // Holds the connection open without a byte, where no receive time-out or speed check would
+    // end it: only the time without progress does.
+    QTest::newRow("holds, no other limit")
+        << QStringLiteral("hold") << 1 << QStringLiteral("no new data for 1 s");
 }
 
 void TestDownloadFaults::everyTaskEnds()
@@ -101,23 +138,35 @@ void TestDownloadFaults::everyTaskEnds()
     server.setVersions({dltest::patternBytes(4 * 1024 * 1024, 31)});
     FaultServer::Behaviour b;
     b.etag = "f";
-    if (fault == QLatin1String("stall"))
-        b.stallAfter = 64 * 1024; // every answer brings something, then nothing more
-    else if (fault == QLatin1String("cut"))
-        b.cutAfter = 64 * 1024;
-    else if (fault == QLatin1String("noranges")) {
+    TaskLimits limits = quickLimits();
+    if (fault == QLatin1String("stall") || fault == QLatin1String("lying length")) {
+        if (fault == QLatin1String("stall"))
+            b.stallAt = 1536 * 1024;
+        else
+            b.claimedTotal = 5 * 1024 * 1024;
+        limits.retryBudget = 3;
+        limits.lowSpeedTimeMs = 0;
+    } else if (fault == QLatin1String("noranges")) {
         b.ranges = false;
         b.cutAfter = 200 * 1024;
-    } else
+    } else if (fault == QLatin1String("hold")) {
+        b.stallAt = 0;
+        limits.lowSpeedTimeMs = 0;
+        limits.stallTimeMs = 1000;
+    } else {
         b.trickleMs = 20;
+    }
     server.set(b);
     QVERIFY(server.start());
     QTemporaryDir dir;
     const QString local = dir.filePath("out.bin");
     EventLog log;
     Download download;
-    download.setLimits(quickLimits());
-    QVERIFY(download.add(taskFor(server.url("/file"), local, log, connections)));
+    download.setLimits(limits);
+    TaskParam task = taskFor(server.url("/file"), local, log, connections);
+    if (fault == QLatin1String("hold"))
+        task.receiveTimeoutMs = 0;
+    QVERIFY(download.add(task));
     const bool ended = download.waitForEnd(60000);
     if (!ended)
         download.destroy();
@@ -240,8 +289,11 @@ void TestDownloadFaults::changedFileIsFetchedAgain()
     const auto seen = server.seen();
     QVERIFY(seen.size() >= 2);
     if (validator.isEmpty()) {
-        // Nothing could show the partial file still matched: it was not resumed.
-        QCOMPARE(seen[1].range, std::string("bytes=0-"));
+        // The 64 KiB before the resume point were fetched again, differed from the disk's, and
+        // the file was fetched again from its start.
+        QVERIFY(seen.size() >= 3);
+        QCOMPARE(seen[1].range, std::string("bytes=52744-614399"));
+        QCOMPARE(seen[2].range, std::string("bytes=0-"));
     } else {
         // The resumed request named the version its bytes came from.
         QCOMPARE(seen[1].range, std::string("bytes=118280-614399"));
@@ -282,6 +334,174 @@ void TestDownloadFaults::resetsGiveIdenticalFiles()
     QCOMPARE(download.outcome(), Download::Outcome::Complete);
     QVERIFY(server.resets() >= 1);
     QVERIFY2(readFile(local) == toBytes(content), "byte-identical");
+}
+
+// Answers that break off after bringing data, however many, never end the task: only attempts
+// that bring nothing new count against its retry budget (40 by default). Through launcher-get,
+// as a user runs it, with its default limits.
+void TestDownloadFaults::interruptionsWithDataNeverEndTheTask_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("connections");
+    QTest::addColumn<int>("size");
+    constexpr int mib = 1024 * 1024;
+    for (const int kills : {50, 200, 1000}) {
+        for (const int connections : {1, 4, 16}) {
+            QTest::addRow("%d resets, %d connections", kills, connections)
+                << QStringLiteral("kills") << kills << connections << 8 * mib;
+        }
+    }
+    // Every answer closes after 64 KiB, or holds after 64 KiB until the receive time-out.
+    QTest::newRow("every answer cut, 1 connection") << QStringLiteral("cut") << 0 << 1 << 4 * mib;
+    QTest::newRow("every answer cut, 4 connections") << QStringLiteral("cut") << 0 << 4 << 4 * mib;
+    QTest::newRow("every answer held, 4 connections") << QStringLiteral("held") << 0 << 4 << 3 * mib;
+}
+
+void TestDownloadFaults::interruptionsWithDataNeverEndTheTask()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, count);
+    QFETCH(int, connections);
+    QFETCH(int, size);
+    const std::string content = dltest::patternBytes(static_cast<size_t>(size), 53);
+    FaultServer server;
+    server.setVersions({content});
+    FaultServer::Behaviour b;
+    b.etag = "k";
+    if (fault == QLatin1String("kills"))
+        b.killsAtOffsets = count;
+    else if (fault == QLatin1String("cut"))
+        b.cutAfter = 64 * 1024;
+    else
+        b.stallAfter = 64 * 1024;
+    server.set(b);
+    QVERIFY(server.start());
+    QTemporaryDir dir;
+    const QString local = dir.filePath("flaky.bin");
+    QStringList arguments{QString::fromStdString(server.url("/file")), QStringLiteral("-o"), local,
+                          QStringLiteral("-c"), QString::number(connections)};
+    if (fault == QLatin1String("held"))
+        arguments << QStringLiteral("--receive-timeout") << QStringLiteral("300");
+    const ToolRun run = runTool(arguments, 240000);
+    QVERIFY2(run.finished, "launcher-get did not end");
+    QVERIFY2(run.exitCode == 0, run.errors.constData());
+    if (fault == QLatin1String("kills"))
+        QCOMPARE(server.kills(), count);
+    else
+        QVERIFY2(server.requests() > 40, qPrintable(QString::number(server.requests())));
+    QVERIFY2(readFile(local) == toBytes(content), "byte-identical");
+    QVERIFY(!QFileInfo::exists(local + ".part"));
+}
+
+// A server that names no version of its file (no ETag, no Last-Modified) breaks off the first
+// answer; the file may change before the next. A resume first fetches the 64 KiB before the resume
+// point again and goes on only when they are the bytes on disk; otherwise the download starts
+// again from the beginning and says so. Within one run (the answer is cut), in the next run of the
+// command (the first gave up on a server that held), and with ranges fetched in parallel from a
+// file that changes between their answers without any interruption.
+void TestDownloadFaults::resumeWithoutValidatorIsProven_data()
+{
+    QTest::addColumn<int>("connections");
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<bool>("changes");
+    for (const int connections : {1, 4}) {
+        for (const char *when : {"same run", "next run", "parallel answers"}) {
+            if (connections == 1 && QByteArray(when) == "parallel answers")
+                continue;
+            for (const bool changes : {true, false}) {
+                QTest::addRow("%d connection(s), %s, file %s", connections, when,
+                              changes ? "changed" : "unchanged")
+                    << connections << QString::fromLatin1(when) << changes;
+            }
+        }
+    }
+}
+
+void TestDownloadFaults::resumeWithoutValidatorIsProven()
+{
+    QFETCH(int, connections);
+    QFETCH(QString, when);
+    QFETCH(bool, changes);
+    const bool nextRun = when == QLatin1String("next run");
+    const bool interrupted = when != QLatin1String("parallel answers");
+    constexpr int64_t resumePoint = 300000;
+    const std::string older = dltest::patternBytes(2 * 1024 * 1024, 43);
+    const std::string newer = dltest::patternBytes(2 * 1024 * 1024, 44);
+    FaultServer server;
+    FaultServer::Behaviour b; // neither ETag nor Last-Modified
+    if (nextRun) {
+        server.setVersions({older});
+        b.stallAt = resumePoint;
+    } else {
+        // Request 0 gets the older file, cut; every later one the newer, or the same again.
+        server.setVersions(changes ? std::vector<std::string>{older, newer}
+                                   : std::vector<std::string>{older});
+        b.changeEachRequest = true;
+        if (interrupted)
+            b.cutFirstAt = resumePoint;
+    }
+    server.set(b);
+    QVERIFY(server.start());
+    QTemporaryDir dir;
+    const QString local = dir.filePath("unnamed.bin");
+    const QStringList arguments{QString::fromStdString(server.url("/file")), QStringLiteral("-o"), local,
+                                QStringLiteral("-c"), QString::number(connections)};
+    if (nextRun) {
+        const ToolRun first =
+            runTool(arguments + QStringList{QStringLiteral("--receive-timeout"), QStringLiteral("300"),
+                                            QStringLiteral("--retries"), QStringLiteral("0")});
+        QVERIFY(first.finished);
+        QVERIFY2(first.exitCode == 1, first.errors.constData());
+        QVERIFY(QFileInfo::exists(local + ".part.state"));
+        QVERIFY(QFileInfo(local + ".part").size() >= resumePoint);
+        server.setVersions({changes ? newer : older});
+        server.set(FaultServer::Behaviour{});
+    }
+    const ToolRun run = runTool(arguments);
+    QVERIFY2(run.finished, "launcher-get did not end");
+    QVERIFY2(run.exitCode == 0, run.errors.constData());
+    const std::string &expected = changes ? newer : older;
+    QVERIFY2(readFile(local) == toBytes(expected), changes ? "the newer file, whole" : "the file, whole");
+
+    const auto seen = server.seen();
+    int fromStart = 0;
+    bool proven = false;
+    for (const auto &request : seen) {
+        fromStart += request.range.empty() || request.range.rfind("bytes=0-", 0) == 0 ? 1 : 0;
+        proven = proven || request.range.rfind("bytes=" + std::to_string(resumePoint - 65536) + "-", 0) == 0;
+        QVERIFY2(request.ifRange.empty(), "no If-Range without a validator");
+    }
+    QVERIFY2(proven || !interrupted, "the 64 KiB before the resume point were fetched again");
+    const bool restarted = run.errors.contains("starting again from the beginning");
+    QVERIFY2(restarted == changes, run.errors.constData());
+    if (changes)
+        QVERIFY2(fromStart >= 2, "fetched again from the start");
+    else
+        QVERIFY2(fromStart == 1, "resumed, not fetched again from the start");
+}
+
+// Ranges fetched in parallel from a server without validators whose answers disagree (the ranges
+// past the middle of the file come from another version): the bytes each range fetched again
+// from before its start differ from the disk's, and no file is marked complete.
+void TestDownloadFaults::mirrorsThatDisagreeGiveNoFile()
+{
+    const std::string older = dltest::patternBytes(2 * 1024 * 1024, 45);
+    const std::string newer = dltest::patternBytes(2 * 1024 * 1024, 46);
+    FaultServer server;
+    server.setVersions({older, newer});
+    FaultServer::Behaviour b;
+    b.lastVersionFrom = 1024 * 1024;
+    server.set(b);
+    QVERIFY(server.start());
+    QTemporaryDir dir;
+    const QString local = dir.filePath("mirrors.bin");
+    const ToolRun run = runTool({QString::fromStdString(server.url("/file")), QStringLiteral("-o"), local,
+                                 QStringLiteral("-c"), QStringLiteral("4")});
+    QVERIFY2(run.finished, "launcher-get did not end");
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.errors.contains("keeps answering with another file"), run.errors.constData());
+    QVERIFY(!QFileInfo::exists(local));
 }
 
 // A download may be redirected from http to https, never from https to http, and to ftp only
@@ -361,7 +581,7 @@ void TestDownloadFaults::commandLineToolEnds()
     server.setVersions({dltest::patternBytes(2 * 1024 * 1024, 61)});
     FaultServer::Behaviour b;
     b.etag = "t";
-    b.stallAfter = 32 * 1024;
+    b.stallAt = 32 * 1024; // the first answer brings 32 KiB, every later one nothing
     server.set(b);
     QVERIFY(server.start());
     QTemporaryDir dir;

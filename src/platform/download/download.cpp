@@ -49,6 +49,7 @@ struct Download::Shared
     bool active = false;             // the task still belongs to the manager
     TaskLimits limits;
     TlsSettings tls;
+    LogRoutine log;
     std::thread thread;
 };
 
@@ -79,7 +80,7 @@ bool Download::add(const TaskParam &param)
     }
     TaskParam copy = param;
     copy.options |= 0x1000;
-    auto task = std::make_shared<TaskState>(std::move(copy), m_shared->limits, m_shared->tls);
+    auto task = std::make_shared<TaskState>(std::move(copy), m_shared->limits, m_shared->tls, m_shared->log);
     try {
         m_shared->thread = std::thread([shared = m_shared, task] {
             if (task->limits.background)
@@ -129,6 +130,12 @@ TlsSettings Download::tls() const
 {
     std::lock_guard lock(m_shared->mutex);
     return m_shared->tls;
+}
+
+void Download::setLog(LogRoutine log)
+{
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->log = std::move(log);
 }
 
 int32_t Download::bytesDone() const

@@ -8,13 +8,17 @@
 // - Data goes to "<local file>.part" (plus a small "<local file>.part.state" describing what of it
 //   is valid); the final name appears only when the whole file is there. An existing final file is
 //   replaced at that moment.
-// - A dropped connection is retried with back-off from where it stopped; a task added again after a
-//   failure or a stop resumes from what is on disk, but only from a partial file whose state file
-//   this component wrote, and only while the server's file is still the same: a resumed request
-//   carries If-Range with the ETag or Last-Modified seen before, and a file that has changed is
-//   fetched again from its start. A partial file of a server that gives neither is not resumed.
-// - Every task ends: TaskLimits bounds its retries and its slowest speed, and may bound the file's
-//   size.
+// - A dropped connection is retried from where it stopped: at once when the answer brought new
+//   bytes, with back-off when it brought none. A task added again after a failure or a stop
+//   resumes from what is on disk, but only from a partial file whose state file this component
+//   wrote. A resume is trusted only with proof that the server's file is still the one the bytes
+//   on disk came from: a resumed request carries If-Range with the ETag or Last-Modified seen
+//   before; where the server gives neither, ignores If-Range or names another version, the request
+//   asks again for the 64 KiB before the resume point and goes on only when they equal the bytes
+//   on disk. A file that has changed is fetched again from its start, and the log says so.
+// - Every task ends: TaskLimits bounds its attempts without progress, its time without progress
+//   and its slowest speed, and may bound the file's size. Interruptions that bring new bytes never
+//   end a task.
 // - What every request may do (protocols and redirects, proxy, CA file, user agent, connect time-out)
 //   is the program's network policy, platform/netpolicy.h, which its HTTP reads follow as well.
 // - A body shorter or longer than its Content-Length, or an empty answer where a size was
@@ -49,6 +53,11 @@ enum EventKind : int32_t {
 // the task is still the manager's until the routine returns.
 using EventRoutine = std::function<int(int32_t kind, int32_t a2, int32_t value, int32_t a4, int32_t a5)>;
 
+// Called on the component's own threads with one line of text about a decision a task took on its
+// own that the user may want to know of (a file fetched again from its start, and why). Never holds
+// a password.
+using LogRoutine = std::function<void(const std::string &line)>;
+
 // The task parameters. The start values are the component's defaults. Text members own their text.
 struct TaskParam
 {
@@ -78,9 +87,16 @@ struct TaskParam
 // not part of the task parameters record; Download::setLimits() changes them for later tasks.
 struct TaskLimits
 {
-    // Answers that end without the data asked for (a dropped connection, a short answer, an error
-    // that may pass) before the task fails, however much each of them brought.
+    // Answers in a row that end without bringing a new byte of the file (a dropped connection, a
+    // short or empty answer, a time-out, an error that may pass), across all the task's
+    // connections, before the task fails. Any new byte starts the count again: interruptions that
+    // bring data never end a task. A range whose own answers bring nothing five times in a row
+    // also ends the task, with the last answer's reason.
     int32_t retryBudget = 40;
+    // The task fails when no new byte of the file has arrived for this long, whatever its
+    // connections do meanwhile (waiting, retrying, fetching again what is on disk). 0 turns the
+    // check off. A task speed limit too slow for one receive in that time lengthens it.
+    int32_t stallTimeMs = 120000;
     // Fetches of the whole file again from its start, after an interruption, from a server that
     // cannot send ranges.
     int32_t fullRefetches = 3;
@@ -162,6 +178,8 @@ public:
     virtual TaskLimits limits() const = 0;
     virtual void setTls(const TlsSettings &tls) = 0;
     virtual TlsSettings tls() const = 0;
+    // For tasks added afterwards; empty: no log.
+    virtual void setLog(LogRoutine log) = 0;
 };
 
 class Download final : public Manager
@@ -183,6 +201,7 @@ public:
     void destroy() override;
     void setTls(const TlsSettings &tls) override;
     TlsSettings tls() const override;
+    void setLog(LogRoutine log) override;
 
 private:
     struct Shared;

@@ -17,14 +17,16 @@ public:
     PartFile(const PartFile &) = delete;
     PartFile &operator=(const PartFile &) = delete;
 
-    // Opens the file for writing, creating it but keeping what it holds. Returns an empty text on
-    // success, the reason otherwise.
+    // Opens the file for reading and writing, creating it but keeping what it holds. Returns an
+    // empty text on success, the reason otherwise.
     std::string open(const std::string &path);
     bool isOpen() const { return m_fd >= 0; }
     void close();
 
     // All of `data` at `offset`. A full disk gives a reason starting with "disk full".
     std::string writeAt(int64_t offset, const char *data, size_t length);
+    // Exactly `length` bytes from `offset`; a file that ends before gives a reason.
+    std::string readAt(int64_t offset, char *data, size_t length) const;
     std::string truncate(int64_t size);
     int64_t size() const; // -1 when unknown
 

@@ -20,7 +20,7 @@ std::string PartFile::open(const std::string &path)
     m_path = path;
     int fd;
     do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return failure("cannot open", errno);
@@ -53,6 +53,24 @@ std::string PartFile::writeAt(int64_t offset, const char *data, size_t length)
         }
         if (n == 0)
             return failure("cannot write", ENOSPC);
+        data += n;
+        length -= static_cast<size_t>(n);
+        offset += n;
+    }
+    return {};
+}
+
+std::string PartFile::readAt(int64_t offset, char *data, size_t length) const
+{
+    while (length > 0) {
+        const ssize_t n = ::pread(m_fd, data, length, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return failure("cannot read", errno);
+        }
+        if (n == 0)
+            return "cannot read " + m_path + ": it ends before offset " + std::to_string(offset + 1);
         data += n;
         length -= static_cast<size_t>(n);
         offset += n;

@@ -92,6 +92,28 @@ std::string PartFile::writeAt(int64_t offset, const char *data, size_t length)
     return {};
 }
 
+std::string PartFile::readAt(int64_t offset, char *data, size_t length) const
+{
+    while (length > 0) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset) & 0xffffffffu);
+        at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+        const DWORD chunk = length > 0x40000000u ? 0x40000000u : static_cast<DWORD>(length);
+        DWORD read = 0;
+        if (!ReadFile(handleOf(m_fd), data, chunk, &read, &at)) {
+            const DWORD error = GetLastError();
+            if (error != ERROR_HANDLE_EOF)
+                return failure("cannot read", static_cast<int>(error));
+        }
+        if (read == 0)
+            return "cannot read " + m_path + ": it ends before offset " + std::to_string(offset + 1);
+        data += read;
+        length -= read;
+        offset += read;
+    }
+    return {};
+}
+
 std::string PartFile::truncate(int64_t size)
 {
     LARGE_INTEGER to;

@@ -12,13 +12,14 @@ namespace dl {
 
 struct TaskState
 {
-    TaskState(TaskParam p, TaskLimits l, TlsSettings t = {})
-        : param(std::move(p)), limits(l), tls(std::move(t))
+    TaskState(TaskParam p, TaskLimits l, TlsSettings t = {}, LogRoutine logRoutine = {})
+        : param(std::move(p)), limits(l), tls(std::move(t)), log(std::move(logRoutine))
     {}
 
     const TaskParam param;
     const TaskLimits limits;
     const TlsSettings tls;
+    const LogRoutine log; // called on the task's thread only
     std::atomic<int64_t> bytes{0};
     std::atomic<int64_t> total{-1};
     std::atomic<int32_t> outcome{static_cast<int32_t>(Download::Outcome::Running)};

@@ -14,7 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kMaxRetries = 4;     // failures in a row without new data before giving up
+constexpr int kMaxRetries = 4;     // a range's failures in a row without new data before giving up
 constexpr auto kBaseDelay = 100ms; // first back-off; doubles with each fruitless attempt
 constexpr auto kMaxDelay = 5000ms;
 constexpr int64_t kMinSegment = 256 * 1024; // smaller ranges are not worth a connection
@@ -39,6 +39,9 @@ constexpr long kMinBlock = 1024;    // the smallest receive buffer libcurl accep
 // fewer receive calls and writes per byte.
 constexpr long kFastBlock = 512 * 1024;
 constexpr int kMaxRestarts = 3;
+// Without a validator to trust, a resumed request first fetches again this much of what lies
+// before its resume point: equal to the disk's bytes, they show the file has not changed.
+constexpr int64_t kProofBytes = 64 * 1024;
 constexpr auto kCheckpointEvery = 1000ms;
 constexpr auto kWatchdogEvery = 100ms;
 constexpr auto kLongestWait = 100ms;
@@ -148,7 +151,7 @@ Transfer::~Transfer()
 void Transfer::run()
 {
     bool stopped = false;
-    m_windowStart = Clock::now();
+    m_windowStart = m_lastProgress = Clock::now();
     if (prepare()) {
         m_state.bytes.store(bytesOnDisk());
         for (;;) {
@@ -162,6 +165,8 @@ void Transfer::run()
                 !m_segments.empty() && activeConnections() == 0 && m_total >= 0 &&
                 std::all_of(m_segments.begin(), m_segments.end(), [](const Segment &s) { return s.done(); });
             if (allDone) {
+                if (!verifySamples())
+                    continue; // fetched again from the start, or failed
                 finishComplete();
                 if (m_failure.empty()) {
                     m_state.setReason({});
@@ -194,13 +199,21 @@ void Transfer::run()
             // While data flows, libcurl's own readiness check is enough; wait only when it stops.
             if (running > 0 && m_state.bytes.load(std::memory_order_relaxed) != before)
                 continue;
+            // A range asked again at once (its answer broke off after bringing data) starts in
+            // the next round, not after a wait for connections that are not there.
+            const int limit = m_totalConfirmed ? std::clamp(m_param.connections, 1, kMaxConnections) : 1;
+            const bool free = activeConnections() < limit;
             auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kLongestWait);
             for (const auto &s : m_segments) {
-                if (!s.busy && !s.done() && s.retryAt > now)
+                if (s.busy || s.done())
+                    continue;
+                if (s.retryAt > now)
                     wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(s.retryAt - now));
+                else if (free)
+                    wait = std::chrono::milliseconds(0);
             }
-            curl_multi_poll(m_multi, nullptr, 0, static_cast<int>(std::max<int64_t>(wait.count(), 1)),
-                            nullptr);
+            if (wait.count() > 0)
+                curl_multi_poll(m_multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
         }
     }
 
@@ -290,9 +303,9 @@ void Transfer::loadResume(int64_t partSize)
             m_total = state->total;
             m_validator = state->validator;
             m_stateWritten = true;
-            // Without a validator nothing tells whether the server's file is still the one these
-            // bytes came from: they are fetched again.
-            if (!m_validator.empty() || bytesOnDisk() == 0)
+            // Without a validator, an HTTP resume proves the file by the bytes before each resume
+            // point. FTP has neither: its bytes are fetched again.
+            if (!m_validator.empty() || bytesOnDisk() == 0 || isHttp(m_scheme))
                 return;
             m_segments.assign(1, Segment{});
             m_total = -1;
@@ -436,13 +449,17 @@ void Transfer::startConnection(size_t index, bool probe)
             } else if (m_param.connections > 1 && !m_totalConfirmed) {
                 c->requestEnd = seg.pos + kFirstRange;
             }
-            std::string range = std::to_string(seg.pos) + "-";
+            // A part of another version of the file must not be joined to this one. Without a
+            // validator to trust, the answer starts with the bytes before the resume point, which
+            // must equal the disk's.
+            if (needsProof() && seg.pos > 0)
+                c->overlap = std::min(kProofBytes, seg.pos);
+            std::string range = std::to_string(seg.pos - c->overlap) + "-";
             if (c->requestEnd >= 0)
                 range += std::to_string(c->requestEnd - 1);
             curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
-            // A part of another version of the file must not be joined to this one: with If-Range
-            // a server whose file changed answers with the whole new file instead.
-            if (!m_validator.empty() && (seg.pos > 0 || c->requestEnd >= 0)) {
+            // With If-Range a server whose file changed answers with the whole new file instead.
+            if (!needsProof() && (seg.pos > 0 || c->requestEnd >= 0)) {
                 c->headers = curl_slist_append(nullptr, ("If-Range: " + m_validator).c_str());
                 if (!c->headers) {
                     curl_easy_cleanup(easy);
@@ -523,6 +540,17 @@ size_t Transfer::write(Connection &c, const char *data, size_t length)
     c.lastData = Clock::now();
     c.sawData = true;
     m_received += static_cast<int64_t>(length);
+    const size_t all = length;
+    if (!c.proven && c.overlap > 0) {
+        const size_t proof = std::min(static_cast<size_t>(c.overlap) - c.head.size(), length);
+        c.head.append(data, proof);
+        data += proof;
+        length -= proof;
+        if (static_cast<int64_t>(c.head.size()) == c.overlap && !proveHead(c))
+            return 0;
+        if (length == 0)
+            return all;
+    }
     Segment &seg = m_segments[c.segment];
     size_t take = length;
     if (seg.end >= 0) {
@@ -550,12 +578,83 @@ size_t Transfer::write(Connection &c, const char *data, size_t length)
     }
     m_state.bytes.fetch_add(static_cast<int64_t>(take), std::memory_order_relaxed);
     m_stateDirty = true;
+    if (take > 0) {
+        // New bytes of the file: the attempts without progress start counting again.
+        m_retries = 0;
+        m_lastProgress = c.lastData;
+    }
     if (take < length) {
         // The range was shortened after it was asked for (another connection took its tail).
         c.reachedEnd = true;
         return 0;
     }
-    return length;
+    return all;
+}
+
+bool Transfer::proveHead(Connection &c)
+{
+    // The disk must hold what the other connections have received so far.
+    if (!flushAll())
+        return false;
+    const int64_t onDisk = onDiskBefore(c.startPos, c.overlap);
+    std::string disk(static_cast<size_t>(onDisk), '\0');
+    if (onDisk > 0) {
+        if (auto error = m_file.readAt(c.startPos - onDisk, disk.data(), disk.size()); !error.empty()) {
+            c.fatal = error;
+            return false;
+        }
+    }
+    const size_t notYet = static_cast<size_t>(c.overlap - onDisk);
+    if (c.head.compare(notYet, std::string::npos, disk) != 0) {
+        c.mismatch = true;
+        return false;
+    }
+    // Bytes of another range that is not there yet: compared once it is.
+    if (notYet > 0)
+        m_samples.push_back(Sample{c.startPos - c.overlap, c.head.substr(0, notYet)});
+    c.proven = true;
+    c.head.clear();
+    c.head.shrink_to_fit();
+    return true;
+}
+
+int64_t Transfer::onDiskBefore(int64_t at, int64_t most) const
+{
+    int64_t from = at;
+    while (at - from < most && from > 0) {
+        const auto holder = std::find_if(m_segments.begin(), m_segments.end(), [from](const Segment &s) {
+            return s.start < from && from <= s.pos;
+        });
+        if (holder == m_segments.end())
+            break;
+        from = std::max(holder->start, at - most);
+    }
+    return at - from;
+}
+
+bool Transfer::verifySamples()
+{
+    std::string disk;
+    for (const auto &sample : m_samples) {
+        disk.resize(sample.bytes.size());
+        if (auto error = m_file.readAt(sample.at, disk.data(), disk.size()); !error.empty()) {
+            fail(error);
+            return false;
+        }
+        if (disk != sample.bytes) {
+            restartFromZero(m_ranges, "the server's file changed during the download (two of its answers "
+                                      "disagree about the same bytes)");
+            return false;
+        }
+    }
+    m_samples.clear();
+    return true;
+}
+
+void Transfer::note(const std::string &line) const
+{
+    if (m_state.log)
+        m_state.log(line);
 }
 
 bool Transfer::checkResponse(Connection &c)
@@ -592,7 +691,7 @@ bool Transfer::checkResponse(Connection &c)
     }
     if (status == 206) {
         const auto range = parseContentRange(contentRange);
-        if (!range || range->first != seg.pos) {
+        if (!range || range->first != c.startPos - c.overlap) {
             c.fatal = "the server sent another range than the one asked for";
             return false;
         }
@@ -615,10 +714,15 @@ bool Transfer::checkResponse(Connection &c)
     }
     if (status == 200) {
         if (seg.pos != 0 || m_segments.size() > 1) {
-            // With If-Range sent, the whole file means the file has changed; without, the server
-            // ignored the range. Either way it is fetched again from its start.
+            if (c.sentIfRange) {
+                // The whole file for If-Range: the file has changed, or the server does not
+                // honour If-Range. The bytes before the resume point tell which.
+                c.reprove = true;
+                return false;
+            }
+            // The server ignored the range: the file is fetched again from its start.
             c.restart = true;
-            c.rangesRefused = !c.sentIfRange;
+            c.rangesRefused = true;
             return false;
         }
         std::string accept = headerValue(c.easy, "Accept-Ranges");
@@ -647,9 +751,7 @@ bool Transfer::learnTotal(int64_t total, const std::string &validator, Connectio
     }
     if (overLimit(total, true, c->fatal))
         return false;
-    const bool otherSize = m_total >= 0 && total != m_total;
-    const bool otherVersion = !m_validator.empty() && !validator.empty() && validator != m_validator;
-    if (otherSize || otherVersion) {
+    if (m_total >= 0 && total != m_total) {
         // The partial file belongs to another version of the file.
         if (m_totalAnnounced)
             c->fatal = "the file changed on the server during the download";
@@ -657,10 +759,20 @@ bool Transfer::learnTotal(int64_t total, const std::string &validator, Connectio
             c->restart = true;
         return false;
     }
+    if (!m_proveByBytes) {
+        if (!m_validator.empty() && !validator.empty() && validator != m_validator) {
+            // Another version, answered with a range although If-Range named the old one: the
+            // server ignores If-Range. Its bytes decide.
+            c->reprove = true;
+            return false;
+        }
+        if (m_validator.empty() && validator.empty())
+            m_proveByBytes = true; // nothing to send in If-Range, from the first answer on
+        else if (m_validator.empty())
+            m_validator = validator;
+    }
     m_total = total;
     m_state.total.store(total);
-    if (!validator.empty())
-        m_validator = validator;
     if (!m_totalConfirmed) {
         m_totalConfirmed = true;
         m_stateDirty = true;
@@ -706,6 +818,9 @@ void Transfer::finishConnection(CURLMsg *msg)
     const std::string fatal = c->fatal;
     const bool restart = c->restart;
     const bool refused = c->rangesRefused;
+    const bool reprove = c->reprove;
+    const bool mismatch = c->mismatch;
+    const int64_t overlap = c->overlap;
     const int64_t startPos = c->startPos;
     const int64_t requestEnd = c->requestEnd;
     const auto started = c->started;
@@ -724,25 +839,29 @@ void Transfer::finishConnection(CURLMsg *msg)
 
     if (!fatal.empty()) {
         fail(fatal);
+    } else if (mismatch) {
+        restartFromZero(m_ranges, "the server's file has changed: the " + std::to_string(overlap) +
+                                      " bytes before the resume point at " + std::to_string(startPos) +
+                                      " differ from those on disk");
+    } else if (reprove) {
+        // Not an attempt that failed: the same range is asked again at once, proven by its bytes.
+        m_proveByBytes = true;
+        note("the server does not confirm that its file is unchanged (If-Range): resumes are checked "
+             "against the bytes on disk");
+        seg.retryAt = Clock::now();
     } else if (restart) {
-        restartFromZero(refused ? Ranges::No : Ranges::Unknown);
+        restartFromZero(refused ? Ranges::No : Ranges::Unknown,
+                        refused ? "the server sends the whole file where a part of it was asked for"
+                                : "the server's file is not the one the partial file came from");
     } else if (code == CURLE_FTP_COULDNT_USE_REST || code == CURLE_RANGE_ERROR) {
-        restartFromZero(Ranges::No);
+        restartFromZero(Ranges::No, "the server cannot resume");
     } else if (!ok) {
-        const bool again = retryable(code);
         Segment &s = m_segments[probe ? 0 : static_cast<size_t>(&seg - m_segments.data())];
-        if (!again) {
+        if (!retryable(code)) {
             fail(reason);
             return;
         }
-        s.noProgress = s.pos > startPos ? 0 : s.noProgress + 1;
-        if (s.noProgress > kMaxRetries) {
-            fail(reason);
-            return;
-        }
-        if (!spendRetry(reason))
-            return;
-        s.retryAt = Clock::now() + std::min<Clock::duration>(kBaseDelay * (1 << s.noProgress), kMaxDelay);
+        retryAfterInterruption(s, startPos, reason);
     } else if (probe) {
         m_probed = true;
         if (m_ranges == Ranges::Unknown)
@@ -780,14 +899,7 @@ void Transfer::finishConnection(CURLMsg *msg)
     } else if (seg.end < 0 && seg.pos == 0) {
         // An empty answer that announced no size: a broken answer far more often than an empty
         // file, which a server announces with "Content-Length: 0".
-        seg.noProgress += 1;
-        if (seg.noProgress > kMaxRetries) {
-            fail("the server sent an empty answer");
-            return;
-        }
-        if (!spendRetry("the server sent an empty answer"))
-            return;
-        seg.retryAt = Clock::now() + std::min<Clock::duration>(kBaseDelay * (1 << seg.noProgress), kMaxDelay);
+        retryAfterInterruption(seg, startPos, "the server sent an empty answer");
     } else if (seg.end < 0) {
         // A size announced by nobody: the answer's end is the file's end.
         seg.end = seg.pos;
@@ -795,25 +907,37 @@ void Transfer::finishConnection(CURLMsg *msg)
         m_state.total.store(m_total);
         m_totalConfirmed = true;
     } else if (seg.pos < seg.end) {
-        const bool progress = seg.pos > startPos;
-        seg.noProgress = progress ? 0 : seg.noProgress + 1;
-        if (seg.noProgress > kMaxRetries) {
-            fail("the server ended the answer before its end");
-            return;
-        }
-        if (!spendRetry("the server ended the answer before its end"))
-            return;
-        seg.retryAt = Clock::now() + std::min<Clock::duration>(kBaseDelay * (1 << seg.noProgress), kMaxDelay);
+        retryAfterInterruption(seg, startPos, "the server ended the answer before its end");
     } else {
         seg.noProgress = 0;
     }
+}
+
+bool Transfer::retryAfterInterruption(Segment &s, int64_t startPos, const std::string &reason)
+{
+    if (s.pos > startPos) {
+        // The connection was bringing data a moment ago: ask again at once, and count nothing.
+        s.noProgress = 0;
+        s.retryAt = Clock::now();
+        return true;
+    }
+    s.noProgress += 1;
+    if (s.noProgress > kMaxRetries) {
+        fail(reason);
+        return false;
+    }
+    if (!spendRetry(reason))
+        return false;
+    s.retryAt = Clock::now() + std::min<Clock::duration>(kBaseDelay * (1 << s.noProgress), kMaxDelay);
+    return true;
 }
 
 bool Transfer::spendRetry(const std::string &reason)
 {
     if (++m_retries <= m_state.limits.retryBudget)
         return true;
-    fail("gave up after " + std::to_string(m_retries) + " interrupted attempts (the last: " + reason + ")");
+    fail("gave up after " + std::to_string(m_retries) +
+         " interrupted attempts in a row that brought no new data (the last: " + reason + ")");
     return false;
 }
 
@@ -864,6 +988,18 @@ void Transfer::watchdog()
     checkSpeed(now);
     if (!m_failure.empty())
         return;
+    if (m_state.limits.stallTimeMs > 0) {
+        int64_t limit = m_state.limits.stallTimeMs;
+        if (m_param.speedLimit > 0) {
+            // A slow limit makes libcurl read a whole block and then pause: that is no stall.
+            limit = std::max<int64_t>(limit, 2 * kMaxBlock * 1000 / m_param.speedLimit);
+        }
+        if (now - m_lastProgress > std::chrono::milliseconds(limit)) {
+            fail("no new data for " +
+                 (limit % 1000 == 0 ? std::to_string(limit / 1000) + " s" : std::to_string(limit) + " ms"));
+            return;
+        }
+    }
     std::vector<Connection *> late;
     for (const auto &p : m_connections) {
         Connection &c = *p;
@@ -953,12 +1089,14 @@ bool Transfer::flushAll()
     return true;
 }
 
-void Transfer::restartFromZero(Ranges ranges)
+void Transfer::restartFromZero(Ranges ranges, const std::string &why)
 {
     if (++m_restarts > kMaxRestarts) {
         fail("the server keeps answering with another file");
         return;
     }
+    if (!why.empty())
+        note(why + "; starting again from the beginning");
     closeAll(false);
     if (auto error = m_file.truncate(0); !error.empty()) {
         fail(error);
@@ -971,6 +1109,8 @@ void Transfer::restartFromZero(Ranges ranges)
     m_state.total.store(-1);
     m_totalConfirmed = false;
     m_validator.clear();
+    m_proveByBytes = false;
+    m_samples.clear();
     m_ranges = ranges;
     m_probed = false;
     m_state.bytes.store(0);

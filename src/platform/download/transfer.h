@@ -58,6 +58,13 @@ private:
         bool rangesRefused = false;
         bool sentIfRange = false;
         bool excess = false; // the answer went on past its Content-Length
+        // The file on the server may not be the one the bytes on disk came from: this answer
+        // is dropped and the segment is asked again with proof by bytes.
+        bool reprove = false;
+        bool mismatch = false; // the bytes before the resume point differ from those on disk
+        int64_t overlap = 0;   // bytes before startPos asked for again as proof
+        std::string head;      // what has arrived of them
+        bool proven = false;   // they have arrived and equal the disk's
         curl_slist *headers = nullptr;
         std::string fatal;   // a reason that ends the task
         std::string timeout; // set when the watchdog ended the connection
@@ -78,6 +85,19 @@ private:
     static int onDebug(CURL *easy, curl_infotype type, char *data, size_t size, void *user);
     static void release(Connection &c);
     bool spendRetry(const std::string &reason);
+    // After an answer that ended without all it was asked for: the segment is asked again, at once
+    // when the answer brought new bytes, else after a back-off and against the budget. False when
+    // the task fails instead.
+    bool retryAfterInterruption(Segment &s, int64_t startPos, const std::string &reason);
+    // Whether a resumed request must prove the file by its bytes rather than by If-Range.
+    bool needsProof() const { return m_proveByBytes || m_validator.empty(); }
+    // Compares the re-fetched bytes before a connection's resume point with the disk's.
+    bool proveHead(Connection &c);
+    // How many bytes right before `at` are on disk, at most `most`.
+    int64_t onDiskBefore(int64_t at, int64_t most) const;
+    // Compares the samples taken at ranges' starts with the disk, once every range is there.
+    bool verifySamples();
+    void note(const std::string &line) const;
     void checkSpeed(Clock::time_point now);
     size_t write(Connection &c, const char *data, size_t length);
     bool checkResponse(Connection &c);
@@ -97,7 +117,7 @@ private:
     void closeAll(bool keepData);
     std::string flush(Connection &c);
     bool flushAll();
-    void restartFromZero(Ranges ranges);
+    void restartFromZero(Ranges ranges, const std::string &why = {});
     void checkpoint(bool force);
     void finishComplete();
     void fail(const std::string &reason);
@@ -121,14 +141,26 @@ private:
     bool m_totalAnnounced = false;
     bool m_probed = false;
     std::string m_validator;
+    // The validator cannot be trusted (the server gives none, ignores If-Range or named another
+    // version): resumes are proven by the bytes before the resume point.
+    bool m_proveByBytes = false;
+    // Bytes a range's first answer brought from before the range's start, while those were not
+    // yet on disk: compared with the disk when the whole file is there.
+    struct Sample
+    {
+        int64_t at = 0;
+        std::string bytes;
+    };
+    std::vector<Sample> m_samples;
     Ranges m_ranges = Ranges::Unknown;
     int m_restarts = 0;
-    int m_retries = 0;      // answers that ended without what was asked for
+    int m_retries = 0;      // answers in a row, across connections, that brought no new byte
     int m_refetches = 0;    // fetches again from the start for want of ranges
     int64_t m_received = 0; // bytes received by this run, whatever became of them
     int64_t m_windowBytes = 0;
     Clock::time_point m_windowStart{};
-    bool m_discard = false; // what is on disk cannot be trusted: keep nothing of it
+    Clock::time_point m_lastProgress{}; // when the last new byte of the file arrived
+    bool m_discard = false;             // what is on disk cannot be trusted: keep nothing of it
     std::string m_failure;
     bool m_stateDirty = false;
     bool m_stateWritten = false;
