@@ -1,5 +1,6 @@
 // launcher-get URL -o FILE [-c CONNECTIONS] [--limit BYTES_PER_S] [--proxy HOST:PORT]
-//              [--receive-timeout MS] [--retries N] [--speed-limit BYTES_PER_S --speed-time S]
+//              [--receive-timeout MS] [--retries N] [--stall-time S]
+//              [--speed-limit BYTES_PER_S --speed-time S]
 //
 // Fetches one file with the launcher's download component. Exits 0 only when the file is complete
 // under its name; otherwise prints the reason on stderr and exits non-zero. Interrupted with Ctrl-C
@@ -36,9 +37,10 @@ int usage(const char *message, std::FILE *stream = stderr)
         std::fprintf(stderr, "launcher-get: %s\n", message);
     std::fprintf(
         stream, "usage: launcher-get URL -o FILE [-c CONNECTIONS] [--limit BYTES_PER_S] [--proxy HOST:PORT]\n"
-                "                    [--receive-timeout MS] [--retries N]\n"
+                "                    [--receive-timeout MS] [--retries N] [--stall-time SECONDS]\n"
                 "                    [--speed-limit BYTES_PER_S] [--speed-time SECONDS]\n"
-                "  --retries: interrupted answers allowed before giving up\n"
+                "  --retries: interrupted answers in a row without new data allowed before giving up\n"
+                "  --stall-time: give up when no new data has come for that long (0: never)\n"
                 "  --speed-limit, --speed-time: give up when slower than this for that long (0: never)\n");
     return 2;
 }
@@ -115,6 +117,10 @@ int main(int argc, char **argv)
             if (!hasValue || !parseNumber(argv[++i], 0, 100000, number))
                 return usage("--retries needs a number from 0 to 100000");
             limits.retryBudget = static_cast<int32_t>(number);
+        } else if (arg == "--stall-time") {
+            if (!hasValue || !parseNumber(argv[++i], 0, INT32_MAX / 1000, number))
+                return usage("--stall-time needs seconds (0 for none)");
+            limits.stallTimeMs = static_cast<int32_t>(number * 1000);
         } else if (arg == "--speed-limit") {
             if (!hasValue || !parseNumber(argv[++i], 0, INT32_MAX, number))
                 return usage("--speed-limit needs bytes per second (0 for none)");
@@ -141,11 +147,15 @@ int main(int argc, char **argv)
 
     dl::Download download;
     download.setLimits(limits);
+    const bool showProgress = ::isatty(STDERR_FILENO) == 1;
+    // What the download decided on its own (a file fetched again from its start) is worth a line.
+    download.setLog([showProgress](const std::string &line) {
+        std::fprintf(stderr, "%slauncher-get: %s\n", showProgress ? "\n" : "", line.c_str());
+    });
     if (!download.add(param)) {
         std::fprintf(stderr, "launcher-get: the download could not be started\n");
         return 1;
     }
-    const bool showProgress = ::isatty(STDERR_FILENO) == 1;
     const auto started = std::chrono::steady_clock::now();
     int64_t lastBytes = download.bytesDone64();
     auto lastTime = started;
