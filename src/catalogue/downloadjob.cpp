@@ -306,6 +306,11 @@ void DownloadJob::launch()
     dl::TaskLimits limits = m_download->limits();
     limits.background = true;
     m_download->setLimits(limits);
+    // What the component decides on its own (a file fetched again from its start, and why) goes
+    // to the program's log. Called on the component's threads: qInfo may be.
+    m_download->setLog([name = transferFile()](const std::string &line) {
+        qInfo("download %s: %s", qPrintable(name), line.c_str());
+    });
     dl::TaskParam param;
     param.source = wireUrl(m_address).toStdString();
     param.localFile = localName(transferFile()).toStdString();
@@ -558,6 +563,7 @@ QString DownloadJob::describeFailure(const QString &reason)
     static const std::pair<const char *, const char16_t *> endings[] = {
         {"gave up after", u"下载多次中断，已停止，请稍后重试"},
         {"too slow", u"下载速度过慢，已停止"},
+        {"no new data for", u"下载长时间没有进展，已停止"},
         {"cannot resume", u"服务器不支持断点续传，下载多次中断，已停止"},
         {"does not match its content-range", u"服务器的回答前后不一致，已停止"},
         {"another range than", u"服务器的回答前后不一致，已停止"},

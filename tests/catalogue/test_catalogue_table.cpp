@@ -310,6 +310,11 @@ void TestCatalogueTable::failureWords_data()
         << u"下载多次中断，已停止，请稍后重试"_s;
     QTest::newRow("too slow") << u"too slow: less than 1000 bytes per second for 60 seconds"_s
                               << u"下载速度过慢，已停止"_s;
+    QTest::newRow("no progress") << u"no new data for 120 s"_s << u"下载长时间没有进展，已停止"_s;
+    QTest::newRow("retries spent without progress")
+        << u"gave up after 41 interrupted attempts in a row that brought no new data (the last: receive "
+           u"time-out)"_s
+        << u"下载多次中断，已停止，请稍后重试"_s;
     QTest::newRow("no ranges")
         << u"the server cannot resume (it sends no ranges) and broke off the file 3 times"_s
         << u"服务器不支持断点续传，下载多次中断，已停止"_s;
