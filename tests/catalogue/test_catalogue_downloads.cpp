@@ -74,6 +74,7 @@ private slots:
     void secondPressAndSeveralAtOnce();
     void cancel();
     void existingFileKept();
+    void programEndKeepsDataForRetry_data();
     void programEndKeepsDataForRetry();
     void doneFigureWhenComplete_data();
     void doneFigureWhenComplete();
@@ -364,18 +365,47 @@ void TestCatalogueDownloads::existingFileKept()
     QVERIFY(readFile(row->job()->filePath()) == m_small);
 }
 
+// What an unfinished download keeps on disk, under the names the README gives: "<name>.part" and
+// the component's "<name>.part.state"; for a file with a promised SHA-256, "<name>.unverified.part"
+// and its state, so nothing unchecked ever carries the final name.
+void TestCatalogueDownloads::programEndKeepsDataForRetry_data()
+{
+    QTest::addColumn<bool>("checksum");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("no promise") << false << u".part"_s;
+    QTest::newRow("SHA-256 promised") << true << u".unverified.part"_s;
+}
+
 void TestCatalogueDownloads::programEndKeepsDataForRetry()
 {
-    CatalogueEnv env("[catalogue]\n" + entryToml("谷歌浏览器", m_server->url("/big.bin")));
+    QFETCH(bool, checksum);
+    QFETCH(QString, kept);
+    QByteArray toml = "[catalogue]\n" + entryToml("谷歌浏览器", m_server->url("/big.bin"));
+    if (checksum)
+        toml += "[catalogue.sha256]\n" +
+                entryToml("谷歌浏览器", QCryptographicHash::hash(m_big, QCryptographicHash::Sha256).toHex());
+    CatalogueEnv env(toml);
     DownloadRow *row = pressAndGetRow(env, u"谷歌浏览器"_s);
     QVERIFY(row);
     QTRY_VERIFY_WITH_TIMEOUT(row->job()->bytesDone() > 0, 30000);
     // What the program's end runs first: the transfer stops, the data stays.
     QVERIFY(runExitRoutines() >= 1);
     QTRY_COMPARE_WITH_TIMEOUT(row->job()->state(), DownloadJob::State::Cancelled, 30000);
-    const QString path = QDir(env.folder.path()).filePath(u"测试文件.bin"_s);
+    const QString name = u"测试文件.bin"_s;
+    const QString path = QDir(env.folder.path()).filePath(name);
     QVERIFY(!QFileInfo::exists(path));
-    QVERIFY(QFileInfo(path + u".part"_s).size() > 0);
+    QVERIFY(QFileInfo(path + kept).size() > 0);
+    QStringList files = QDir(env.folder.path()).entryList(QDir::Files | QDir::Hidden);
+    files.sort();
+    QCOMPARE(files, (QStringList{name + kept, name + kept + u".state"_s}));
+    // The README names these files as the program keeps them.
+    QFile readme(QStringLiteral(LAUNCHER_README));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    for (const QString &file : files) {
+        const QString named = u"`<name>"_s + file.mid(name.size()) + u"`"_s;
+        QVERIFY2(text.contains(named), qPrintable(named));
+    }
 
     m_server->openGate();
     row->controls().retry->click();
