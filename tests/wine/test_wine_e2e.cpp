@@ -1,0 +1,906 @@
+// The Windows program (launcher.exe from the portable folder) under Wine on a real X
+// display, used as a person uses it: every press is a real pointer event through XTEST,
+// every check reads the screen back or the files the program leaves. What a page should
+// look like comes from the same main window built here (the Linux program's code) on the
+// offscreen platform with the same settings.
+//
+// scripts/wine-e2e.sh prepares the Wine prefix (fonts, Managed=N) and the display and
+// starts this driver with:
+//   LAUNCHER_WINE_PORTABLE  the portable folder (launcher.exe and what it needs)
+//   WINEPREFIX              the prepared prefix; its user folders are real folders
+//   LAUNCHER_E2E_SHOTS      optional folder for the screen grabs
+#include "xscreen.h"
+
+#include "app/app.h"
+#include "app/layouts.h"
+#include "app/modules.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/navstrip.h"
+#include "catalogue/pages.h"
+#include "music/settingswindow.h"
+#include "pictures/videopage.h"
+#include "pictures/viewers.h"
+#include "platform/config.h"
+#include "platform/form.h"
+#include "platform/interfacefont.h"
+#include "platform/qtservices.h"
+#include "platform/widgets.h"
+#include "update/windows.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sodium.h>
+
+#include <condition_variable>
+#include <csignal>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "testserver.h"
+
+using namespace launcher;
+
+namespace {
+
+QString s(const char16_t *text)
+{
+    return QString::fromUtf16(text);
+}
+
+// A Unix path as the Windows program names it: Wine maps the root to drive Z:.
+QString winPath(const QString &unixPath)
+{
+    return QStringLiteral("Z:") + QString(unixPath).replace(u'/', u'\\');
+}
+
+class ReferenceServices : public QtServices
+{
+public:
+    using QtServices::QtServices;
+    bool openAddress(const QString &) override { return true; }
+    void endProgram(int) override {}
+};
+
+// Share of pixels that differ visibly between two images of one size.
+double differingShare(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 1.0;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    qint64 differing = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+        const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            const int d =
+                std::max({std::abs(qRed(p[col]) - qRed(q[col])), std::abs(qGreen(p[col]) - qGreen(q[col])),
+                          std::abs(qBlue(p[col]) - qBlue(q[col]))});
+            if (d > 48)
+                ++differing;
+        }
+    }
+    return double(differing) / double(qint64(x.width()) * x.height());
+}
+
+// Windows draws text through its own rasteriser (Wine's GDI/DirectWrite on FreeType),
+// so glyph edges and hinting differ from the Linux reference more than between two
+// Linux platforms; a tile that is missing, moved by a few pixels or covered differs in
+// far more (measured: a blank tile differs in well over half of its pixels).
+constexpr double Tolerance = 0.12;
+
+// How many pixels of an image are not the background (beyond what anti-aliasing and
+// gradients of one colour leave).
+qint64 inkOf(const QImage &image, QRgb background)
+{
+    const QImage x = image.convertToFormat(QImage::Format_RGB32);
+    qint64 ink = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            const int d = std::max({std::abs(qRed(p[col]) - qRed(background)),
+                                    std::abs(qGreen(p[col]) - qGreen(background)),
+                                    std::abs(qBlue(p[col]) - qBlue(background))});
+            if (d > 16)
+                ++ink;
+        }
+    }
+    return ink;
+}
+
+QRect rectIn(const QWidget *control, const QWidget *window)
+{
+    return QRect(control->mapTo(window, QPoint(0, 0)), control->size());
+}
+
+QPoint centredOn(QSize screen, QSize window)
+{
+    return QPoint((screen.width() - window.width()) / 2, (screen.height() - window.height()) / 2);
+}
+
+// Where a window's client area starts on screen. Without a window manager Wine draws
+// the frame of a framed window itself, inside the X window: equal borders left, right
+// and below, the caption above.
+QPoint clientOrigin(const XScreen::Window &window, QSize client)
+{
+    const int border = (window.rect.width() - client.width()) / 2;
+    const int top = window.rect.height() - client.height() - border;
+    return window.rect.topLeft() + QPoint(border, top);
+}
+
+// The first row of the downloads list's file, as the program wrote it (its paths are
+// Windows paths, which the Linux reader does not take as its own).
+QJsonObject firstDownloadRow(const QString &stateFile)
+{
+    QFile file(stateFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("downloads")).toArray().first().toObject();
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray sha256(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// A picture a service could send: a JPEG of a colour no page of the program uses.
+QByteArray makePicture(QColor colour, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QPainter painter(&image);
+    painter.fillRect(QRect(QPoint(0, 0), size / 4), Qt::white);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 90);
+    return bytes;
+}
+
+constexpr qsizetype DownloadSize = 4 * 1000 * 1000;
+// The download server sends this much, then holds the rest until the test lets it go.
+constexpr size_t Gate = 1000 * 1000;
+
+} // namespace
+
+class WineEndToEndTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    XScreen m_x;
+    QProcess m_program;
+    QString m_portable = qEnvironmentVariable("LAUNCHER_WINE_PORTABLE");
+    QString m_prefix = qEnvironmentVariable("WINEPREFIX");
+    QString m_shots = qEnvironmentVariable("LAUNCHER_E2E_SHOTS");
+    QString m_programFolder; // a copy of the portable folder, named in Chinese
+    QString m_configFile;
+    Config m_config;
+    std::unique_ptr<ReferenceServices> m_services;
+    std::unique_ptr<App> m_reference;
+
+    // HTTPS with the tests' certificate (localhost and 127.0.0.1, signed by ca.pem), the
+    // picture service, the catalogue's file and the update in one.
+    TestServer m_server{TestServer::Scheme::Https};
+    QByteArray m_picture = makePicture(QColor(23, 181, 94), QSize(600, 600));
+    QByteArray m_download;
+    QByteArray m_newProgram;
+    QByteArray m_manifest;
+    QByteArray m_signature;
+    std::mutex m_mutex;
+    std::condition_variable m_gateCv;
+    bool m_gateOpen = false;
+    QStringList m_ranges;
+    QStringList m_requests;
+
+    QString userFolder(const char *name) const
+    {
+        // Wine names the profile after the Unix user; Public is the shared one.
+        const QDir users(m_prefix + QStringLiteral("/drive_c/users"));
+        QString user;
+        for (const QString &entry : users.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (entry != QLatin1String("Public"))
+                user = entry;
+        }
+        return users.filePath(user) + u'/' + QLatin1String(name);
+    }
+    QString downloaded() const { return userFolder("Downloads") + QStringLiteral("/chrome-setup.exe"); }
+    QString downloadsState() const
+    {
+        return userFolder("AppData/Local") + QStringLiteral("/launcher/downloads.json");
+    }
+
+    void openGate()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_gateOpen = true;
+        }
+        m_gateCv.notify_all();
+    }
+
+    QStringList ranges()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_ranges;
+    }
+
+    QStringList requests()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_requests;
+    }
+
+    Form *referenceMain() const { return m_reference->mainWindow(); }
+
+    // Wine names a window's class after the program file; after an update that is the
+    // renamed file.
+    QList<XScreen::Window> programWindows() const
+    {
+        QList<XScreen::Window> all;
+        const QDir folder(m_programFolder);
+        for (const QString &exe : folder.entryList({QStringLiteral("*launcher*.exe")}, QDir::Files))
+            all << m_x.windows(exe.toLower());
+        return all;
+    }
+
+    std::optional<XScreen::Window> waitForWindow(const std::function<bool(const XScreen::Window &)> &match,
+                                                 int timeoutMs = 20000) const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs) {
+            for (const XScreen::Window &w : programWindows()) {
+                if (match(w)) {
+                    QTest::qWait(300); // look before pressing
+                    return w;
+                }
+            }
+            QTest::qWait(80);
+        }
+        return std::nullopt;
+    }
+
+    std::optional<XScreen::Window> mainOnScreen(int timeoutMs = 30000) const
+    {
+        const QString title = m_config.string(u"general.product_title");
+        return waitForWindow(
+            [&](const XScreen::Window &w) { return w.title == title && w.rect.size() == QSize(950, 650); },
+            timeoutMs);
+    }
+
+    std::optional<XScreen::Window> newWindow(const QList<XScreen::Window> &before, int timeoutMs = 20000) const
+    {
+        return waitForWindow(
+            [&](const XScreen::Window &w) {
+                return std::none_of(before.cbegin(), before.cend(),
+                                    [&](const XScreen::Window &b) { return b.id == w.id; });
+            },
+            timeoutMs);
+    }
+
+    std::optional<XScreen::Window> titled(const QString &title, int timeoutMs = 20000) const
+    {
+        return waitForWindow([&](const XScreen::Window &w) { return w.title == title; }, timeoutMs);
+    }
+
+    bool waitUntilGone(unsigned long id, int timeoutMs = 15000) const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs) {
+            const QList<XScreen::Window> all = programWindows();
+            if (std::none_of(all.cbegin(), all.cend(), [id](const XScreen::Window &w) { return w.id == id; }))
+                return true;
+            QTest::qWait(80);
+        }
+        return false;
+    }
+
+    QImage settledGrab(const QRect &rect) const
+    {
+        m_x.sync();
+        QImage last = m_x.grab(rect);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 5000) {
+            QTest::qWait(200);
+            QImage now = m_x.grab(rect);
+            if (now == last)
+                return now;
+            last = now;
+        }
+        return last;
+    }
+
+    void keepShot(const QString &name, const QImage &image) const
+    {
+        if (!m_shots.isEmpty()) {
+            QDir().mkpath(m_shots);
+            image.save(QDir(m_shots).filePath(name + QStringLiteral(".png")));
+        }
+    }
+
+    void keepScreen(const QString &name) const { keepShot(name, m_x.grab(QRect(QPoint(0, 0), m_x.size()))); }
+
+    void pointerAway() { m_x.moveTo(QPoint(m_x.size().width() - 2, m_x.size().height() - 2)); }
+
+    QPoint screenPointOf(const XScreen::Window &main, const QWidget *control) const
+    {
+        return main.rect.topLeft() + rectIn(control, referenceMain()).center();
+    }
+
+    SuperBtn *referenceButton(QStringView entryName)
+    {
+        const CatalogueEntry *entry = findCatalogueEntry(entryName);
+        if (!entry)
+            qFatal("no catalogue entry %s", qPrintable(entryName.toString()));
+        return referenceMain()->get(catalogueButtonId(*entry));
+    }
+
+    // A press on a strip entry, repeated (as a person repeats it) while the entry does not
+    // show itself selected: under Wine a press that comes in the same moment as the
+    // pointer's arrival is now and then taken as a move only.
+    void selectPage(const XScreen::Window &main, int k)
+    {
+        const NavigationStripControls strip(*referenceMain());
+        QWidget *entry = strip.entries[std::size_t(k)];
+        selectNavigationEntry(strip, k);
+        const QRect r = rectIn(entry, referenceMain());
+        const QImage selected = referenceMain()->grab(r).toImage();
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            m_x.click(main.rect.topLeft() + r.center());
+            pointerAway();
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 3000) {
+                QTest::qWait(100);
+                if (differingShare(selected, m_x.grab(r.translated(main.rect.topLeft()))) <= Tolerance) {
+                    if (attempt > 1)
+                        qInfo("strip entry %d took %d presses", k, attempt);
+                    return;
+                }
+            }
+        }
+    }
+
+    // Runs a Windows console program of the prefix (reg.exe) and returns what it printed.
+    QByteArray wineTool(const QStringList &arguments)
+    {
+        QProcess tool;
+        tool.setProcessChannelMode(QProcess::MergedChannels);
+        tool.start(QStringLiteral("wine"), arguments);
+        tool.waitForFinished(60000);
+        return tool.readAll();
+    }
+
+    void startProgram(const QString &exe = QStringLiteral("launcher.exe"))
+    {
+        m_program.setProgram(QStringLiteral("wine"));
+        m_program.setArguments({QDir(m_programFolder).filePath(exe), QStringLiteral("--config"), winPath(m_configFile)});
+        m_program.setWorkingDirectory(m_programFolder);
+        m_program.setStandardOutputFile(m_dir.filePath(QStringLiteral("program.out")), QIODevice::Append);
+        m_program.setStandardErrorFile(m_dir.filePath(QStringLiteral("program.err")), QIODevice::Append);
+        m_program.start();
+        QVERIFY(m_program.waitForStarted());
+    }
+
+    // The program this test started ends; copies started by the update script end with
+    // the prefix's Wine server (scripts/wine-e2e.sh stops it).
+    void endProgram()
+    {
+        if (m_program.state() != QProcess::NotRunning) {
+            m_program.kill();
+            m_program.waitForFinished(10000);
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "run under an X server (scripts/wine-e2e.sh)");
+        QVERIFY2(m_x.open(QString()), "no X display with the XTEST extension");
+        QVERIFY2(QFileInfo::exists(m_portable + QStringLiteral("/launcher.exe")),
+                 "LAUNCHER_WINE_PORTABLE names no folder with launcher.exe");
+        QVERIFY2(QFileInfo::exists(m_prefix + QStringLiteral("/system.reg")), "WINEPREFIX is no prepared prefix");
+        QVERIFY(sodium_init() >= 0);
+
+        // The program runs from a folder whose name is Chinese, as a user's may be.
+        m_programFolder = m_dir.filePath(s(u"软件助手 程序"));
+        QVERIFY(QDir().mkpath(m_programFolder));
+        QDirIterator files(m_portable, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString from = files.next();
+            const QString to = m_programFolder + u'/' + QDir(m_portable).relativeFilePath(from);
+            QDir().mkpath(QFileInfo(to).path());
+            QVERIFY2(QFile::copy(from, to), qPrintable(from));
+        }
+
+        // What the user's folders held from an earlier run goes.
+        for (const char *folder : {"Desktop", "Downloads", "AppData/Local/launcher"}) {
+            QDir(userFolder(folder)).removeRecursively();
+            QDir().mkpath(userFolder(folder));
+        }
+        for (const char *feature : {"FEATURE_BROWSER_EMULATION", "FEATURE_GPU_RENDERING"})
+            wineTool({QStringLiteral("reg"), QStringLiteral("delete"),
+                      QStringLiteral("HKCU\\Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\") +
+                          QLatin1String(feature),
+                      QStringLiteral("/f")});
+
+        // The servers' content.
+        m_download.resize(DownloadSize);
+        QRandomGenerator(17).fillRange(reinterpret_cast<quint32 *>(m_download.data()), m_download.size() / 4);
+        // The new program: the same program with bytes after its image (Windows loads
+        // it alike), so the started copy is told apart from the old one by its bytes.
+        m_newProgram = readAll(m_portable + QStringLiteral("/launcher.exe")) + QByteArray("\0new-build", 10);
+
+        httplib::Server &server = m_server.server();
+        server.Get("/api/mao.php", [this](const httplib::Request &, httplib::Response &res) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_requests << QStringLiteral("picture");
+            }
+            res.set_content(m_picture.constData(), size_t(m_picture.size()), "image/jpeg");
+        });
+        server.Get("/chrome-setup.exe", [this](const httplib::Request &req, httplib::Response &res) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_ranges << QString::fromStdString(req.get_header_value("Range"));
+            }
+            res.set_header("ETag", "\"setup-1\"");
+            res.set_content_provider(size_t(m_download.size()), "application/octet-stream",
+                                     [this](size_t offset, size_t length, httplib::DataSink &sink) {
+                                         if (offset >= Gate) {
+                                             std::unique_lock lock(m_mutex);
+                                             m_gateCv.wait_for(lock, std::chrono::seconds(120),
+                                                               [this] { return m_gateOpen; });
+                                         } else {
+                                             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                         }
+                                         const size_t end = offset < Gate ? qMin(offset + length, Gate)
+                                                                          : offset + length;
+                                         const size_t chunk = qMin<size_t>(end - offset, 32 * 1024);
+                                         return sink.write(m_download.constData() + offset, chunk);
+                                     });
+        });
+        server.Get("/update/manifest.json", [this](const httplib::Request &, httplib::Response &res) {
+            res.set_content(m_manifest.constData(), size_t(m_manifest.size()), "application/json");
+        });
+        server.Get("/update/manifest.json.sig", [this](const httplib::Request &, httplib::Response &res) {
+            res.set_content(m_signature.constData(), size_t(m_signature.size()), "text/plain");
+        });
+        server.Get("/update/launcher-new.exe", [this](const httplib::Request &, httplib::Response &res) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_requests << QStringLiteral("update");
+            }
+            res.set_content(m_newProgram.constData(), size_t(m_newProgram.size()), "application/octet-stream");
+        });
+        QVERIFY(m_server.valid());
+        QVERIFY(m_server.start());
+        // Schannel under Wine checks a certificate's names only as DNS names: the tests'
+        // certificate names localhost as well as 127.0.0.1.
+        const QByteArray origin = "localhost:" + QByteArray::number(m_server.port());
+
+        // A signed update manifest, with a key made for this run.
+        unsigned char pk[crypto_sign_PUBLICKEYBYTES];
+        unsigned char sk[crypto_sign_SECRETKEYBYTES];
+        crypto_sign_keypair(pk, sk);
+        m_manifest = "{\"url\": \"https://" + origin + "/update/launcher-new.exe\", \"text\": \"" +
+                     s(u"修复已知问题").toUtf8() + "\", \"size\": " + QByteArray::number(m_newProgram.size()) +
+                     ", \"sha256\": \"" + sha256(m_newProgram) + "\", \"version\": \"99.0.0\"}";
+        unsigned char signature[crypto_sign_BYTES];
+        crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char *>(m_manifest.constData()),
+                             quint64(m_manifest.size()), sk);
+        m_signature = QByteArray(reinterpret_cast<const char *>(signature), crypto_sign_BYTES).toBase64();
+        const QByteArray publicKey =
+            QByteArray(reinterpret_cast<const char *>(pk), crypto_sign_PUBLICKEYBYTES).toBase64();
+
+        // The user's file points every service at the local server; downloads go to the
+        // user's Downloads folder (no download_folder).
+        m_configFile = m_dir.filePath(QStringLiteral("launcher.toml"));
+        QFile file(m_configFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray caFile =
+            winPath(QStringLiteral(LAUNCHER_TEST_FIXTURES "/tls/ca.pem")).toUtf8().replace("\\", "\\\\");
+        file.write("[general]\nslogan_url = \"\"\n"
+                   "[http]\nca_file = \"" +
+                   caFile + "\"\n[api]\nhost_a = \"" + origin + "\"\nhost_b = \"" + origin +
+                   "\"\n[update]\nmanifest_url = \"https://" + origin + "/update/manifest.json\"\npublic_key = \"" +
+                   publicKey + "\"\n[music]\nsongs = [\"https://" + origin + "/music/1.html\"]\n[catalogue]\n\"谷歌浏览器\" = \"https://" + origin +
+                   "/chrome-setup.exe\"\n[catalogue.kind]\n\"谷歌浏览器\" = \"download\"\n");
+        file.close();
+
+        // The reference reads the same file; only its Windows path differs.
+        QStringList errors;
+        m_config = Config::load(m_configFile, &errors);
+        m_services = std::make_unique<ReferenceServices>(m_config);
+        m_reference = std::make_unique<App>(*m_services, m_config);
+        installAllModules(*m_reference);
+        m_reference->start();
+        QVERIFY(QTest::qWaitForWindowExposed(referenceMain()));
+        auto *pages = referenceMain()->findChild<CataloguePages *>();
+        QVERIFY(pages);
+        pages->ensureAll();
+
+        startProgram();
+    }
+
+    void cleanupTestCase()
+    {
+        openGate();
+        endProgram();
+        m_server.stop();
+        m_reference.reset();
+        if (QTest::currentTestFailed() || !m_shots.isEmpty()) {
+            QFile::copy(m_dir.filePath(QStringLiteral("program.err")), m_shots + QStringLiteral("/program.err"));
+        }
+    }
+
+    void mainWindowCentred()
+    {
+        const auto main = mainOnScreen(60000);
+        if (!main)
+            keepScreen(QStringLiteral("failed-start"));
+        QVERIFY2(main, "the main window did not appear");
+        QCOMPARE(main->rect.topLeft(), centredOn(m_x.size(), QSize(950, 650)));
+        pointerAway();
+        keepShot(QStringLiteral("main"), settledGrab(main->rect));
+    }
+
+    void cataloguePage_data()
+    {
+        QTest::addColumn<int>("page");
+        for (int k = CataloguePageCount - 1; k >= 0; --k)
+            QTest::addRow("%d %s", k, qPrintable(s(navigationEntries[std::size_t(k)].caption))) << k;
+    }
+
+    // Every entry's tile paints at its designed place after a press on the page's strip
+    // entry, compared with the Linux program's drawing of the same page.
+    void cataloguePage()
+    {
+        QFETCH(int, page);
+        const auto main = mainOnScreen();
+        QVERIFY(main);
+        selectPage(*main, page);
+        const QImage screen = settledGrab(main->rect);
+        keepShot(QStringLiteral("page%1").arg(page, 2, 10, QLatin1Char('0')), screen);
+        const QImage expected = referenceMain()->grab().toImage();
+        keepShot(QStringLiteral("reference-page%1").arg(page, 2, 10, QLatin1Char('0')), expected);
+
+        QStringList faults;
+        int checked = 0;
+        double worst = 0;
+        for (const CatalogueEntry &entry : catalogueEntries()) {
+            if (entry.page != page)
+                continue;
+            const QRect r = rectIn(referenceMain()->get(catalogueButtonId(entry)), referenceMain());
+            const double share = differingShare(expected.copy(r), screen.copy(r));
+            worst = std::max(worst, share);
+            // The faint placeholder tiles ("待添加") differ little from an empty page in the
+            // measure above: what is drawn at all (pixels apart from the page's background)
+            // must be there in about the same amount.
+            const QRgb background = expected.pixel(r.topLeft() - QPoint(2, 2));
+            const qint64 designed = inkOf(expected.copy(r), background);
+            const qint64 drawn = inkOf(screen.copy(r), background);
+            if (designed == 0 || drawn < designed / 2 || drawn > designed * 2)
+                faults << QStringLiteral("%1 at %2,%3: %4 pixels drawn on screen, %5 designed")
+                              .arg(s(entry.name))
+                              .arg(r.x())
+                              .arg(r.y())
+                              .arg(drawn)
+                              .arg(designed);
+            ++checked;
+            if (share > Tolerance)
+                faults << QStringLiteral("%1 at %2,%3 differs on screen in %4% of its pixels")
+                              .arg(s(entry.name))
+                              .arg(r.x())
+                              .arg(r.y())
+                              .arg(int(share * 100));
+        }
+        QVERIFY(checked > 0);
+        qInfo("%d tiles; the most differing one in %.1f%% of its pixels", checked, worst * 100);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
+    // A picture tool fetches from the HTTPS picture service (trusted through the test CA)
+    // and 下载图片 writes the bytes as sent to the user's desktop.
+    void pictureViewerSavesToDesktop()
+    {
+        const auto main = mainOnScreen();
+        QVERIFY(main);
+        const CatalogueEntry *entry = findCatalogueEntry(u"澜茉汀图片");
+        QVERIFY(entry);
+        selectPage(*main, entry->page);
+        QTest::qWait(200);
+        const QList<XScreen::Window> before = programWindows();
+        m_x.click(screenPointOf(*main, referenceButton(u"澜茉汀图片")));
+        pointerAway();
+        const auto viewer = newWindow(before);
+        QVERIFY2(viewer, "no picture window opened");
+        const ViewerDefinition &definition = viewerTable().at(0);
+        const QPoint origin = clientOrigin(*viewer, viewerFormDesign(definition).size);
+        // The picture shows: its colour fills the middle of the picture box.
+        const QPoint middle = origin + definition.picture.center();
+        QColor seen;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 20000) {
+            seen = m_x.grab(QRect(middle, QSize(1, 1))).pixelColor(0, 0);
+            if (std::abs(seen.red() - 23) < 20 && std::abs(seen.green() - 181) < 20 && std::abs(seen.blue() - 94) < 20)
+                break;
+            QTest::qWait(200);
+        }
+        keepShot(QStringLiteral("tool-picture"), settledGrab(viewer->rect));
+        QVERIFY2(requests().contains(QStringLiteral("picture")), "the picture service was not asked");
+        QVERIFY2(std::abs(seen.green() - 181) < 20 && std::abs(seen.red() - 23) < 20,
+                 qPrintable(QStringLiteral("the picture is not shown; the middle is %1").arg(seen.name())));
+
+        m_x.click(origin + definition.save.center());
+        // N设计师图片.jpg, N from 1 to 1000.
+        const QDir desktop(userFolder("Desktop"));
+        const QStringList pattern{s(u"*设计师图片.jpg")};
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.entryList(pattern, QDir::Files).size(), 1, 10000);
+        const QString saved = desktop.filePath(desktop.entryList(pattern, QDir::Files).first());
+        QVERIFY2(QRegularExpression(s(u"/([1-9][0-9]{0,2}|1000)设计师图片\\.jpg$")).match(saved).hasMatch(),
+                 qPrintable(saved));
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(saved).size(), m_picture.size(), 10000);
+        QCOMPARE(sha256(readAll(saved)), sha256(m_picture));
+
+        m_x.click(origin + definition.close.center());
+        QVERIFY2(waitUntilGone(viewer->id), "the picture window did not close");
+    }
+
+    // The video page names the program under Internet Explorer's feature keys of the user.
+    void videoPageWritesFeatureValues()
+    {
+        const auto main = mainOnScreen();
+        QVERIFY(main);
+        const CatalogueEntry *entry = findCatalogueEntry(u"未完成可下载");
+        QVERIFY(entry);
+        selectPage(*main, entry->page);
+        QTest::qWait(200);
+        const QList<XScreen::Window> before = programWindows();
+        m_x.click(screenPointOf(*main, referenceButton(u"未完成可下载")));
+        pointerAway();
+        const auto page = newWindow(before);
+        QVERIFY2(page, "the video page did not open");
+        keepShot(QStringLiteral("tool-videopage"), settledGrab(page->rect));
+        const QString key = QStringLiteral("HKCU\\Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\");
+        const QRegularExpression browser(QStringLiteral("launcher\\.exe\\s+REG_DWORD\\s+0x2af9\\b"));
+        const QRegularExpression gpu(QStringLiteral("launcher\\.exe\\s+REG_DWORD\\s+0x1\\b"));
+        const QByteArray emulation =
+            wineTool({QStringLiteral("reg"), QStringLiteral("query"), key + QStringLiteral("FEATURE_BROWSER_EMULATION")});
+        const QByteArray rendering =
+            wineTool({QStringLiteral("reg"), QStringLiteral("query"), key + QStringLiteral("FEATURE_GPU_RENDERING")});
+        QVERIFY2(browser.match(QString::fromLocal8Bit(emulation)).hasMatch(), emulation.constData());
+        QVERIFY2(gpu.match(QString::fromLocal8Bit(rendering)).hasMatch(), rendering.constData());
+        // 关闭 under the page.
+        m_x.click(clientOrigin(*page, videoPageFormDesign().size) + QPoint(350, 788));
+        QVERIFY2(waitUntilGone(page->id), "the video page did not close");
+    }
+
+    // 关闭音乐 and 开启音乐 in the settings window write the switch file beside the program,
+    // byte for byte as the profile functions write it.
+    void settingsWriteTheMusicSwitch()
+    {
+        auto main = mainOnScreen();
+        QVERIFY(main);
+        QList<XScreen::Window> before = programWindows();
+        m_x.click(screenPointOf(*main, referenceMain()->get(mainWindowIds::menu)));
+        const auto menu = newWindow(before);
+        QVERIFY2(menu, "the menu did not open");
+        QVERIFY(m_reference->menuWindow());
+        auto *item = m_reference->menuWindow()->get(menuWindowIds::settings);
+        before = programWindows();
+        m_x.click(menu->rect.topLeft() + rectIn(item, m_reference->menuWindow()).center());
+        pointerAway();
+        const auto settings = titled(s(u"设置"));
+        QVERIFY2(settings, "the settings window did not open");
+        keepShot(QStringLiteral("menu-settings"), settledGrab(settings->rect));
+
+        m_reference->openWindow(MenuEntry::Settings);
+        Form *reference = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *form = qobject_cast<Form *>(w);
+            if (form && form->windowTitle() == s(u"设置") && form->isVisible())
+                reference = form;
+        }
+        QVERIFY(reference);
+        const auto pointOf = [&](const QWidget *control) {
+            return settings->rect.topLeft() + rectIn(control, reference).center();
+        };
+        const QPoint off = pointOf(reference->get(settingsIds::musicOff));
+        const QPoint on = pointOf(reference->get(settingsIds::musicOn));
+        const QPoint close = pointOf(reference->get(settingsIds::close));
+        reference->destroyWindow();
+        if (!referenceMain()->isVisible())
+            referenceMain()->show();
+
+        const QString switchFile = m_programFolder + QStringLiteral("/Music configuration.ini");
+        m_x.click(off);
+        QTRY_COMPARE_WITH_TIMEOUT(readAll(switchFile), QByteArray("[Music configuration]\r\nconfiguration=0\r\n"),
+                                  10000);
+        m_x.click(on);
+        QTRY_COMPARE_WITH_TIMEOUT(readAll(switchFile), QByteArray("[Music configuration]\r\nconfiguration=1\r\n"),
+                                  10000);
+        // Hidden, as the program makes it.
+        const QByteArray attributes = wineTool({QStringLiteral("cmd"), QStringLiteral("/c"), QStringLiteral("attrib"),
+                                                winPath(switchFile)});
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\S*H")).match(QString::fromLocal8Bit(attributes)).hasMatch(),
+                 attributes.constData());
+        keepShot(QStringLiteral("menu-settings-after"), settledGrab(settings->rect));
+        m_x.click(close);
+        QVERIFY2(waitUntilGone(settings->id), "the settings window did not close");
+        QVERIFY(mainOnScreen());
+    }
+
+    // A catalogue download into the user's Downloads folder, the program killed in the
+    // middle of it and started again: it continues from its partial data.
+    void downloadResumesAfterKill()
+    {
+        const auto main = mainOnScreen();
+        QVERIFY(main);
+        selectPage(*main, 0);
+        QTest::qWait(200);
+        std::optional<XScreen::Window> list;
+        for (int attempt = 0; attempt < 3 && !list; ++attempt) {
+            m_x.click(screenPointOf(*main, referenceButton(u"谷歌浏览器")));
+            pointerAway();
+            list = titled(s(u"下载列表"), 10000);
+        }
+        QVERIFY2(list, "no downloads list after the press");
+        const QString part = downloaded() + QStringLiteral(".part");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(part).size() >= 256 * 1024 &&
+                                     QFileInfo::exists(part + QStringLiteral(".state")),
+                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(firstDownloadRow(downloadsState()).value(QLatin1String("status")) ==
+                                     QLatin1String("unfinished"),
+                                 10000);
+        keepShot(QStringLiteral("downloads-running"), settledGrab(list->rect));
+
+        m_program.kill();
+        QVERIFY(m_program.waitForFinished(10000));
+        QVERIFY(waitUntilGone(main->id));
+        QVERIFY(!QFileInfo::exists(downloaded()));
+        const qsizetype requestsBefore = ranges().size();
+
+        startProgram();
+        QVERIFY2(mainOnScreen(60000), "the main window did not appear after the restart");
+        const auto back = titled(s(u"下载列表"), 30000);
+        QVERIFY2(back, "the downloads list did not come back");
+        QTRY_VERIFY_WITH_TIMEOUT(ranges().size() > requestsBefore, 30000);
+        const QStringList after = ranges().mid(requestsBefore);
+        QVERIFY2(std::any_of(after.cbegin(), after.cend(),
+                             [](const QString &r) {
+                                 return r.startsWith(QLatin1String("bytes=")) &&
+                                        !r.startsWith(QLatin1String("bytes=0-"));
+                             }),
+                 qPrintable(QStringLiteral("no ranged request after the restart: ") + after.join(u" | ")));
+        openGate();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(downloaded()).size() == m_download.size(), 60000);
+        QCOMPARE(sha256(readAll(downloaded())), sha256(m_download));
+        QTRY_COMPARE_WITH_TIMEOUT(firstDownloadRow(downloadsState()).value(QLatin1String("status")).toString(),
+                                  QStringLiteral("complete"), 10000);
+        QCOMPARE(QDir(userFolder("Downloads")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("chrome-setup.exe")});
+        pointerAway();
+        // The finished row, as the user sees it.
+        const QImage shot = settledGrab(back->rect);
+        keepShot(QStringLiteral("downloads-finished"), shot);
+        m_x.key(QStringLiteral("F4"), {QStringLiteral("Alt_L")});
+        waitUntilGone(back->id, 5000);
+    }
+
+    // 关闭 asks; 取消 keeps the program, 确定 ends it with code 0.
+    void closeConfirmationEndsWithZero()
+    {
+        const auto main = mainOnScreen();
+        QVERIFY(main);
+        QList<XScreen::Window> before = programWindows();
+        m_x.click(screenPointOf(*main, referenceMain()->get(mainWindowIds::close)));
+        pointerAway();
+        auto confirm = newWindow(before);
+        QVERIFY2(confirm, "no close confirmation");
+        QCOMPARE(confirm->rect.size(), QSize(300, 150));
+        keepShot(QStringLiteral("close-confirmation"), settledGrab(confirm->rect));
+        m_reference->openCloseConfirmation();
+        Form *reference = m_reference->closeConfirmation();
+        QVERIFY(reference);
+        const QPoint cancel = rectIn(reference->get(closeConfirmationIds::cancel), reference).center();
+        const QPoint ok = rectIn(reference->get(closeConfirmationIds::confirm), reference).center();
+        reference->destroyWindow();
+        m_x.click(confirm->rect.topLeft() + cancel);
+        QVERIFY2(waitUntilGone(confirm->id), "取消 did not close the confirmation");
+        QCOMPARE(m_program.state(), QProcess::Running);
+
+        before = programWindows();
+        m_x.click(screenPointOf(*main, referenceMain()->get(mainWindowIds::close)));
+        confirm = newWindow(before);
+        QVERIFY(confirm);
+        m_x.click(confirm->rect.topLeft() + ok);
+        QVERIFY2(m_program.waitForFinished(20000), "the program did not end");
+        QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_program.exitCode(), 0);
+    }
+
+    // The update window fetches the signed manifest and the new program; the GBK batch
+    // script, run by cmd, replaces launcher.exe in the Chinese-named folder and starts
+    // the new copy.
+    void selfUpdateReplacesTheProgram()
+    {
+        startProgram();
+        const auto main = mainOnScreen(60000);
+        QVERIFY2(main, "the main window did not appear");
+        QList<XScreen::Window> before = programWindows();
+        m_x.click(screenPointOf(*main, referenceMain()->get(mainWindowIds::menu)));
+        const auto menu = newWindow(before);
+        QVERIFY2(menu, "the menu did not open");
+        auto *item = m_reference->menuWindow()->get(menuWindowIds::update);
+        m_x.click(menu->rect.topLeft() + rectIn(item, m_reference->menuWindow()).center());
+        pointerAway();
+        const auto window = titled(s(u"更新检查"));
+        QVERIFY2(window, "the update window did not open");
+        keepShot(QStringLiteral("menu-update"), settledGrab(window->rect));
+
+        // The old program ends by itself once the script runs.
+        const bool ended = m_program.waitForFinished(90000);
+        keepScreen(QStringLiteral("update-after"));
+        QVERIFY2(ended, "the program did not end for the update");
+        QVERIFY2(requests().contains(QStringLiteral("update")), "the new program was not downloaded");
+        const QString renamed = m_programFolder + s(u"/已更新_launcher.exe");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(renamed), 30000);
+        QVERIFY2(!QFileInfo::exists(m_programFolder + QStringLiteral("/launcher.exe")), "the old program stayed");
+        QCOMPARE(sha256(readAll(renamed)), sha256(m_newProgram));
+        // The new copy runs: its main window shows, under its own file's name.
+        const auto next = waitForWindow(
+            [&](const XScreen::Window &w) {
+                return w.rect.size() == QSize(950, 650) && m_x.windows(s(u"已更新_launcher.exe")).size() > 0;
+            },
+            60000);
+        keepScreen(QStringLiteral("update-new-program"));
+        QVERIFY2(next, "the new program's window did not appear");
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(m_programFolder + QStringLiteral("/5update.bat")), 20000);
+        QVERIFY(!QFileInfo::exists(m_programFolder + QStringLiteral("/QPLXMD5.exe.tmp")));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // The reference windows are drawn off screen; only the program is on the display.
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" LAUNCHER_TEST_FIXTURES "/offscreen-screen.json");
+    qputenv("LAUNCHER_NO_WEB", "1");
+    // A client that goes away in the middle of an answer is no reason to end the run.
+    std::signal(SIGPIPE, SIG_IGN);
+    QApplication app(argc, argv);
+    useInterfaceFont();
+    WineEndToEndTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_wine_e2e.moc"
