@@ -3,13 +3,17 @@
 #include "platform/moduleloader.h"
 
 #include <QCoreApplication>
-#include <QOpenGLContext>
 #include <QtGlobal>
+#include <QtGui/qtguiglobal.h>
+
+#if QT_CONFIG(opengl)
+#include <QOpenGLContext>
 
 // Qt keeps the context that every OpenGL user shares behind this exported call; the
 // web engine needs one, but creating it at start-up costs a GL driver load that a
 // session without web pages never needs, so it is made here on first use.
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+#endif
 
 namespace launcher {
 
@@ -19,6 +23,7 @@ bool prepareWebEngine()
 {
     if (qEnvironmentVariableIntValue("LAUNCHER_NO_WEB") == 1)
         return false;
+#if QT_CONFIG(opengl)
     if (!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts) &&
         !QOpenGLContext::globalShareContext()) {
         auto *context = new QOpenGLContext(QCoreApplication::instance());
@@ -27,6 +32,7 @@ bool prepareWebEngine()
         qt_gl_set_global_share_context(context);
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     }
+#endif
     return true;
 }
 
