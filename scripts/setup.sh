@@ -10,7 +10,7 @@ PACKAGES=(
     libcpp-httplib-dev libssl-dev python3-pyftpdlib openssl curl
     xvfb xauth xdg-utils libgl1-mesa-dri fonts-noto-cjk
     openbox xdotool libx11-dev libxtst-dev dbus-daemon at-spi2-core python3-pyatspi
-    g++-mingw-w64-x86-64 wine wine64 locales googletest
+    g++-mingw-w64-x86-64 wine wine64 fonts-wine locales googletest
     librsvg2-bin dpkg-dev fakeroot file desktop-file-utils appstream lintian clang-format
     clang libclang-rt-14-dev
 )
