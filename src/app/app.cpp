@@ -186,6 +186,11 @@ void App::openCloseConfirmation()
     connect(c.confirm, &QPushButton::clicked, this, [this] { m_services.endProgram(0); });
     connect(c.cancel, &QPushButton::clicked, confirm, &Form::destroyWindow);
     connect(c.closeMark, &TransLabel::leftPressed, confirm, &Form::destroyWindow);
+    // Enter answers the question with 确定 (Esc with 取消); Tab goes 确定, 取消, ×.
+    c.confirm->setDefault(true);
+    QWidget::setTabOrder(c.confirm, c.cancel);
+    QWidget::setTabOrder(c.cancel, c.closeMark);
+    c.closeMark->setAccessibleName(QStringLiteral("关闭"));
     connect(confirm, &Form::willBeDestroyed, this, [this] {
         if (m_main)
             m_main->setEnabled(true);
@@ -196,6 +201,7 @@ void App::openCloseConfirmation()
     // by the system close and no window manager hands the focus to new windows.
     confirm->raise();
     confirm->activateWindow();
+    c.confirm->setFocus(Qt::OtherFocusReason);
     if (m_main)
         m_main->setEnabled(false);
 }

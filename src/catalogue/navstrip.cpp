@@ -6,8 +6,12 @@
 #include "platform/form.h"
 #include "platform/widgets.h"
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QFont>
+#include <QKeyEvent>
+
+#include <algorithm>
 
 namespace launcher {
 
@@ -53,12 +57,189 @@ void selectNavigationEntry(const NavigationStripControls &strip, int k)
 {
     if (k < 0 || k >= NavigationEntryCount)
         return;
-    // Every entry is written each time, so no earlier highlight can survive.
-    for (int i = 0; i < NavigationEntryCount; ++i)
-        strip.entries[std::size_t(i)]->setBackgroundColor(i == k ? navigationSelectionColor()
-                                                                 : navigationNormalColor());
+    // Every entry is written each time, so no earlier highlight can survive. Tab stops
+    // at the selected entry alone; the arrow keys reach the others.
+    for (int i = 0; i < NavigationEntryCount; ++i) {
+        HyperLinker *entry = strip.entries[std::size_t(i)];
+        entry->setBackgroundColor(i == k ? navigationSelectionColor() : navigationNormalColor());
+        entry->setFocusPolicy(i == k ? Qt::TabFocus : Qt::NoFocus);
+    }
     strip.slider->move(strip.entries[std::size_t(k)]->x(), strip.slider->y());
     strip.pages->setCurrentPage(k);
+}
+
+namespace {
+
+// The controls of a page that the keyboard reaches, in reading order: row by row, left
+// to right.
+QList<QWidget *> keyboardStops(const QWidget *page)
+{
+    QList<QWidget *> stops;
+    for (QAbstractButton *b : page->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly)) {
+        if (b->focusPolicy() != Qt::NoFocus)
+            stops << b;
+    }
+    std::stable_sort(stops.begin(), stops.end(), [](const QWidget *a, const QWidget *b) {
+        return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+    });
+    return stops;
+}
+
+QList<QWidget *> usableStops(const QWidget *page)
+{
+    QList<QWidget *> stops = keyboardStops(page);
+    stops.removeIf([](const QWidget *w) { return !w->isVisible() || !w->isEnabled(); });
+    return stops;
+}
+
+// The entry of the row above (below) the given one that lies nearest to it across.
+QWidget *besideInColumn(const QList<QWidget *> &stops, const QWidget *from, bool up)
+{
+    int row = -1;
+    for (const QWidget *w : stops) {
+        if (up ? w->y() < from->y() && w->y() > row : w->y() > from->y() && (row < 0 || w->y() < row))
+            row = w->y();
+    }
+    QWidget *best = nullptr;
+    for (QWidget *w : stops) {
+        if (row < 0 || w->y() != row)
+            continue;
+        if (!best || std::abs(w->geometry().center().x() - from->geometry().center().x()) <
+                         std::abs(best->geometry().center().x() - from->geometry().center().x()))
+            best = w;
+    }
+    return best;
+}
+
+void focusByKeyboard(QWidget *w)
+{
+    if (w)
+        w->setFocus(Qt::TabFocusReason);
+}
+
+// The arrow keys of the strip and of the pages' entries.
+class StripKeys : public QObject
+{
+public:
+    StripKeys(Form *mainWindow, NavigationStripControls strip) : QObject(mainWindow), m_strip(strip)
+    {
+        setObjectName(QStringLiteral("stripKeys"));
+    }
+
+    void watchEntry(HyperLinker *entry) { entry->installEventFilter(this); }
+    void watchPageStop(QWidget *stop) { stop->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto *w = static_cast<QWidget *>(watched);
+        const auto &entries = m_strip.entries;
+        const auto inStrip = std::find(entries.cbegin(), entries.cend(), w);
+        if (inStrip != entries.cend())
+            return stripKey(int(inStrip - entries.cbegin()), key->key());
+        return pageKey(w, key->key());
+    }
+
+private:
+    QWidget *currentPage() const { return m_strip.pages->currentWidget(); }
+    HyperLinker *selectedEntry() const
+    {
+        const int k = m_strip.pages->currentPage();
+        return k >= 0 && k < NavigationEntryCount ? m_strip.entries[std::size_t(k)] : nullptr;
+    }
+
+    bool stripKey(int k, int key)
+    {
+        int to = -1;
+        switch (key) {
+        case Qt::Key_Left:
+            to = (k + NavigationEntryCount - 1) % NavigationEntryCount;
+            break;
+        case Qt::Key_Right:
+            to = (k + 1) % NavigationEntryCount;
+            break;
+        case Qt::Key_Home:
+            to = 0;
+            break;
+        case Qt::Key_End:
+            to = NavigationEntryCount - 1;
+            break;
+        case Qt::Key_Down:
+            if (QWidget *page = currentPage()) {
+                const QList<QWidget *> stops = usableStops(page);
+                if (!stops.isEmpty())
+                    focusByKeyboard(stops.first());
+            }
+            return true;
+        default:
+            return false;
+        }
+        selectNavigationEntry(m_strip, to);
+        focusByKeyboard(m_strip.entries[std::size_t(to)]);
+        return true;
+    }
+
+    bool pageKey(QWidget *from, int key)
+    {
+        const QList<QWidget *> stops = usableStops(from->parentWidget());
+        const qsizetype at = stops.indexOf(from);
+        if (at < 0)
+            return false;
+        switch (key) {
+        case Qt::Key_Left:
+            if (at > 0)
+                focusByKeyboard(stops[at - 1]);
+            return true;
+        case Qt::Key_Right:
+            if (at + 1 < stops.size())
+                focusByKeyboard(stops[at + 1]);
+            return true;
+        case Qt::Key_Up:
+            if (QWidget *above = besideInColumn(stops, from, true))
+                focusByKeyboard(above);
+            else
+                focusByKeyboard(selectedEntry());
+            return true;
+        case Qt::Key_Down:
+            focusByKeyboard(besideInColumn(stops, from, false));
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    NavigationStripControls m_strip;
+};
+
+} // namespace
+
+void addPageToKeyboardOrder(Form *mainWindow, QWidget *page)
+{
+    if (!mainWindow || !page)
+        return;
+    // After the strip where there is one, else after the title strip's buttons.
+    QWidget *before = mainWindow->control<HyperLinker>(navigationEntryId(NavigationEntryCount - 1).str());
+    if (!before)
+        before = mainWindow->get(mainWindowIds::close);
+    auto *keys = dynamic_cast<StripKeys *>(
+        mainWindow->findChild<QObject *>(QStringLiteral("stripKeys"), Qt::FindDirectChildrenOnly));
+    // Qt orders only controls that take the focus; the last strip entry takes it only
+    // while it is selected.
+    QWidget *const anchor = before;
+    const Qt::FocusPolicy anchorPolicy = anchor->focusPolicy();
+    anchor->setFocusPolicy(Qt::TabFocus);
+    for (QWidget *stop : keyboardStops(page)) {
+        QWidget::setTabOrder(before, stop);
+        before = stop;
+        if (keys)
+            keys->watchPageStop(stop);
+    }
+    anchor->setFocusPolicy(anchorPolicy);
 }
 
 void addNavigationStrip(Form *mainWindow)
@@ -96,6 +277,13 @@ void addNavigationStrip(Form *mainWindow)
                          [c, k] { selectNavigationEntry(c, k); });
     }
     c.slider->setFillColor(QColor(38, 170, 71));
+    auto *keys = new StripKeys(mainWindow, c);
+    QWidget *before = mainWindow->get(mainWindowIds::close);
+    for (HyperLinker *entry : c.entries) {
+        keys->watchEntry(entry);
+        QWidget::setTabOrder(before, entry);
+        before = entry;
+    }
     QObject::connect(mainWindow, &Form::created, mainWindow, [c] { selectNavigationEntry(c, 0); });
 }
 

@@ -49,6 +49,15 @@ struct NavigationStripControls
 // Highlights entry k, moves the slider over it and shows page k of 选择夹1.
 void selectNavigationEntry(const NavigationStripControls &strip, int k);
 
+// The keyboard in the main window: the title strip's buttons, then the strip as one
+// stop of the Tab order (its selected entry), then the current page's entries that do
+// something, in reading order, then the slogan. On the strip Left and Right (Home,
+// End) select the entry beside (the first, the last) and Down goes to the page; on a
+// page the arrow keys move through its entries (Up from the first row goes back to
+// the strip). Space or Enter presses what has the focus.
+// Puts a page's entries into that order once the page has been built.
+void addPageToKeyboardOrder(Form *mainWindow, QWidget *page);
+
 // Puts the strip into a built main window: the separators, one entry per page, the
 // slider, and the (empty) pages of 选择夹1 with their titles. A press on an entry
 // selects it; page 0 is selected when the window is created.

@@ -5,6 +5,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/downloads.h"
 #include "catalogue/feed.h"
+#include "catalogue/navstrip.h"
 #include "catalogue/tileicon.h"
 #include "platform/form.h"
 #include "platform/services.h"
@@ -90,6 +91,8 @@ void buildCataloguePage(Form *mainWindow, int pageIndex)
         button->setAccessibleName(accessible);
         if (entry.action != Action::Placeholder)
             button->setToolTip(accessible);
+        else
+            button->setFocusPolicy(Qt::NoFocus); // a place that does nothing is no stop for the keyboard
     }
     // Labels after all buttons: each lies a little over the lower edge of its button.
     for (const CatalogueEntry &entry : catalogueEntries()) {
@@ -132,6 +135,7 @@ void buildCataloguePage(Form *mainWindow, int pageIndex)
             button->raise();
         }
     }
+    addPageToKeyboardOrder(mainWindow, tab->page(pageIndex));
 }
 
 CatalogueFeedLoader::CatalogueFeedLoader(const Config &config, QWidget *mainWindow)

@@ -23,6 +23,7 @@ target_sources(launcher_toolkit PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/widgets/buttons.h ${CMAKE_CURRENT_LIST_DIR}/widgets/buttons.cpp
     ${CMAKE_CURRENT_LIST_DIR}/widgets/containers.h ${CMAKE_CURRENT_LIST_DIR}/widgets/containers.cpp
     ${CMAKE_CURRENT_LIST_DIR}/widgets/editbox.h ${CMAKE_CURRENT_LIST_DIR}/widgets/editbox.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/widgets/focusmark.h ${CMAKE_CURRENT_LIST_DIR}/widgets/focusmark.cpp
     ${CMAKE_CURRENT_LIST_DIR}/widgets/htmlviewer.h ${CMAKE_CURRENT_LIST_DIR}/widgets/htmlviewer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/widgets/hyperlinker.h ${CMAKE_CURRENT_LIST_DIR}/widgets/hyperlinker.cpp
     ${CMAKE_CURRENT_LIST_DIR}/widgets/kitinputs.h ${CMAKE_CURRENT_LIST_DIR}/widgets/kitinputs.cpp

@@ -62,6 +62,11 @@ Form *createFeedbackWindow(App &app, QWidget *owner)
     });
     // "提交反馈" sends and keeps nothing: there is no feedback service.
     QObject::connect(c.close, &TransLabel::leftPressed, form, &Form::destroyWindow);
+    c.close->setAccessibleName(s(u"关闭"));
+    // Tab goes from the box to 提交反馈, then to the close mark.
+    auto *submit = form->get(feedbackWindowIds::submit);
+    QWidget::setTabOrder(edit, submit);
+    QWidget::setTabOrder(submit, c.close);
     QObject::connect(form, &Form::willBeDestroyed, form, [&app] { app.restoreMainWindow(); });
     // The window itself takes the focus when it opens: were it the box's, the
     // placeholder would be gone before the user saw it.

@@ -442,6 +442,80 @@ private slots:
         m_app->closeConfirmation()->get(closeConfirmationIds::confirm)->click();
         QCOMPARE(m_services->ended(), QList<int>{0});
     }
+    // The strip is one stop of Tab, after the title strip's buttons: the selected
+    // entry; Left and Right (round the ends), Home and End choose the entry beside, the
+    // first, the last, and show its page.
+    void stripByKeyboard()
+    {
+        QApplication::setActiveWindow(main());
+        QVERIFY(QTest::qWaitForWindowActive(main()));
+        main()->get(mainWindowIds::close)->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), entry(0));
+        QVERIFY(entry(0)->showsFocusMark());
+        const auto press = [&](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
+        const NavigationStripControls strip(*main());
+        const std::pair<Qt::Key, int> steps[] = {
+            {Qt::Key_Right, 1},
+            {Qt::Key_Right, 2},
+            {Qt::Key_Left, 1},
+            {Qt::Key_Left, 0},
+            {Qt::Key_Left, NavigationEntryCount - 1},
+            {Qt::Key_Right, 0},
+            {Qt::Key_End, NavigationEntryCount - 1},
+            {Qt::Key_Home, 0},
+        };
+        for (const auto &[key, k] : steps) {
+            press(key);
+            QCOMPARE(QApplication::focusWidget(), entry(k));
+            QCOMPARE(strip.pages->currentPage(), k);
+            QCOMPARE(entry(k)->backgroundColor(), navigationSelectionColor());
+        }
+        press(Qt::Key_Right);
+        // Tab leaves the strip from the selected entry; Shift+Tab comes back to it.
+        press(Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != entry(0) && QApplication::focusWidget() != entry(1));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), entry(1));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), main()->get(mainWindowIds::close));
+    }
+
+    // The confirmation opens with the focus on 确定, its default button: Enter ends the
+    // program; Tab goes 确定, 取消, ×; each is named by its caption.
+    void closeConfirmationByKeyboard()
+    {
+        main()->get(mainWindowIds::close)->click();
+        QPointer<Form> confirm = m_app->closeConfirmation();
+        QVERIFY(confirm);
+        QVERIFY(QTest::qWaitForWindowActive(confirm));
+        const CloseConfirmationControls c(*confirm);
+        QCOMPARE(QApplication::focusWidget(), c.confirm);
+        QVERIFY(c.confirm->isDefault());
+        QStringList names{c.confirm->accessibleName()};
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            names << QApplication::focusWidget()->accessibleName();
+        }
+        QCOMPARE(names, (QStringList{name(u"确定"), name(u"取消"), name(u"关闭"), name(u"确定")}));
+        QVERIFY(m_services->ended().isEmpty());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(m_services->ended(), QList<int>{0});
+    }
+
+    // Enter on 取消 answers 取消, not the default.
+    void enterOnCancelCancels()
+    {
+        main()->get(mainWindowIds::close)->click();
+        QPointer<Form> confirm = m_app->closeConfirmation();
+        QVERIFY(confirm);
+        QVERIFY(QTest::qWaitForWindowActive(confirm));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), confirm->get(closeConfirmationIds::cancel));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!confirm);
+        QVERIFY(m_services->ended().isEmpty());
+    }
 };
 
 int main(int argc, char **argv)

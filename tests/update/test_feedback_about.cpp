@@ -11,6 +11,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextCursor>
 
 #include <memory>
 
@@ -81,6 +82,7 @@ private slots:
     void placeholder_data();
     void placeholder();
     void placeholderWithRealFocus();
+    void boxGivesUpTheFocus();
     void placeholderShownAtOpen_data();
     void placeholderShownAtOpen();
     void submitDoesNothing();
@@ -173,6 +175,40 @@ void TestFeedbackAbout::placeholderWithRealFocus()
     edit->setFocus(Qt::MouseFocusReason);
     QTRY_VERIFY(edit->hasFocus());
     QCOMPARE(edit->text(), QStringLiteral("crash"));
+}
+
+// A click on 提交反馈 takes the focus from the box (the placeholder comes back), and Tab
+// leaves the box instead of typing a tab; Ctrl+Tab types one.
+void TestFeedbackAbout::boxGivesUpTheFocus()
+{
+    Program p(true);
+    std::unique_ptr<Form> w(createFeedbackWindow(p.app, nullptr));
+    w->load(false);
+    QApplication::setActiveWindow(w.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    auto *edit = w->get(feedbackWindowIds::description);
+    auto *submit = w->get(feedbackWindowIds::submit);
+
+    QTest::mouseClick(edit->viewport(), Qt::LeftButton);
+    QTRY_VERIFY(edit->hasFocus());
+    QCOMPARE(edit->text(), QString());
+    QTest::mouseClick(submit, Qt::LeftButton);
+    QTRY_VERIFY(!edit->hasFocus());
+    QCOMPARE(QApplication::focusWidget(), submit);
+    QCOMPARE(edit->text(), kPlaceholder);
+
+    QTest::mouseClick(edit->viewport(), Qt::LeftButton);
+    QTRY_VERIFY(edit->hasFocus());
+    QTest::keyClicks(edit, QStringLiteral("ab"));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), submit);
+    QCOMPARE(edit->text(), QStringLiteral("ab"));
+    QTest::keyClick(submit, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), edit);
+    edit->moveCursor(QTextCursor::End);
+    QTest::keyClick(edit, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), edit);
+    QCOMPARE(edit->text(), QStringLiteral("ab\t"));
 }
 
 void TestFeedbackAbout::placeholderShownAtOpen_data()

@@ -1,19 +1,35 @@
 #include "platform/widgets/buttons.h"
 
+#include <QFocusEvent>
+
 namespace launcher {
 
-SuperBtn::SuperBtn(QWidget *parent) : QPushButton(parent)
+KitButton::KitButton(QWidget *parent) : QPushButton(parent)
 {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
-Button::Button(QWidget *parent) : QPushButton(parent) {}
+void KitButton::focusInEvent(QFocusEvent *event)
+{
+    m_focusMark.focusIn(event);
+    QPushButton::focusInEvent(event);
+}
 
-ButtonEx::ButtonEx(QWidget *parent) : QPushButton(parent) {}
+void KitButton::paintEvent(QPaintEvent *event)
+{
+    QPushButton::paintEvent(event);
+    paintFocusMark();
+}
 
-SuperbuttonEx::SuperbuttonEx(QWidget *parent) : QPushButton(parent) {}
+SuperBtn::SuperBtn(QWidget *parent) : KitButton(parent) {}
 
-ImagebuttonEx::ImagebuttonEx(QWidget *parent) : QPushButton(parent)
+Button::Button(QWidget *parent) : KitButton(parent) {}
+
+ButtonEx::ButtonEx(QWidget *parent) : KitButton(parent) {}
+
+SuperbuttonEx::SuperbuttonEx(QWidget *parent) : KitButton(parent) {}
+
+ImagebuttonEx::ImagebuttonEx(QWidget *parent) : KitButton(parent)
 {
     setFlat(true);
 }

@@ -1,5 +1,6 @@
 #include "platform/widgets/containers.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTabBar>
 
@@ -60,7 +61,18 @@ Tab::Tab(QWidget *parent) : QTabWidget(parent)
 {
     setTabBar(new HiddenTabBar(this));
     tabBar()->hide();
+    // Neither the switcher nor its hidden bar is anything a user could operate: Tab goes
+    // past them to the controls on the page.
+    tabBar()->setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::NoFocus);
     setDocumentMode(true);
+}
+
+void Tab::keyPressEvent(QKeyEvent *event)
+{
+    // QTabWidget would change the page on Ctrl+Tab and Ctrl+Page Up/Down behind the back of
+    // whatever control chooses the pages; the keys go on to the window instead.
+    event->ignore();
 }
 
 } // namespace launcher

@@ -35,6 +35,9 @@ public:
     void setCurrentPage(int page) { setCurrentIndex(page); }
     // The page widget that holds the page's controls.
     QWidget *page(int index) const { return widget(index); }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 } // namespace launcher

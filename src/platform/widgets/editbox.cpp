@@ -33,6 +33,14 @@ void EditBox::focusOutEvent(QFocusEvent *event)
 
 void EditBox::keyPressEvent(QKeyEvent *event)
 {
+    // Tab leaves the box (to the next control); a tab character in a text of several
+    // lines comes from Ctrl+Tab.
+    if (!m_singleLine && event->key() == Qt::Key_Tab && event->modifiers() == Qt::ControlModifier &&
+        !isReadOnly()) {
+        insertPlainText(QStringLiteral("\t"));
+        event->accept();
+        return;
+    }
     if (m_singleLine && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         event->ignore();
         return;

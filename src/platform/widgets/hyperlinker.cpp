@@ -1,6 +1,10 @@
 #include "platform/widgets/hyperlinker.h"
 
+#include "platform/widgets/labels.h"
+
 #include <QEnterEvent>
+#include <QKeyEvent>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPalette>
 
@@ -45,6 +49,35 @@ void HyperLinker::mousePressEvent(QMouseEvent *event)
         return;
     }
     QLabel::mousePressEvent(event);
+}
+
+void HyperLinker::connectNotify(const QMetaMethod &signal)
+{
+    if (signal == QMetaMethod::fromSignal(&HyperLinker::leftPressed))
+        setFocusPolicy(Qt::TabFocus);
+    QLabel::connectNotify(signal);
+}
+
+void HyperLinker::keyPressEvent(QKeyEvent *event)
+{
+    if (focusPolicy() != Qt::NoFocus && isPressKey(event) && !event->isAutoRepeat()) {
+        event->accept();
+        emit leftPressed();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void HyperLinker::focusInEvent(QFocusEvent *event)
+{
+    m_focusMark.focusIn(event);
+    QLabel::focusInEvent(event);
+}
+
+void HyperLinker::paintEvent(QPaintEvent *event)
+{
+    QLabel::paintEvent(event);
+    m_focusMark.paint(this);
 }
 
 void HyperLinker::enterEvent(QEnterEvent *event)

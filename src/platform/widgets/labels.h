@@ -2,6 +2,8 @@
 
 // Plain labels and the label that reports presses.
 
+#include "platform/widgets/focusmark.h"
+
 #include <QLabel>
 
 namespace launcher {
@@ -13,17 +15,26 @@ public:
     explicit Label(QWidget *parent = nullptr);
 };
 
-// A label without background that reports left-button presses.
+// A label that reports left-button presses. One that something listens to is
+// operated like a button: Tab reaches it, and Space or Enter press it.
 class TransLabel : public QLabel
 {
     Q_OBJECT
 public:
     explicit TransLabel(QWidget *parent = nullptr);
+    bool showsFocusMark() const { return m_focusMark.shown(this); }
 signals:
     void leftPressed();
 
 protected:
+    void connectNotify(const QMetaMethod &signal) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    FocusMark m_focusMark;
 };
 
 class LabelEx : public QLabel
@@ -32,5 +43,8 @@ class LabelEx : public QLabel
 public:
     explicit LabelEx(QWidget *parent = nullptr);
 };
+
+// Whether a key press operates a control that is pressed like a button (Space, Enter).
+bool isPressKey(const QKeyEvent *event);
 
 } // namespace launcher

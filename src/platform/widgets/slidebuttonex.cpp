@@ -4,7 +4,7 @@
 
 namespace launcher {
 
-SlideButtonEx::SlideButtonEx(QWidget *parent) : QPushButton(parent)
+SlideButtonEx::SlideButtonEx(QWidget *parent) : KitButton(parent)
 {
     setCheckable(true);
 }
@@ -22,6 +22,8 @@ void SlideButtonEx::paintEvent(QPaintEvent *)
     const qreal x = isChecked() ? track.right() - d - 2 : track.left() + 2;
     p.setBrush(Qt::white);
     p.drawEllipse(QRectF(x, track.top() + 2, d, d));
+    p.end();
+    paintFocusMark();
 }
 
 } // namespace launcher

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QPushButton>
+#include "platform/widgets/buttons.h"
 
 namespace launcher {
 
-class SlideButtonEx : public QPushButton
+class SlideButtonEx : public KitButton
 {
     Q_OBJECT
 public:
