@@ -65,7 +65,7 @@ FormDesign cardFormDesign(const QString &defaultQq, const QString &defaultName)
     design.title = u"图片"_s;
     design.controls = {
         ControlDesign::of(frame, {}, QRect(0, 0, 0, 0), u"图片"_s, Hidden),
-        ControlDesign::of(picture, {}, pictureRect),
+        ControlDesign::of(picture, {}, pictureRect, {}, Elastic),
         ControlDesign::of(hint, picture.str(), inPicture(QRect(500, 516, 88, 32)),
                           u"  下面请输入\r\n ↓点击载入↓"_s),
         ControlDesign::of(qq, {}, QRect(496, 550, 104, 24), defaultQq),

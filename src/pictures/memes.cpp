@@ -47,7 +47,7 @@ FormDesign memeFormDesign()
     design.title = u"图片"_s;
     design.controls = {
         ControlDesign::of(frame, {}, QRect(0, 0, 0, 0), u"图片"_s, Hidden),
-        ControlDesign::of(picture, {}, pictureRect),
+        ControlDesign::of(picture, {}, pictureRect, {}, Elastic),
         // Placed in window pixels like the rest, relative to the picture it sits on.
         ControlDesign::of(hint, picture.str(), labelRect.translated(-pictureRect.topLeft()),
                           u"  下面请输入\r\n↓QQ点击载入↓"_s),

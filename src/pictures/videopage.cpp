@@ -73,7 +73,7 @@ FormDesign videoPageFormDesign()
     // inside the 400-pixel window: 150 + 150 + 100.
     design.controls = {
         ControlDesign::of(frame, {}, QRect(0, 0, 0, 0), u"图片"_s, Hidden),
-        ControlDesign::of(page, {}, QRect(0, 32, 400, 744)),
+        ControlDesign::of(page, {}, QRect(0, 32, 400, 744), {}, Elastic),
         // Said in place of the page when there is no page to show, as the picture
         // tools say it in their picture box.
         ControlDesign::of(hint, page.str(), QRect(0, 0, 400, 744), missingVideoServiceHint(), Hidden),

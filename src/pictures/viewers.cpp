@@ -82,7 +82,7 @@ FormDesign viewerFormDesign(const ViewerDefinition &viewer)
     design.title = title;
     design.controls = {
         ControlDesign::of(frameId, {}, QRect(0, 0, 0, 0), title, Hidden),
-        ControlDesign::of(picture, {}, viewer.picture),
+        ControlDesign::of(picture, {}, viewer.picture, {}, Elastic),
         ControlDesign::of(refresh, {}, viewer.refresh, u"刷新图片"_s),
         ControlDesign::of(save, {}, viewer.save, u"下载图片"_s),
         ControlDesign::of(close, {}, viewer.close, u"关闭"_s),

@@ -3,13 +3,19 @@
 
 #include "platform/widgets.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHash>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStyle>
+#include <QTimer>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace launcher {
 
@@ -145,6 +151,45 @@ void applyText(QWidget *w, Kind kind, const QString &text)
     }
 }
 
+// The kinds whose design text is what a user reads as their caption.
+bool hasCaption(Kind kind)
+{
+    switch (kind) {
+    case Kind::Label:
+    case Kind::TransLabel:
+    case Kind::HyperLinker:
+    case Kind::LabelEx:
+    case Kind::SuperBtn:
+    case Kind::Button:
+    case Kind::ButtonEx:
+    case Kind::SuperbuttonEx:
+    case Kind::ImagebuttonEx:
+    case Kind::SlideButtonEx:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What a screen reader calls a control: its caption without the blanks that only
+// place it; a caption that is a mere sign (×, ─, □) is said in the words of its tooltip.
+QString accessibleCaption(const QString &text, const QString &tooltip)
+{
+    const QString caption = text.trimmed();
+    const bool words =
+        std::any_of(caption.cbegin(), caption.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+    return words || tooltip.isEmpty() ? caption : tooltip;
+}
+
+// Window systems frame a window differently; until this program has seen one of its
+// framed windows on screen, a title bar of the style's height and a thin border.
+QMargins s_knownFrame;
+
+bool canPlaceWindows()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 Qt::WindowFlags windowFlagsFor(unsigned flags)
 {
     Qt::WindowFlags f = (flags & NoTaskbar) ? Qt::Tool : Qt::Window;
@@ -166,6 +211,7 @@ Form::Form(const FormDesign &design, QWidget *owner)
     setObjectName(design.name);
     setWindowTitle(design.title);
     setFixedSize(design.size);
+    m_designedSize = design.size;
     setSizeGripEnabled(false);
     addControls(design.controls);
 }
@@ -217,6 +263,10 @@ void Form::addControls(const std::vector<ControlDesign> &controls)
         applyText(w, c.kind, c.text);
         if (!c.tooltip.isEmpty())
             w->setToolTip(c.tooltip);
+        if (hasCaption(c.kind) && !(c.text.isEmpty() && c.tooltip.isEmpty()))
+            w->setAccessibleName(accessibleCaption(c.text, c.tooltip));
+        if (c.flags & Elastic)
+            m_elastic.emplace_back(w);
         if (c.flags & HandCursor)
             w->setCursor(Qt::PointingHandCursor);
         if (c.flags & Disabled)
@@ -232,19 +282,150 @@ void Form::addControls(const std::vector<ControlDesign> &controls)
     }
 }
 
+namespace {
+
+// Takes dx pixels out of the width and dy out of the height of what lies across the
+// vertical (horizontal) line through `cut`, and moves what lies right of (below) it
+// left (up) by as much; the same inside a control that gets smaller. Only the
+// controls of the window's design are laid out here; what a control makes of its own
+// (a web view, a notice) follows its size. Records the designed places it changes.
+void giveUpRoom(QWidget *container, QPoint cut, int dx, int dy,
+                std::vector<std::pair<QPointer<QWidget>, QRect>> &changed)
+{
+    const QList<QWidget *> children = container->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *child : children) {
+        const QString name = child->objectName();
+        if (child->isWindow() || name.isEmpty() || name.startsWith(QLatin1String("qt_")))
+            continue;
+        const QRect was = child->geometry();
+        QRect r = was;
+        int innerDx = 0;
+        int innerDy = 0;
+        if (dx > 0) {
+            if (r.left() >= cut.x()) {
+                r.translate(-dx, 0);
+            } else if (r.right() >= cut.x()) {
+                r.setWidth(r.width() - dx);
+                innerDx = dx;
+            }
+        }
+        if (dy > 0) {
+            if (r.top() >= cut.y()) {
+                r.translate(0, -dy);
+            } else if (r.bottom() >= cut.y()) {
+                r.setHeight(r.height() - dy);
+                innerDy = dy;
+            }
+        }
+        if (r == was)
+            continue;
+        changed.emplace_back(child, was);
+        child->setGeometry(r);
+        if (innerDx > 0 || innerDy > 0)
+            giveUpRoom(child, cut - was.topLeft(), innerDx, innerDy, changed);
+    }
+}
+
+} // namespace
+
+bool Form::fitInto(const QRect &area, const QMargins &frame)
+{
+    for (auto it = m_designedPlaces.rbegin(); it != m_designedPlaces.rend(); ++it) {
+        if (it->first)
+            it->first->setGeometry(it->second);
+    }
+    m_designedPlaces.clear();
+    const QSize room = area.size().shrunkBy(frame);
+    int dx = std::max(0, m_designedSize.width() - room.width());
+    int dy = std::max(0, m_designedSize.height() - room.height());
+    const auto elastic = std::find_if(m_elastic.cbegin(), m_elastic.cend(),
+                                      [](const QPointer<QWidget> &w) { return !w.isNull(); });
+    if ((dx > 0 || dy > 0) && elastic != m_elastic.cend()) {
+        QWidget *e = *elastic;
+        // A picture or page a third of its size still shows what it is.
+        dx = std::min(dx, e->width() - e->width() / 3);
+        dy = std::min(dy, e->height() - e->height() / 3);
+        giveUpRoom(this, e->mapTo(this, e->rect().center()), dx, dy, m_designedPlaces);
+    } else {
+        dx = 0;
+        dy = 0;
+    }
+    setFixedSize(m_designedSize - QSize(dx, dy));
+    return width() <= room.width() && height() <= room.height();
+}
+
+QMargins Form::expectedFrame() const
+{
+    if (m_flags & Borderless)
+        return {};
+    if (const QWindow *native = windowHandle()) {
+        const QMargins frame = native->frameMargins();
+        if (!frame.isNull())
+            return frame;
+    }
+    if (!s_knownFrame.isNull())
+        return s_knownFrame;
+    constexpr int border = 4;
+    return QMargins(border, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + border, border,
+                    border);
+}
+
+void Form::placeInWorkArea(bool centre)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (parentWidget() && parentWidget()->screen())
+        screen = parentWidget()->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    m_assumedFrame = expectedFrame();
+    fitInto(area, m_assumedFrame);
+    const QSize outer = size().grownBy(m_assumedFrame);
+    // move() places the frame's top-left corner.
+    QPoint at = pos();
+    if (centre) {
+        // QRect::center() rounds down by one pixel on even sizes; halve the free space
+        // instead so that equal margins remain on both sides.
+        at =
+            area.topLeft() + QPoint((area.width() - outer.width()) / 2, (area.height() - outer.height()) / 2);
+    } else if (!testAttribute(Qt::WA_Moved)) {
+        return;
+    }
+    // Inside the area where the window fits; where it does not, its title bar and
+    // left edge stay on screen.
+    at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - outer.width())));
+    at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - outer.height())));
+    move(at);
+}
+
+void Form::checkFrameOnceShown()
+{
+    // The window system frames a window some moments after it is shown; until then
+    // the frame is a guess. Looked at for about a second, then left alone.
+    constexpr int Checks = 20;
+    constexpr int IntervalMs = 50;
+    if (m_destroying || !isVisible() || ++m_frameChecks > Checks)
+        return;
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull()) {
+        QTimer::singleShot(IntervalMs, this, &Form::checkFrameOnceShown);
+        return;
+    }
+    m_frameChecks = Checks;
+    s_knownFrame = frame;
+    // A window that is on screen stays where it is as long as it lies inside the work
+    // area: moved under the pointer, it would take a click meant for one control on
+    // another.
+    const QRect area = screen() ? screen()->availableGeometry() : QRect();
+    if (area.isEmpty() || area.contains(frameGeometry()))
+        return;
+    placeInWorkArea(m_centred);
+}
+
 void Form::load(bool modal, bool show)
 {
-    if (m_flags & Centered) {
-        QScreen *screen = QGuiApplication::primaryScreen();
-        if (parentWidget() && parentWidget()->screen())
-            screen = parentWidget()->screen();
-        if (screen) {
-            // QRect::center() rounds down by one pixel on even sizes; halve the free space
-            // instead so that equal margins remain on both sides.
-            const QRect area = screen->availableGeometry();
-            move(area.topLeft() + QPoint((area.width() - width()) / 2, (area.height() - height()) / 2));
-        }
-    }
+    m_centred = m_flags & Centered;
+    placeInWorkArea(m_centred);
     m_lastPos = pos();
     m_lastSize = size();
     m_loaded = true;
@@ -323,6 +504,8 @@ void Form::changeEvent(QEvent *event)
 
 bool Form::event(QEvent *event)
 {
+    if (event->type() == QEvent::Show && !(m_flags & Borderless) && m_frameChecks == 0)
+        QTimer::singleShot(0, this, &Form::checkFrameOnceShown);
     if (event->type() == QEvent::WindowActivate && !m_destroying) {
         if (!m_activatedOnce) {
             m_activatedOnce = true;
@@ -357,7 +540,14 @@ void Form::mouseMoveEvent(QMouseEvent *event)
         const QPoint global = event->globalPosition().toPoint();
         if (!m_dragging && !m_systemMove &&
             (global - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
-            if (windowHandle() && windowHandle()->startSystemMove())
+            // The window stood still while the pointer travelled the drag distance; from
+            // here on it keeps the grabbed point under the pointer. Where the program
+            // can place its windows it moves the window itself, exactly: a move by the
+            // window system would start from where the window stands at that moment,
+            // and a catch-up requested just before is not yet known to it (openbox),
+            // so the window would trail the pointer by the drag distance. Only where
+            // a program cannot place its windows (Wayland) the window system moves it.
+            if (!canPlaceWindows() && windowHandle() && windowHandle()->startSystemMove())
                 m_systemMove = true;
             else
                 m_dragging = true;
@@ -376,6 +566,22 @@ void Form::mouseReleaseEvent(QMouseEvent *event)
     m_dragging = false;
     m_systemMove = false;
     QDialog::mouseReleaseEvent(event);
+}
+
+void Form::keyPressEvent(QKeyEvent *event)
+{
+    // Enter presses the button that has the focus, as Space does; elsewhere it goes to
+    // the window's default button, if it has one.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+        auto *button = qobject_cast<QAbstractButton *>(focusWidget());
+        if (button && button->window() == this && button->isEnabled() && button->isVisible()) {
+            event->accept();
+            button->click();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void Form::setPositionState(int state)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QMargins>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -84,6 +86,11 @@ enum ControlFlag : unsigned {
     HandCursor = 1u << 2,
     Silent = 1u << 3,    // HtmlViewer: no page dialogs
     MultiLine = 1u << 4, // EditBox
+    // Gives up room when the window must be smaller than designed to fit the screen's
+    // work area (a picture, a page): it gets smaller, and what lies below (right of)
+    // its middle moves up (left) with its lower (right) edge, so a button row under
+    // it stays whole and in the window.
+    Elastic = 1u << 5,
 };
 
 // One row of a window's layout table. parent names another control of the table
@@ -174,6 +181,14 @@ public:
     void setPositionState(int state);
     void setAlwaysOnTop(bool onTop);
 
+    // Lays the window out for a work area whose frame around the client area takes
+    // `frame`: where the designed window with its frame is wider or higher than the
+    // area, its Elastic control gives up the difference (not below a third of its
+    // designed size). Laid out from the design each time, so a second call with a
+    // larger area gives room back. Returns whether the window now fits.
+    bool fitInto(const QRect &area, const QMargins &frame);
+    QSize designedSize() const { return m_designedSize; }
+
 signals:
     void created();
     void positionChanged();
@@ -191,10 +206,19 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void reject() override;
 
 private:
     [[noreturn]] void missingControl(QStringView name, Kind kind) const;
+    // The frame the window system draws around this window, as far as it is known.
+    QMargins expectedFrame() const;
+    // Fits the window into its screen's work area and places it there (centred where
+    // the design says so).
+    void placeInWorkArea(bool centre);
+    // Once the window system has framed the shown window, checks the fit again with
+    // the real frame.
+    void checkFrameOnceShown();
 
     unsigned m_flags = 0;
     bool m_loaded = false;
@@ -207,6 +231,13 @@ private:
     bool m_systemMove = false; // the window system moves the window
     QPoint m_pressPos;
     QPoint m_dragOffset;
+    QSize m_designedSize;
+    // The places of the controls an earlier fit moved or resized, as designed.
+    std::vector<std::pair<QPointer<QWidget>, QRect>> m_designedPlaces;
+    std::vector<QPointer<QWidget>> m_elastic;
+    QMargins m_assumedFrame;
+    bool m_centred = false;
+    int m_frameChecks = 0;
 };
 
 // Makes a control of the given kind; used by the form builder and by code that

@@ -4,6 +4,7 @@
 #include "platform/guithread.h"
 #include "platform/widgets.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
@@ -378,6 +379,247 @@ private slots:
         QVERIFY2(before - after > 40 * 1024 * 1024,
                  qPrintable(QStringLiteral("%1 -> %2 bytes").arg(before).arg(after)));
 #endif
+    }
+
+    // Tab goes from control to control past the page switcher (whose tab bar is never
+    // shown) into the page, in the order of the table.
+    void tabSkipsThePageSwitcher()
+    {
+        FormDesign design;
+        design.name = QStringLiteral("键盘");
+        design.size = QSize(300, 200);
+        design.flags = Borderless;
+        design.controls = {
+            ControlDesign::of(ControlId<SuperBtn>{u"前"}, {}, QRect(0, 0, 60, 24), QStringLiteral("前")),
+            ControlDesign::of(ControlId<Tab>{u"选择夹"}, {}, QRect(0, 30, 300, 100), QStringLiteral("甲|乙")),
+            ControlDesign::of(ControlId<SuperBtn>{u"页内"}, QStringLiteral("选择夹#0"), QRect(5, 5, 60, 24),
+                              QStringLiteral("页内")),
+            ControlDesign::of(ControlId<ButtonEx>{u"后"}, {}, QRect(0, 150, 60, 24), QStringLiteral("后")),
+        };
+        Form form(design);
+        form.load(false);
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.get(ControlId<SuperBtn>{u"前"})->setFocus(Qt::OtherFocusReason);
+        QStringList visited;
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+        }
+        QCOMPARE(visited, (QStringList{QStringLiteral("页内"), QStringLiteral("后"), QStringLiteral("前")}));
+    }
+
+    void keysPressTheFocusedControl_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("key");
+        for (const Kind kind :
+             {Kind::SuperBtn, Kind::Button, Kind::ButtonEx, Kind::TransLabel, Kind::HyperLinker}) {
+            for (const int key : {int(Qt::Key_Space), int(Qt::Key_Return), int(Qt::Key_Enter)})
+                QTest::addRow("kind %d, key %x", int(kind), key) << int(kind) << key;
+        }
+    }
+
+    // Space and Enter press a button or a label that reports presses, as a click does.
+    void keysPressTheFocusedControl()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, key);
+        FormDesign design;
+        design.name = QStringLiteral("键盘");
+        design.size = QSize(300, 200);
+        design.flags = Borderless;
+        design.controls = {
+            {QStringLiteral("甲"), Kind(kind), {}, QRect(10, 10, 80, 24), QStringLiteral("甲"), 0, {}},
+            {QStringLiteral("乙"), Kind::ButtonEx, {}, QRect(10, 50, 80, 24), QStringLiteral("乙"), 0, {}},
+        };
+        Form form(design);
+        QWidget *control = form.findChild<QWidget *>(QStringLiteral("甲"));
+        QVERIFY(control);
+        int pressed = 0;
+        if (auto *button = qobject_cast<QAbstractButton *>(control))
+            connect(button, &QAbstractButton::clicked, this, [&] { ++pressed; });
+        else if (auto *label = qobject_cast<TransLabel *>(control))
+            connect(label, &TransLabel::leftPressed, this, [&] { ++pressed; });
+        else
+            connect(qobject_cast<HyperLinker *>(control), &HyperLinker::leftPressed, this,
+                    [&] { ++pressed; });
+        form.load(false);
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        // Tab reaches it from the other control.
+        form.get(ControlId<ButtonEx>{u"乙"})->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), control);
+        QTest::keyClick(control, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCOMPARE(pressed, 1);
+    }
+
+    // A label nobody listens to is text: the keyboard passes it by.
+    void plainLabelTakesNoFocus()
+    {
+        TransLabel label;
+        QCOMPARE(label.focusPolicy(), Qt::NoFocus);
+        HyperLinker link;
+        QCOMPARE(link.focusPolicy(), Qt::NoFocus);
+        connect(&link, &HyperLinker::leftPressed, this, [] {});
+        QCOMPARE(link.focusPolicy(), Qt::TabFocus);
+    }
+
+    // Enter where no button has the focus goes to the window's default button.
+    void enterGoesToTheDefaultButton()
+    {
+        Form form(sampleDesign());
+        auto *ok = static_cast<KitButton *>(createControl(Kind::SuperBtn, &form));
+        ok->setObjectName(QStringLiteral("默认"));
+        ok->setDefault(true);
+        int pressed = 0;
+        connect(ok, &QAbstractButton::clicked, this, [&] { ++pressed; });
+        form.load(false);
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto *edit = form.control<EditBox>(QStringLiteral("编辑框1"));
+        edit->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(pressed, 1);
+    }
+
+    // The focus mark shows where Tab has put the focus, not where a click has.
+    void focusMarkFollowsTheKeyboard()
+    {
+        FormDesign design;
+        design.name = QStringLiteral("键盘");
+        design.size = QSize(300, 200);
+        design.flags = Borderless;
+        design.controls = {
+            ControlDesign::of(ControlId<SuperBtn>{u"甲"}, {}, QRect(10, 10, 80, 30), QStringLiteral("甲")),
+            ControlDesign::of(ControlId<SuperBtn>{u"乙"}, {}, QRect(10, 50, 80, 30), QStringLiteral("乙")),
+        };
+        Form form(design);
+        form.load(false);
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto *first = form.get(ControlId<SuperBtn>{u"甲"});
+        auto *second = form.get(ControlId<SuperBtn>{u"乙"});
+        const auto markedAt = [&](QWidget *w) {
+            const QImage image = w->grab().toImage();
+            return image.pixelColor(0, image.height() / 2) == FocusMark::color() &&
+                   image.pixelColor(image.width() / 2, 0) == FocusMark::color();
+        };
+        QTest::mouseClick(first, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), first);
+        QVERIFY(!first->showsFocusMark());
+        QVERIFY(!markedAt(first));
+        QTest::keyClick(first, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), second);
+        QVERIFY(second->showsFocusMark());
+        QVERIFY(markedAt(second));
+        QVERIFY(!markedAt(first));
+    }
+
+    void accessibleNameIsTheCaption_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("tooltip");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("placing blanks")
+            << int(Kind::SuperBtn) << QStringLiteral("设置          ") << QString() << QStringLiteral("设置");
+        QTest::newRow("sign with tooltip")
+            << int(Kind::SuperBtn) << QStringLiteral("×") << QStringLiteral("关闭") << QStringLiteral("关闭");
+        QTest::newRow("words and tooltip") << int(Kind::SuperBtn) << QStringLiteral("设置")
+                                           << QStringLiteral("打开设置") << QStringLiteral("设置");
+        QTest::newRow("kit button") << int(Kind::ButtonEx) << QStringLiteral("载入①号") << QString()
+                                    << QStringLiteral("载入①号");
+        QTest::newRow("label") << int(Kind::TransLabel) << QStringLiteral(" 意见反馈") << QString()
+                               << QStringLiteral("意见反馈");
+    }
+
+    // What a screen reader says for a control is the caption the user reads.
+    void accessibleNameIsTheCaption()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QFETCH(QString, tooltip);
+        QFETCH(QString, name);
+        FormDesign design;
+        design.name = QStringLiteral("名");
+        design.size = QSize(200, 100);
+        design.controls = {{QStringLiteral("控件"), Kind(kind), {}, QRect(0, 0, 80, 24), text, 0, tooltip}};
+        Form form(design);
+        QCOMPARE(form.findChild<QWidget *>(QStringLiteral("控件"))->accessibleName(), name);
+    }
+
+    // A window designed higher than the work area with its frame gives up the
+    // difference in its Elastic control: what lies below the control's middle moves
+    // up, what reaches across it (also inside it) gets lower; a larger area gives the
+    // room back.
+    void fitsIntoTheWorkArea()
+    {
+        FormDesign design;
+        design.name = QStringLiteral("高");
+        design.size = QSize(400, 802);
+        design.flags = Centered;
+        design.controls = {
+            ControlDesign::of(ControlId<WindowEx>{u"框"}, {}, QRect(0, 0, 0, 0), QString(), Hidden),
+            ControlDesign::of(ControlId<PicBox>{u"页"}, {}, QRect(0, 32, 400, 744), {}, Elastic),
+            ControlDesign::of(ControlId<TransLabel>{u"页上"}, QStringLiteral("页"), QRect(0, 0, 400, 744),
+                              QStringLiteral("提示")),
+            ControlDesign::of(ControlId<TransLabel>{u"页下"}, QStringLiteral("页"), QRect(300, 700, 90, 30),
+                              QStringLiteral("下")),
+            ControlDesign::of(ControlId<ButtonEx>{u"刷新"}, {}, QRect(0, 775, 150, 27),
+                              QStringLiteral("刷新")),
+            ControlDesign::of(ControlId<ButtonEx>{u"关闭"}, {}, QRect(300, 775, 100, 27),
+                              QStringLiteral("关闭")),
+        };
+        Form form(design);
+        const QMargins frame(1, 20, 1, 1);
+        QVERIFY(form.fitInto(QRect(0, 0, 1280, 800), frame));
+        const int dy = 802 - (800 - 21);
+        QCOMPARE(form.size(), QSize(400, 802 - dy));
+        QCOMPARE(form.control<PicBox>(QStringLiteral("页"))->geometry(), QRect(0, 32, 400, 744 - dy));
+        QCOMPARE(form.control<TransLabel>(QStringLiteral("页上"))->geometry(), QRect(0, 0, 400, 744 - dy));
+        QCOMPARE(form.control<TransLabel>(QStringLiteral("页下"))->geometry(), QRect(300, 700 - dy, 90, 30));
+        QCOMPARE(form.control<ButtonEx>(QStringLiteral("刷新"))->geometry(), QRect(0, 775 - dy, 150, 27));
+        QCOMPARE(form.control<ButtonEx>(QStringLiteral("关闭"))->geometry(), QRect(300, 775 - dy, 100, 27));
+        QVERIFY(QRect(QPoint(0, 0), form.size())
+                    .contains(form.control<ButtonEx>(QStringLiteral("关闭"))->geometry()));
+
+        // Narrower too.
+        QVERIFY(form.fitInto(QRect(0, 0, 300, 700), frame));
+        QCOMPARE(form.size(), QSize(300 - 2, 700 - 21));
+        QCOMPARE(form.control<ButtonEx>(QStringLiteral("关闭"))->geometry(), QRect(198, 775 - 123, 100, 27));
+
+        QVERIFY(form.fitInto(QRect(0, 0, 1920, 1080), frame));
+        QCOMPARE(form.size(), QSize(400, 802));
+        QCOMPARE(form.control<ButtonEx>(QStringLiteral("关闭"))->geometry(), QRect(300, 775, 100, 27));
+        QCOMPARE(form.control<TransLabel>(QStringLiteral("页上"))->geometry(), QRect(0, 0, 400, 744));
+
+        // Without an Elastic control the window keeps its design.
+        design.controls[1].flags = 0;
+        Form rigid(design);
+        QVERIFY(!rigid.fitInto(QRect(0, 0, 1280, 800), frame));
+        QCOMPARE(rigid.size(), QSize(400, 802));
+    }
+
+    // On its screen a window is placed with its frame inside the work area.
+    void placedInsideTheWorkArea()
+    {
+        FormDesign design = sampleDesign();
+        design.flags = Centered;
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        design.size = QSize(300, area.height() + 50);
+        design.controls.push_back(
+            ControlDesign::of(ControlId<PicBox>{u"大"}, {}, QRect(0, 0, 300, area.height()), {}, Elastic));
+        Form form(design);
+        form.load(false);
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_VERIFY2(area.contains(form.frameGeometry()),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                    .arg(form.frameGeometry().x())
+                                    .arg(form.frameGeometry().y())
+                                    .arg(form.frameGeometry().width())
+                                    .arg(form.frameGeometry().height())));
     }
 };
 
