@@ -5,8 +5,8 @@
 # local HTTPS servers, the Linux program's pages drawn off screen as the reference).
 #
 # Usage: scripts/wine-e2e.sh [--portable DIR] [--driver FILE] [--out DIR]
-#   --portable  the portable folder (default: $LAUNCHER_WINE_PORTABLE, else
-#               build/windows/portable)
+#   --portable  the portable folder (default: $LAUNCHER_WINE_PORTABLE, else the one
+#               scripts/windows-package.sh lays out: build/windows/dist/launcher-<version>-windows-x64)
 #   --driver    the driver program (default: built as the target test_wine_e2e in
 #               $LAUNCHER_E2E_BUILD, else build/default)
 #   --out       where the Wine prefix and the run's files go (default: build/wine-e2e)
@@ -18,7 +18,12 @@
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-PORTABLE=${LAUNCHER_WINE_PORTABLE:-$ROOT/build/windows/portable}
+PORTABLE=${LAUNCHER_WINE_PORTABLE:-}
+if [ -z "$PORTABLE" ]; then
+    # The newest folder of the packaging step, whatever the version.
+    PORTABLE=$(ls -1dt "$ROOT"/build/windows/dist/launcher-*-windows-x64/ 2>/dev/null | head -n 1)
+    PORTABLE=${PORTABLE:-$ROOT/build/windows/dist/launcher-windows-x64}
+fi
 DRIVER=
 OUT=$ROOT/build/wine-e2e
 while [ $# -gt 0 ]; do

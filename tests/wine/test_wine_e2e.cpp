@@ -32,10 +32,10 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -151,7 +151,12 @@ QJsonObject firstDownloadRow(const QString &stateFile)
     QFile file(stateFile);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("downloads")).toArray().first().toObject();
+    return QJsonDocument::fromJson(file.readAll())
+        .object()
+        .value(QLatin1String("downloads"))
+        .toArray()
+        .first()
+        .toObject();
 }
 
 QByteArray readAll(const QString &path)
@@ -206,6 +211,8 @@ private:
     // HTTPS with the tests' certificate (localhost and 127.0.0.1, signed by ca.pem), the
     // picture service, the catalogue's file and the update in one.
     TestServer m_server{TestServer::Scheme::Https};
+    // The same picture service with a certificate that no CA vouches for.
+    std::unique_ptr<TestServer> m_untrusted;
     QByteArray m_picture = makePicture(QColor(23, 181, 94), QSize(600, 600));
     QByteArray m_download;
     QByteArray m_newProgram;
@@ -293,7 +300,8 @@ private:
             timeoutMs);
     }
 
-    std::optional<XScreen::Window> newWindow(const QList<XScreen::Window> &before, int timeoutMs = 20000) const
+    std::optional<XScreen::Window> newWindow(const QList<XScreen::Window> &before,
+                                             int timeoutMs = 20000) const
     {
         return waitForWindow(
             [&](const XScreen::Window &w) {
@@ -401,7 +409,8 @@ private:
     void startProgram(const QString &exe = QStringLiteral("launcher.exe"))
     {
         m_program.setProgram(QStringLiteral("wine"));
-        m_program.setArguments({QDir(m_programFolder).filePath(exe), QStringLiteral("--config"), winPath(m_configFile)});
+        m_program.setArguments(
+            {QDir(m_programFolder).filePath(exe), QStringLiteral("--config"), winPath(m_configFile)});
         m_program.setWorkingDirectory(m_programFolder);
         m_program.setStandardOutputFile(m_dir.filePath(QStringLiteral("program.out")), QIODevice::Append);
         m_program.setStandardErrorFile(m_dir.filePath(QStringLiteral("program.err")), QIODevice::Append);
@@ -427,7 +436,8 @@ private slots:
         QVERIFY2(m_x.open(QString()), "no X display with the XTEST extension");
         QVERIFY2(QFileInfo::exists(m_portable + QStringLiteral("/launcher.exe")),
                  "LAUNCHER_WINE_PORTABLE names no folder with launcher.exe");
-        QVERIFY2(QFileInfo::exists(m_prefix + QStringLiteral("/system.reg")), "WINEPREFIX is no prepared prefix");
+        QVERIFY2(QFileInfo::exists(m_prefix + QStringLiteral("/system.reg")),
+                 "WINEPREFIX is no prepared prefix");
         QVERIFY(sodium_init() >= 0);
 
         // The program runs from a folder whose name is Chinese, as a user's may be.
@@ -473,20 +483,19 @@ private slots:
                 m_ranges << QString::fromStdString(req.get_header_value("Range"));
             }
             res.set_header("ETag", "\"setup-1\"");
-            res.set_content_provider(size_t(m_download.size()), "application/octet-stream",
-                                     [this](size_t offset, size_t length, httplib::DataSink &sink) {
-                                         if (offset >= Gate) {
-                                             std::unique_lock lock(m_mutex);
-                                             m_gateCv.wait_for(lock, std::chrono::seconds(120),
-                                                               [this] { return m_gateOpen; });
-                                         } else {
-                                             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                                         }
-                                         const size_t end = offset < Gate ? qMin(offset + length, Gate)
-                                                                          : offset + length;
-                                         const size_t chunk = qMin<size_t>(end - offset, 32 * 1024);
-                                         return sink.write(m_download.constData() + offset, chunk);
-                                     });
+            res.set_content_provider(
+                size_t(m_download.size()), "application/octet-stream",
+                [this](size_t offset, size_t length, httplib::DataSink &sink) {
+                    if (offset >= Gate) {
+                        std::unique_lock lock(m_mutex);
+                        m_gateCv.wait_for(lock, std::chrono::seconds(120), [this] { return m_gateOpen; });
+                    } else {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    }
+                    const size_t end = offset < Gate ? qMin(offset + length, Gate) : offset + length;
+                    const size_t chunk = qMin<size_t>(end - offset, 32 * 1024);
+                    return sink.write(m_download.constData() + offset, chunk);
+                });
         });
         server.Get("/update/manifest.json", [this](const httplib::Request &, httplib::Response &res) {
             res.set_content(m_manifest.constData(), size_t(m_manifest.size()), "application/json");
@@ -499,7 +508,8 @@ private slots:
                 std::lock_guard lock(m_mutex);
                 m_requests << QStringLiteral("update");
             }
-            res.set_content(m_newProgram.constData(), size_t(m_newProgram.size()), "application/octet-stream");
+            res.set_content(m_newProgram.constData(), size_t(m_newProgram.size()),
+                            "application/octet-stream");
         });
         QVERIFY(m_server.valid());
         QVERIFY(m_server.start());
@@ -507,15 +517,39 @@ private slots:
         // certificate names localhost as well as 127.0.0.1.
         const QByteArray origin = "localhost:" + QByteArray::number(m_server.port());
 
+        const QString selfCert = m_dir.filePath(QStringLiteral("self.pem"));
+        const QString selfKey = m_dir.filePath(QStringLiteral("self.key"));
+        QCOMPARE(QProcess::execute(QStringLiteral("openssl"),
+                                   {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                                    QStringLiteral("rsa:2048"), QStringLiteral("-nodes"),
+                                    QStringLiteral("-keyout"), selfKey, QStringLiteral("-out"), selfCert,
+                                    QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                                    QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
+                                    QStringLiteral("subjectAltName=DNS:localhost")}),
+                 0);
+        m_untrusted = std::make_unique<TestServer>(selfCert.toStdString(), selfKey.toStdString());
+        m_untrusted->server().Get(".*", [this](const httplib::Request &, httplib::Response &res) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_requests << QStringLiteral("untrusted");
+            }
+            res.set_content(m_picture.constData(), size_t(m_picture.size()), "image/jpeg");
+        });
+        QVERIFY(m_untrusted->valid());
+        QVERIFY(m_untrusted->start());
+        const QByteArray untrustedOrigin = "localhost:" + QByteArray::number(m_untrusted->port());
+
         // A signed update manifest, with a key made for this run.
         unsigned char pk[crypto_sign_PUBLICKEYBYTES];
         unsigned char sk[crypto_sign_SECRETKEYBYTES];
         crypto_sign_keypair(pk, sk);
         m_manifest = "{\"url\": \"https://" + origin + "/update/launcher-new.exe\", \"text\": \"" +
-                     s(u"修复已知问题").toUtf8() + "\", \"size\": " + QByteArray::number(m_newProgram.size()) +
-                     ", \"sha256\": \"" + sha256(m_newProgram) + "\", \"version\": \"99.0.0\"}";
+                     s(u"修复已知问题").toUtf8() +
+                     "\", \"size\": " + QByteArray::number(m_newProgram.size()) + ", \"sha256\": \"" +
+                     sha256(m_newProgram) + "\", \"version\": \"99.0.0\"}";
         unsigned char signature[crypto_sign_BYTES];
-        crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char *>(m_manifest.constData()),
+        crypto_sign_detached(signature, nullptr,
+                             reinterpret_cast<const unsigned char *>(m_manifest.constData()),
                              quint64(m_manifest.size()), sk);
         m_signature = QByteArray(reinterpret_cast<const char *>(signature), crypto_sign_BYTES).toBase64();
         const QByteArray publicKey =
@@ -530,9 +564,11 @@ private slots:
             winPath(QStringLiteral(LAUNCHER_TEST_FIXTURES "/tls/ca.pem")).toUtf8().replace("\\", "\\\\");
         file.write("[general]\nslogan_url = \"\"\n"
                    "[http]\nca_file = \"" +
-                   caFile + "\"\n[api]\nhost_a = \"" + origin + "\"\nhost_b = \"" + origin +
-                   "\"\n[update]\nmanifest_url = \"https://" + origin + "/update/manifest.json\"\npublic_key = \"" +
-                   publicKey + "\"\n[music]\nsongs = [\"https://" + origin + "/music/1.html\"]\n[catalogue]\n\"谷歌浏览器\" = \"https://" + origin +
+                   caFile + "\"\n[api]\nhost_a = \"" + origin + "\"\nhost_b = \"" + untrustedOrigin +
+                   "\"\n[update]\nmanifest_url = \"https://" + origin +
+                   "/update/manifest.json\"\npublic_key = \"" + publicKey +
+                   "\"\n[music]\nsongs = [\"https://" + origin +
+                   "/music/1.html\"]\n[catalogue]\n\"谷歌浏览器\" = \"https://" + origin +
                    "/chrome-setup.exe\"\n[catalogue.kind]\n\"谷歌浏览器\" = \"download\"\n");
         file.close();
 
@@ -556,10 +592,25 @@ private slots:
         openGate();
         endProgram();
         m_server.stop();
+        if (m_untrusted)
+            m_untrusted->stop();
         m_reference.reset();
         if (QTest::currentTestFailed() || !m_shots.isEmpty()) {
-            QFile::copy(m_dir.filePath(QStringLiteral("program.err")), m_shots + QStringLiteral("/program.err"));
+            QFile::copy(m_dir.filePath(QStringLiteral("program.err")),
+                        m_shots + QStringLiteral("/program.err"));
         }
+    }
+
+    // A check that failed may leave a window open that takes the next check's presses:
+    // the next one starts from a program started afresh.
+    void cleanup()
+    {
+        if (!QTest::currentTestFailed())
+            return;
+        keepScreen(QStringLiteral("failed-") + QString::fromLatin1(QTest::currentTestFunction()));
+        endProgram();
+        startProgram();
+        mainOnScreen(60000);
     }
 
     void mainWindowCentred()
@@ -652,7 +703,8 @@ private slots:
         clock.start();
         while (clock.elapsed() < 20000) {
             seen = m_x.grab(QRect(middle, QSize(1, 1))).pixelColor(0, 0);
-            if (std::abs(seen.red() - 23) < 20 && std::abs(seen.green() - 181) < 20 && std::abs(seen.blue() - 94) < 20)
+            if (std::abs(seen.red() - 23) < 20 && std::abs(seen.green() - 181) < 20 &&
+                std::abs(seen.blue() - 94) < 20)
                 break;
             QTest::qWait(200);
         }
@@ -676,6 +728,35 @@ private slots:
         QVERIFY2(waitUntilGone(viewer->id), "the picture window did not close");
     }
 
+    // A picture service whose certificate no trusted CA signed gets no request: the
+    // connection ends in the handshake, and the tool shows no picture.
+    void untrustedServiceShowsNothing()
+    {
+        const auto main = mainOnScreen();
+        QVERIFY(main);
+        const CatalogueEntry *entry = findCatalogueEntry(u"早晚安图");
+        QVERIFY(entry);
+        selectPage(*main, entry->page);
+        QTest::qWait(200);
+        const QList<XScreen::Window> before = programWindows();
+        m_x.click(screenPointOf(*main, referenceButton(u"早晚安图")));
+        pointerAway();
+        const auto viewer = newWindow(before);
+        QVERIFY2(viewer, "no picture window opened");
+        const ViewerDefinition &definition = viewerTable().at(15);
+        const QPoint origin = clientOrigin(*viewer, viewerFormDesign(definition).size);
+        QTest::qWait(4000);
+        const QImage shot = settledGrab(viewer->rect);
+        keepShot(QStringLiteral("tool-picture-untrusted"), shot);
+        const QColor middle = shot.pixelColor(origin - viewer->rect.topLeft() + definition.picture.center());
+        m_x.click(origin + definition.close.center());
+        QVERIFY2(waitUntilGone(viewer->id), "the picture window did not close");
+        QVERIFY2(!requests().contains(QStringLiteral("untrusted")),
+                 "the program sent a request to an untrusted server");
+        QVERIFY2(std::abs(middle.green() - 181) > 40 || std::abs(middle.red() - 23) > 40,
+                 "a picture from an untrusted server is shown");
+    }
+
     // The video page names the program under Internet Explorer's feature keys of the user.
     void videoPageWritesFeatureValues()
     {
@@ -691,13 +772,14 @@ private slots:
         const auto page = newWindow(before);
         QVERIFY2(page, "the video page did not open");
         keepShot(QStringLiteral("tool-videopage"), settledGrab(page->rect));
-        const QString key = QStringLiteral("HKCU\\Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\");
+        const QString key =
+            QStringLiteral("HKCU\\Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\");
         const QRegularExpression browser(QStringLiteral("launcher\\.exe\\s+REG_DWORD\\s+0x2af9\\b"));
         const QRegularExpression gpu(QStringLiteral("launcher\\.exe\\s+REG_DWORD\\s+0x1\\b"));
-        const QByteArray emulation =
-            wineTool({QStringLiteral("reg"), QStringLiteral("query"), key + QStringLiteral("FEATURE_BROWSER_EMULATION")});
-        const QByteArray rendering =
-            wineTool({QStringLiteral("reg"), QStringLiteral("query"), key + QStringLiteral("FEATURE_GPU_RENDERING")});
+        const QByteArray emulation = wineTool({QStringLiteral("reg"), QStringLiteral("query"),
+                                               key + QStringLiteral("FEATURE_BROWSER_EMULATION")});
+        const QByteArray rendering = wineTool(
+            {QStringLiteral("reg"), QStringLiteral("query"), key + QStringLiteral("FEATURE_GPU_RENDERING")});
         QVERIFY2(browser.match(QString::fromLocal8Bit(emulation)).hasMatch(), emulation.constData());
         QVERIFY2(gpu.match(QString::fromLocal8Bit(rendering)).hasMatch(), rendering.constData());
         // 关闭 under the page.
@@ -705,7 +787,7 @@ private slots:
         QVERIFY2(waitUntilGone(page->id), "the video page did not close");
     }
 
-    // 关闭音乐 and 开启音乐 in the settings window write the switch file beside the program,
+    // 更换音乐, 关闭音乐 and 开启音乐 in the settings window write the switch file beside the program,
     // byte for byte as the profile functions write it.
     void settingsWriteTheMusicSwitch()
     {
@@ -735,6 +817,7 @@ private slots:
         const auto pointOf = [&](const QWidget *control) {
             return settings->rect.topLeft() + rectIn(control, reference).center();
         };
+        const QPoint change = pointOf(reference->get(settingsIds::changeSong));
         const QPoint off = pointOf(reference->get(settingsIds::musicOff));
         const QPoint on = pointOf(reference->get(settingsIds::musicOn));
         const QPoint close = pointOf(reference->get(settingsIds::close));
@@ -743,17 +826,22 @@ private slots:
             referenceMain()->show();
 
         const QString switchFile = m_programFolder + QStringLiteral("/Music configuration.ini");
+        // Without the file only 更换音乐 and 复制音乐 are offered; 更换音乐 turns music on.
+        QVERIFY(!QFileInfo::exists(switchFile));
+        m_x.click(change);
+        QTRY_COMPARE_WITH_TIMEOUT(readAll(switchFile),
+                                  QByteArray("[Music configuration]\r\nconfiguration=1\r\n"), 10000);
         m_x.click(off);
-        QTRY_COMPARE_WITH_TIMEOUT(readAll(switchFile), QByteArray("[Music configuration]\r\nconfiguration=0\r\n"),
-                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(readAll(switchFile),
+                                  QByteArray("[Music configuration]\r\nconfiguration=0\r\n"), 10000);
         m_x.click(on);
-        QTRY_COMPARE_WITH_TIMEOUT(readAll(switchFile), QByteArray("[Music configuration]\r\nconfiguration=1\r\n"),
-                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(readAll(switchFile),
+                                  QByteArray("[Music configuration]\r\nconfiguration=1\r\n"), 10000);
         // Hidden, as the program makes it.
-        const QByteArray attributes = wineTool({QStringLiteral("cmd"), QStringLiteral("/c"), QStringLiteral("attrib"),
-                                                winPath(switchFile)});
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\S*H")).match(QString::fromLocal8Bit(attributes)).hasMatch(),
-                 attributes.constData());
+        const QByteArray attributes = wineTool(
+            {QStringLiteral("cmd"), QStringLiteral("/c"), QStringLiteral("attrib"), winPath(switchFile)});
+        // attrib prints the attribute letters, then the file's name.
+        QVERIFY2(attributes.left(attributes.indexOf("Z:\\")).contains('H'), attributes.constData());
         keepShot(QStringLiteral("menu-settings-after"), settledGrab(settings->rect));
         m_x.click(close);
         QVERIFY2(waitUntilGone(settings->id), "the settings window did not close");
@@ -805,8 +893,9 @@ private slots:
         openGate();
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(downloaded()).size() == m_download.size(), 60000);
         QCOMPARE(sha256(readAll(downloaded())), sha256(m_download));
-        QTRY_COMPARE_WITH_TIMEOUT(firstDownloadRow(downloadsState()).value(QLatin1String("status")).toString(),
-                                  QStringLiteral("complete"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            firstDownloadRow(downloadsState()).value(QLatin1String("status")).toString(),
+            QStringLiteral("complete"), 10000);
         QCOMPARE(QDir(userFolder("Downloads")).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("chrome-setup.exe")});
         pointerAway();
@@ -854,7 +943,8 @@ private slots:
     // the new copy.
     void selfUpdateReplacesTheProgram()
     {
-        startProgram();
+        if (m_program.state() == QProcess::NotRunning)
+            startProgram();
         const auto main = mainOnScreen(60000);
         QVERIFY2(main, "the main window did not appear");
         QList<XScreen::Window> before = programWindows();
@@ -875,7 +965,8 @@ private slots:
         QVERIFY2(requests().contains(QStringLiteral("update")), "the new program was not downloaded");
         const QString renamed = m_programFolder + s(u"/已更新_launcher.exe");
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(renamed), 30000);
-        QVERIFY2(!QFileInfo::exists(m_programFolder + QStringLiteral("/launcher.exe")), "the old program stayed");
+        QVERIFY2(!QFileInfo::exists(m_programFolder + QStringLiteral("/launcher.exe")),
+                 "the old program stayed");
         QCOMPARE(sha256(readAll(renamed)), sha256(m_newProgram));
         // The new copy runs: its main window shows, under its own file's name.
         const auto next = waitForWindow(
