@@ -436,7 +436,7 @@ private slots:
         QVERIFY2(m_x.open(QString()), "no X display with the XTEST extension");
         QVERIFY2(QFileInfo::exists(m_portable + QStringLiteral("/launcher.exe")),
                  "LAUNCHER_WINE_PORTABLE names no folder with launcher.exe");
-        QVERIFY2(QFileInfo::exists(m_prefix + QStringLiteral("/system.reg")),
+        QVERIFY2(QFileInfo::exists(m_prefix + QStringLiteral("/drive_c/users")),
                  "WINEPREFIX is no prepared prefix");
         QVERIFY(sodium_init() >= 0);
 
@@ -917,6 +917,9 @@ private slots:
         auto confirm = newWindow(before);
         QVERIFY2(confirm, "no close confirmation");
         QCOMPARE(confirm->rect.size(), QSize(300, 150));
+        // Beside the main window's right part, at the screen's middle height.
+        QCOMPARE(confirm->rect.topLeft(),
+                 QPoint(main->rect.x() + 950 - 600, centredOn(m_x.size(), QSize(300, 150)).y()));
         keepShot(QStringLiteral("close-confirmation"), settledGrab(confirm->rect));
         m_reference->openCloseConfirmation();
         Form *reference = m_reference->closeConfirmation();
