@@ -1,3 +1,13 @@
+# The Windows program. Two builds:
+#  - MinGW-w64 cross build on Linux (the "windows" preset): windows-mingw.cmake names every
+#    DLL and plugin the program needs; scripts/windows-package.sh lays the folder out, zips
+#    it and makes the per-user NSIS installer.
+#  - MSVC on Windows (the "windows-msvc" preset): the rules below, with windeployqt and CPack.
+if(MINGW)
+    include(${CMAKE_CURRENT_LIST_DIR}/windows/windows-mingw.cmake)
+    return()
+endif()
+
 # The Windows installer (CPack NSIS): the program, its modules beside it (where the
 # program looks first), the Qt libraries and plugins that windeployqt gathers, and a
 # Start-menu entry. Build it on Windows with the "windows-msvc" preset, then

@@ -73,7 +73,8 @@ public:
         MMRESULT result = waveOutOpen(&m_device, WAVE_MAPPER, format, 0, 0, CALLBACK_NULL);
         if (result != MMSYSERR_NOERROR) {
             m_device = nullptr;
-            qWarning("sound not played: no audio device takes this format (waveOutOpen %u)", unsigned(result));
+            qWarning("sound not played: no audio device takes this format (waveOutOpen %u)",
+                     unsigned(result));
             return false;
         }
         std::memset(&m_header, 0, sizeof(m_header));
