@@ -53,7 +53,7 @@ $CXX "${FLAGS[@]}" "${STRICT[@]}" -I"$ROOT/src" -c "$ROOT/src/update/selfreplace
 $CXX "${FLAGS[@]}" "${STRICT[@]}" -I"$ROOT/src" -I"$GTEST/include" \
     -c "$ROOT/tests/platform/win/test_winsystem.cpp" -o "$OUT/obj/test_winsystem.o"
 $CXX -static -o "$OUT/bin/test_winsystem.exe" "$OUT/obj/test_winsystem.o" "$OUT/obj/winsystem.o" \
-    "$OUT/obj/selfreplace.o" "$OUT/obj/gtest-all.o" "$OUT/obj/gtest_main.o" -luser32 -lshell32 -ladvapi32
+    "$OUT/obj/selfreplace.o" "$OUT/obj/gtest-all.o" "$OUT/obj/gtest_main.o" -luser32 -lshell32 -ladvapi32 -lole32 -luuid
 $CXX "${FLAGS[@]}" "${STRICT[@]}" -static -mwindows -o "$OUT/bin/marker.exe" "$ROOT/tests/platform/win/marker.cpp"
 
 echo "wine-test: running under Wine"

@@ -295,17 +295,32 @@ std::uint32_t currentProcessId()
     return GetCurrentProcessId();
 }
 
-std::string desktopFolder()
+namespace {
+
+// A folder of the user's profile from the shell's known folders, wherever the user moved it
+// and whatever characters its name holds (the path comes as UTF-16, never through an ANSI
+// code page), ending in a backslash; empty when the shell has none.
+std::string knownFolder(REFKNOWNFOLDERID id)
 {
-    wchar_t path[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT, path)))
-        return {};
-    std::string out = utf8(path);
-    if (out.empty())
-        return {};
-    if (out.back() != '\\')
+    wchar_t *path = nullptr;
+    const HRESULT result = SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path);
+    std::string out = SUCCEEDED(result) && path ? utf8(path) : std::string();
+    CoTaskMemFree(path);
+    if (!out.empty() && out.back() != '\\')
         out += '\\';
     return out;
+}
+
+} // namespace
+
+std::string desktopFolder()
+{
+    return knownFolder(FOLDERID_Desktop);
+}
+
+std::string downloadsFolder()
+{
+    return knownFolder(FOLDERID_Downloads);
 }
 
 bool openAddress(const std::string &url)

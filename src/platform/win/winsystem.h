@@ -69,8 +69,10 @@ std::string windowTextGbk(WindowHandle window);
 
 std::uint32_t currentProcessId();
 
-// The user's desktop directory, ending in a backslash; empty when there is none.
+// The user's desktop and Downloads folders (the shell's known folders), ending in a
+// backslash; empty when there is none.
 std::string desktopFolder();
+std::string downloadsFolder();
 
 // Opens an http or https address through the shell's open action in a normal window.
 // Any other scheme is refused (false) without asking the shell.

@@ -498,6 +498,65 @@ TEST(Folders, DesktopEndsInBackslash)
     EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// A user whose profile folders carry Chinese names (a Chinese user name, or folders moved
+// by the user): the shell's folders come back whole, and a file can be made in them.
+TEST(Folders, KnownFoldersWithChineseNames)
+{
+    const wchar_t *key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+    struct Folder
+    {
+        const wchar_t *value;
+        std::string (*get)();
+        const char *name;
+    };
+    const Folder folders[] = {
+        {L"Desktop", desktopFolder, "桌面"},
+        {L"{374DE290-123F-4565-9164-39C4925E467B}", downloadsFolder, "下载"},
+    };
+    wchar_t temp[MAX_PATH] = {};
+    ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+    const std::wstring profile = std::wstring(temp) + W("用户 张三");
+    CreateDirectoryW(profile.c_str(), nullptr);
+    HKEY shellFolders = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
+                              &shellFolders, nullptr),
+              ERROR_SUCCESS);
+    for (const Folder &folder : folders) {
+        SCOPED_TRACE(folder.name);
+        // The user's own setting is put back afterwards.
+        std::vector<BYTE> saved(4096);
+        DWORD savedType = 0;
+        DWORD savedSize = DWORD(saved.size());
+        const bool hadValue = RegQueryValueExW(shellFolders, folder.value, nullptr, &savedType, saved.data(),
+                                               &savedSize) == ERROR_SUCCESS;
+        const std::wstring path = profile + L"\\" + W(folder.name);
+        CreateDirectoryW(path.c_str(), nullptr);
+        ASSERT_EQ(RegSetValueExW(shellFolders, folder.value, 0, REG_EXPAND_SZ,
+                                 reinterpret_cast<const BYTE *>(path.c_str()), DWORD((path.size() + 1) * 2)),
+                  ERROR_SUCCESS);
+        const std::string got = folder.get();
+        if (hadValue)
+            RegSetValueExW(shellFolders, folder.value, 0, savedType, saved.data(), savedSize);
+        else
+            RegDeleteValueW(shellFolders, folder.value);
+        EXPECT_EQ(got, U(path) + "\\");
+        const std::wstring file = W(got) + W("文件.txt");
+        EXPECT_TRUE(writeFile(file, "x"));
+        EXPECT_EQ(readFile(file), "x");
+        DeleteFileW(file.c_str());
+        RemoveDirectoryW(path.c_str());
+    }
+    RegCloseKey(shellFolders);
+    RemoveDirectoryW(profile.c_str());
+}
+
+TEST(Folders, DownloadsEndsInBackslash)
+{
+    const std::string downloads = downloadsFolder();
+    ASSERT_FALSE(downloads.empty());
+    EXPECT_EQ(downloads.back(), '\\');
+}
+
 TEST(Files, AttributesReplaced)
 {
     TempDir dir;
