@@ -4,12 +4,13 @@
 # drives it by tests/wine/test_wine_e2e (a Linux program: XTEST presses, screen grabs,
 # local HTTPS servers, the Linux program's pages drawn off screen as the reference).
 #
-# Usage: scripts/wine-e2e.sh [--portable DIR] [--driver FILE] [--out DIR]
+# Usage: scripts/wine-e2e.sh [--portable DIR] [--driver FILE] [--out DIR] [-- DRIVER-ARGUMENTS]
 #   --portable  the portable folder (default: $LAUNCHER_WINE_PORTABLE, else the one
 #               scripts/windows-package.sh lays out: build/windows/dist/launcher-<version>-windows-x64)
 #   --driver    the driver program (default: built as the target test_wine_e2e in
 #               $LAUNCHER_E2E_BUILD, else build/default)
 #   --out       where the Wine prefix and the run's files go (default: build/wine-e2e)
+#   after --    QtTest arguments for the driver, e.g. "-- cataloguePage" runs only the pages
 # LAUNCHER_E2E_SHOTS=folder keeps the screen grabs (every page, every window, and the
 # reference pages beside them).
 # Exits 77 (skipped) when Wine, Xvfb or the portable folder is missing; otherwise with
@@ -31,6 +32,7 @@ while [ $# -gt 0 ]; do
     --portable) PORTABLE=$2; shift 2 ;;
     --driver) DRIVER=$2; shift 2 ;;
     --out) OUT=$2; shift 2 ;;
+    --) shift; break ;;
     *) echo "wine-e2e: unknown argument $1" >&2; exit 2 ;;
     esac
 done
@@ -61,22 +63,21 @@ fi
 
 mkdir -p "$OUT/home"
 OUT=$(cd "$OUT" && pwd)
-export WINEPREFIX="$OUT/prefix"
-export WINEARCH=win64
-export WINEDEBUG=-all
-# No Mono or Gecko download prompts; no host browser started from inside the test.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winebrowser.exe=d"
-# Code page 936 is Wine's ANSI code page: the switch file and the update script are GBK.
-export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
-# Nothing of the run lands in the real user's folders.
+# Nothing of the run lands in the real user's folders (Wine links the profile's folders
+# to $HOME when it makes the prefix).
 export HOME="$OUT/home"
 unset QT_QPA_PLATFORM
 export LAUNCHER_WINE_PORTABLE="$PORTABLE"
+# The shared Wine set-up: a 64-bit prefix in a Chinese locale (code page 936 is the ANSI
+# code page: the switch file and the update script are GBK), the Windows font names mapped
+# to the machine's CJK face, no Mono or Gecko prompts, unmanaged windows.
+# shellcheck source=wine-env.sh
+. "$ROOT/scripts/wine-env.sh" "$OUT"
 
-# An X server of the run's own.
+# An X server of the run's own, of the size the reference pages are laid out for.
 XVFB_PID=
 cleanup() {
-    wineserver -k >/dev/null 2>&1 || true
+    wine_stop
     if [ -n "$XVFB_PID" ]; then
         kill "$XVFB_PID" 2>/dev/null || true
         wait "$XVFB_PID" 2>/dev/null || true
@@ -102,48 +103,23 @@ if [ -z "${DISPLAY:-}" ] || [ -z "$XVFB_PID" ]; then
     exit 1
 fi
 
-# One Wine server for the whole run: each Wine process then starts in a fraction of a
-# second instead of bringing up its own.
-mkdir -p "$WINEPREFIX"
-wineserver -p
-
-# The prefix is made once and kept (about 25 s); the driver clears what a run leaves in it.
-STAMP="$WINEPREFIX/.launcher-e2e-1"
-if [ ! -f "$STAMP" ]; then
-    echo "wine-e2e: preparing the Wine prefix in $WINEPREFIX"
-    wineboot -i >"$OUT/wineboot.log" 2>&1
-    # Without a window manager Wine waits for every managed window that hides; unmanaged
-    # windows are placed where the program puts them.
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$OUT/wineboot.log" 2>&1
-    # The program asks for 微软雅黑 (and Windows' own dialogs for SimSun and MS Shell Dlg);
-    # none is installed, so each is mapped to the CJK face Debian installs
-    # (fonts-noto-cjk), which Wine finds through fontconfig.
-    REG="$OUT/fonts.reg"
-    {
-        printf 'Windows Registry Editor Version 5.00\r\n\r\n'
-        printf '[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes]\r\n'
-        for name in 微软雅黑 "Microsoft YaHei" "Microsoft YaHei UI" 宋体 SimSun NSimSun 新宋体 黑体 SimHei \
-            "MS Shell Dlg" "MS Shell Dlg 2"; do
-            printf '"%s"="Noto Sans CJK SC"\r\n' "$name"
-        done
-    } | iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } >"$REG"
-    wine regedit /S "Z:${REG//\//\\}" >>"$OUT/wineboot.log" 2>&1
-    # Wine links the user's Desktop and Downloads to $HOME; the program must write into
-    # folders of the prefix that the driver can check and clear.
-    for folder in Desktop Downloads Documents Music Pictures Videos; do
-        link="$WINEPREFIX/drive_c/users/$(id -un)/$folder"
-        if [ -L "$link" ]; then
-            rm "$link"
-            mkdir -p "$link"
-        fi
-    done
-    touch "$STAMP"
-fi
+# The prefix is made once and kept (about 10-25 s); the driver clears what a run leaves
+# in it.
+wine_prefix_ready
+# Wine links the user's Desktop and Downloads to $HOME; the program must write into
+# folders of the prefix that the driver can check and clear.
+for folder in Desktop Downloads Documents Music Pictures Videos; do
+    link="$WINEPREFIX/drive_c/users/$(id -un)/$folder"
+    if [ -L "$link" ]; then
+        rm "$link"
+        mkdir -p "$link"
+    fi
+done
 
 echo "wine-e2e: $PORTABLE/launcher.exe under Wine on $DISPLAY"
 START=$(date +%s)
 set +e
-timeout 840 "$DRIVER" -o "$OUT/test_wine_e2e.txt,txt" -o -,txt
+timeout 840 "$DRIVER" -o "$OUT/test_wine_e2e.txt,txt" -o -,txt "$@"
 rc=$?
 set -e
 echo "wine-e2e: finished in $(($(date +%s) - START)) s with code $rc"

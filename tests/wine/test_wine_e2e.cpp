@@ -373,7 +373,7 @@ private:
     // A press on a strip entry, repeated (as a person repeats it) while the entry does not
     // show itself selected: under Wine a press that comes in the same moment as the
     // pointer's arrival is now and then taken as a move only.
-    void selectPage(const XScreen::Window &main, int k)
+    bool selectPage(const XScreen::Window &main, int k)
     {
         const NavigationStripControls strip(*referenceMain());
         QWidget *entry = strip.entries[std::size_t(k)];
@@ -390,10 +390,11 @@ private:
                 if (differingShare(selected, m_x.grab(r.translated(main.rect.topLeft()))) <= Tolerance) {
                     if (attempt > 1)
                         qInfo("strip entry %d took %d presses", k, attempt);
-                    return;
+                    return true;
                 }
             }
         }
+        return false;
     }
 
     // Runs a Windows console program of the prefix (reg.exe) and returns what it printed.
@@ -638,7 +639,8 @@ private slots:
         QFETCH(int, page);
         const auto main = mainOnScreen();
         QVERIFY(main);
-        selectPage(*main, page);
+        QVERIFY2(selectPage(*main, page),
+                 "the strip entry does not show itself selected after three presses");
         const QImage screen = settledGrab(main->rect);
         keepShot(QStringLiteral("page%1").arg(page, 2, 10, QLatin1Char('0')), screen);
         const QImage expected = referenceMain()->grab().toImage();
@@ -687,7 +689,7 @@ private slots:
         QVERIFY(main);
         const CatalogueEntry *entry = findCatalogueEntry(u"澜茉汀图片");
         QVERIFY(entry);
-        selectPage(*main, entry->page);
+        QVERIFY(selectPage(*main, entry->page));
         QTest::qWait(200);
         const QList<XScreen::Window> before = programWindows();
         m_x.click(screenPointOf(*main, referenceButton(u"澜茉汀图片")));
@@ -736,7 +738,7 @@ private slots:
         QVERIFY(main);
         const CatalogueEntry *entry = findCatalogueEntry(u"早晚安图");
         QVERIFY(entry);
-        selectPage(*main, entry->page);
+        QVERIFY(selectPage(*main, entry->page));
         QTest::qWait(200);
         const QList<XScreen::Window> before = programWindows();
         m_x.click(screenPointOf(*main, referenceButton(u"早晚安图")));
@@ -764,7 +766,7 @@ private slots:
         QVERIFY(main);
         const CatalogueEntry *entry = findCatalogueEntry(u"未完成可下载");
         QVERIFY(entry);
-        selectPage(*main, entry->page);
+        QVERIFY(selectPage(*main, entry->page));
         QTest::qWait(200);
         const QList<XScreen::Window> before = programWindows();
         m_x.click(screenPointOf(*main, referenceButton(u"未完成可下载")));
@@ -854,7 +856,7 @@ private slots:
     {
         const auto main = mainOnScreen();
         QVERIFY(main);
-        selectPage(*main, 0);
+        QVERIFY(selectPage(*main, 0));
         QTest::qWait(200);
         std::optional<XScreen::Window> list;
         for (int attempt = 0; attempt < 3 && !list; ++attempt) {
