@@ -3,8 +3,10 @@
 
 #include "catalogueenv.h"
 
+#include "catalogue/navstrip.h"
 #include "platform/timednotice.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
@@ -24,6 +26,7 @@ private slots:
     void notesButtons_data();
     void notesButtons();
     void placeholderDoesNothing();
+    void keyboardThroughAPage();
     void noticeDefaults();
     void noticeTimesOutWithVisibleOwner();
     void noticeWithoutVisibleWindow();
@@ -168,6 +171,62 @@ void TestCatalogueActions::notesButtons()
     QCOMPARE(notice.timeoutMs, timeoutMs);
     QCOMPARE(notice.owner, reinterpret_cast<WindowHandle>(static_cast<QWidget *>(env.main())));
     QVERIFY(env.services->opened.isEmpty());
+}
+
+// From the strip Tab goes into the page shown: its entries that do something (and the
+// notes buttons), row by row, then the slogan; the arrow keys move in the grid, and
+// Enter runs the entry that has the focus.
+void TestCatalogueActions::keyboardThroughAPage()
+{
+    CatalogueEnv env;
+    int opened = 0;
+    env.app->registerTool(u"viewer:14"_s, [&](App &, QWidget *) { ++opened; });
+    QApplication::setActiveWindow(env.main());
+    QVERIFY(QTest::qWaitForWindowActive(env.main()));
+    const NavigationStripControls strip(*env.main());
+    selectNavigationEntry(strip, NotesPage);
+    strip.entries[NotesPage]->setFocus(Qt::TabFocusReason);
+
+    QList<QWidget *> expected;
+    for (const CatalogueEntry &entry : catalogueEntries()) {
+        if (entry.page == NotesPage && entry.action != Action::Placeholder)
+            expected << env.entryButton(entry.name);
+    }
+    for (const NotesButton &notes : launcher::notesButtons())
+        expected << env.main()->get(notesButtonId(notes));
+    std::stable_sort(expected.begin(), expected.end(), [](const QWidget *a, const QWidget *b) {
+        return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+    });
+    expected << env.main()->get(mainWindowIds::slogan);
+    QList<QWidget *> visited;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget();
+    }
+    QCOMPARE(visited, expected);
+
+    const auto press = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
+    env.entryButton(u"解析视频"_s)->setFocus(Qt::TabFocusReason);
+    const std::pair<Qt::Key, QString> steps[] = {
+        {Qt::Key_Right, u"3.9.x防撤"_s}, {Qt::Key_Left, u"解析视频"_s},     {Qt::Key_Down, u"按钮2"_s},
+        {Qt::Key_Down, u"美女图片PC"_s}, {Qt::Key_Right, u"美女图片APP"_s}, {Qt::Key_Right, u"美女图片PE"_s},
+        {Qt::Key_Right, u"随机妹子"_s},  {Qt::Key_Up, u"按钮1"_s},
+    };
+    for (const auto &[key, name] : steps) {
+        press(key);
+        QCOMPARE(QApplication::focusWidget()->objectName(), name);
+    }
+    press(Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), env.entryButton(u"美女图片APP"_s));
+    press(Qt::Key_Right);
+    press(Qt::Key_Right);
+    QCOMPARE(QApplication::focusWidget(), env.entryButton(u"随机妹子"_s));
+    press(Qt::Key_Return);
+    QCOMPARE(opened, 1);
+    // Up from the first row goes back to the strip.
+    env.entryButton(u"解析视频"_s)->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Up);
+    QCOMPARE(QApplication::focusWidget(), strip.entries[NotesPage]);
 }
 
 void TestCatalogueActions::placeholderDoesNothing()

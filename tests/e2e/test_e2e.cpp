@@ -8,6 +8,7 @@
 #include "xscreen.h"
 
 #include "../catalogue/feedsource.h"
+#include "../pictures/pictureserver.h"
 
 #include "app/app.h"
 #include "app/layouts.h"
@@ -16,6 +17,7 @@
 #include "catalogue/navstrip.h"
 #include "catalogue/pages.h"
 #include "music/settingswindow.h"
+#include "pictures/cards.h"
 #include "platform/config.h"
 #include "platform/form.h"
 #include "platform/interfacefont.h"
@@ -25,6 +27,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
@@ -41,6 +44,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -213,6 +217,8 @@ private:
     std::unique_ptr<ReferenceServices> m_services;
     std::unique_ptr<App> m_reference;
     QString m_shots = qEnvironmentVariable("LAUNCHER_E2E_SHOTS");
+    // The program whose focus focusedObject() reads (0: any).
+    qint64 m_focusOf = 0;
 
     Form *referenceMain() const { return m_reference->mainWindow(); }
 
@@ -222,6 +228,7 @@ private:
         QString role;
         bool showing = false;
         QRect rect;
+        QString window; // the name of its window
     };
 
     // What a screen reader is told about the program's buttons and labels now.
@@ -240,10 +247,84 @@ private:
             const QJsonArray r = o.value(QLatin1String("rect")).toArray();
             out.append({o.value(QLatin1String("name")).toString(), o.value(QLatin1String("role")).toString(),
                         o.value(QLatin1String("showing")).toBool(),
-                        QRect(r.at(0).toInt(), r.at(1).toInt(), r.at(2).toInt(), r.at(3).toInt())});
+                        QRect(r.at(0).toInt(), r.at(1).toInt(), r.at(2).toInt(), r.at(3).toInt()),
+                        o.value(QLatin1String("window")).toString()});
         }
 #endif
         return out;
+    }
+
+    // What has the keyboard focus, as a screen reader is told; nothing when no object
+    // of the program has it (or the accessibility bus is not read).
+    std::optional<Accessible> focusedObject() const
+    {
+#ifdef LAUNCHER_E2E_A11Y_SCRIPT
+        QProcess reader;
+        QStringList args{QStringLiteral(LAUNCHER_E2E_A11Y_SCRIPT), QStringLiteral("launcher"),
+                         QStringLiteral("--focused")};
+        if (m_focusOf > 0)
+            args << QStringLiteral("--pid=%1").arg(m_focusOf);
+        reader.start(QStringLiteral(LAUNCHER_E2E_PYTHON), args);
+        if (!reader.waitForFinished(60000))
+            return std::nullopt;
+        const QJsonObject o = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+        if (o.isEmpty())
+            return std::nullopt;
+        const QJsonArray r = o.value(QLatin1String("rect")).toArray();
+        return Accessible{o.value(QLatin1String("name")).toString(),
+                          o.value(QLatin1String("role")).toString(),
+                          o.value(QLatin1String("showing")).toBool(),
+                          QRect(r.at(0).toInt(), r.at(1).toInt(), r.at(2).toInt(), r.at(3).toInt()),
+                          o.value(QLatin1String("window")).toString()};
+#else
+        return std::nullopt;
+#endif
+    }
+
+    QString focusedName() const
+    {
+        const auto f = focusedObject();
+        return f ? QStringLiteral("%1 (%2)").arg(f->name, f->role) : QStringLiteral("nothing");
+    }
+
+    // Waits until a screen reader is told that the control of that name has the focus.
+    std::optional<Accessible> focusOn(const QString &name, int timeoutMs = 5000) const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            const auto f = focusedObject();
+            if (f && f->name == name)
+                return f;
+            QTest::qWait(60);
+        } while (clock.elapsed() < timeoutMs);
+        return std::nullopt;
+    }
+
+    // Presses a key, then expects the focus on the control of that name.
+    bool keyMovesFocusTo(const QString &key, const QString &name, QString *why)
+    {
+        m_x.key(key);
+        if (focusOn(name))
+            return true;
+        *why = QStringLiteral("after %1 the focus is on %2, not on %3").arg(key, focusedName(), name);
+        return false;
+    }
+
+    // Whether the keyboard focus mark rings the screen rectangle: its colour in the
+    // middle of each of the four sides.
+    bool focusMarkAround(const QRect &r, const QString &shot) const
+    {
+        const QImage image = settledGrab(r);
+        keepShot(shot, image);
+        const QColor mark = FocusMark::color();
+        const auto isMark = [&](QPoint p) {
+            const QColor c = image.pixelColor(p);
+            return std::abs(c.red() - mark.red()) <= 24 && std::abs(c.green() - mark.green()) <= 24 &&
+                   std::abs(c.blue() - mark.blue()) <= 24;
+        };
+        return !image.isNull() && isMark({0, r.height() / 2}) && isMark({r.width() - 1, r.height() / 2}) &&
+               isMark({r.width() / 2, 0}) && isMark({r.width() / 2, r.height() - 1});
     }
 
     QList<XScreen::Window> programWindows() const
@@ -288,6 +369,25 @@ private:
         const QString title = m_config.string(u"general.product_title");
         return waitForWindow(
             [&](const XScreen::Window &w) { return w.title == title && w.rect.size() == QSize(950, 650); });
+    }
+
+    // Starts a program of its own (beside the one the other cases share, if that still
+    // runs) and returns its main window once it is on screen.
+    std::optional<XScreen::Window> startOwnProgram(QProcess &program, const QString &configFile,
+                                                   const QProcessEnvironment &env) const
+    {
+        const QList<XScreen::Window> before = programWindows();
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(programUnderTest(), {QStringLiteral("--config"), configFile});
+        if (!program.waitForStarted())
+            return std::nullopt;
+        const QString title = m_config.string(u"general.product_title");
+        return waitForWindow([&](const XScreen::Window &w) {
+            return w.title == title && w.rect.size() == QSize(950, 650) &&
+                   std::none_of(before.cbegin(), before.cend(),
+                                [&](const XScreen::Window &b) { return b.id == w.id; });
+        });
     }
 
     // A window that was not there before an action.
@@ -388,6 +488,88 @@ private:
         pointerAway();
     }
 
+    struct SmallScreen
+    {
+        QSize size;
+        QString display;
+        QProcess server;
+        QProcess windowManager;
+        QProcess program;
+        XScreen x;
+
+        ~SmallScreen()
+        {
+            // The program and the window manager first, then the server they are on.
+            for (QProcess *p : {&program, &windowManager}) {
+                if (p->state() != QProcess::NotRunning) {
+                    p->terminate();
+                    if (!p->waitForFinished(3000))
+                        p->kill();
+                    p->waitForFinished(3000);
+                }
+            }
+            x.close();
+            for (QProcess *p : {&server}) {
+                if (p->state() != QProcess::NotRunning) {
+                    p->terminate();
+                    if (!p->waitForFinished(3000))
+                        p->kill();
+                    p->waitForFinished(3000);
+                }
+            }
+        }
+    };
+    std::unique_ptr<SmallScreen> m_small;
+
+    // An X server of its own with a screen of that size, openbox on it (whose title
+    // bars take room) and the program on it.
+    bool startSmallScreen(QSize size)
+    {
+        m_small.reset();
+        auto screen = std::make_unique<SmallScreen>();
+        screen->size = size;
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            return false;
+        for (int n = 90; n < 140 && screen->display.isEmpty(); ++n) {
+            if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+                continue;
+            screen->server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            screen->server.setStandardOutputFile(QProcess::nullDevice());
+            screen->server.start(xvfb, {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"),
+                                        QStringLiteral("0"),
+                                        QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()),
+                                        QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            if (!screen->server.waitForStarted())
+                return false;
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 5000 && screen->server.state() == QProcess::Running &&
+                   !screen->x.open(QStringLiteral(":%1").arg(n)))
+                QTest::qWait(50);
+            if (screen->server.state() == QProcess::Running)
+                screen->display = QStringLiteral(":%1").arg(n);
+        }
+        if (screen->display.isEmpty())
+            return false;
+        QProcessEnvironment env = m_program.processEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), screen->display);
+        screen->windowManager.setProcessEnvironment(env);
+        screen->windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        screen->windowManager.setStandardOutputFile(QProcess::nullDevice());
+        screen->windowManager.start(QStringLiteral("openbox"), QStringList());
+        if (!screen->windowManager.waitForStarted())
+            return false;
+        QTest::qWait(500);
+        screen->program.setProcessEnvironment(env);
+        screen->program.setProcessChannelMode(QProcess::ForwardedChannels);
+        screen->program.start(programUnderTest(), {QStringLiteral("--config"), m_configFile});
+        if (!screen->program.waitForStarted())
+            return false;
+        m_small = std::move(screen);
+        return true;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -461,6 +643,7 @@ private slots:
             if (!m_program.waitForFinished(5000))
                 m_program.kill();
         }
+        m_small.reset();
         m_server.stop();
         m_windowManager.terminate();
         m_windowManager.waitForFinished(3000);
@@ -725,12 +908,9 @@ private slots:
         }
         QTest::qWait(100);
         m_x.release(from + by);
-        // The window system takes the move over once the pointer has left the drag
-        // distance, so the window may trail the pointer by that much.
         const QPoint moved = main->rect.topLeft() + by;
         main = waitForWindow([&](const XScreen::Window &w) {
-            return w.rect.size() == QSize(950, 650) &&
-                   (w.rect.topLeft() - moved).manhattanLength() <= QApplication::startDragDistance() + 2;
+            return w.rect.size() == QSize(950, 650) && w.rect.topLeft() == moved;
         });
         QVERIFY2(main, "the main window did not follow the drag");
 
@@ -765,6 +945,44 @@ private slots:
         const auto after = mainOnScreen();
         QVERIFY(after);
         QCOMPARE(after->rect.topLeft(), main->rect.topLeft());
+    }
+
+    void dragKeepsTheGrabbedPoint_data()
+    {
+        QTest::addColumn<QPoint>("by");
+        QTest::addColumn<int>("steps");
+        QTest::newRow("(-120,-50) in 10 steps") << QPoint(-120, -50) << 10;
+        QTest::newRow("60 px in 1 px steps") << QPoint(-60, 0) << 60;
+    }
+
+    // Once the drag has started, the point of the title strip that was pressed stays
+    // under the pointer: the window moves exactly as far as the pointer.
+    void dragKeepsTheGrabbedPoint()
+    {
+        QFETCH(QPoint, by);
+        QFETCH(int, steps);
+        const auto main = mainOnScreen();
+        QVERIFY(main);
+        const QPoint from = main->rect.topLeft() + QPoint(500, 15);
+        m_x.moveTo(from);
+        QTest::qWait(50);
+        m_x.press(from);
+        for (int step = 1; step <= steps; ++step) {
+            QTest::qWait(steps > 20 ? 10 : 20);
+            m_x.moveTo(from + by * step / steps);
+        }
+        QTest::qWait(150);
+        m_x.release(from + by);
+        const QPoint expected = main->rect.topLeft() + by;
+        const auto moved = waitForWindow(
+            [&](const XScreen::Window &w) { return w.id == main->id && w.rect.topLeft() == expected; }, 3000);
+        const auto now = mainOnScreen();
+        QVERIFY(now);
+        QVERIFY2(moved, qPrintable(QStringLiteral("dragged by %1,%2, the window moved by %3,%4")
+                                       .arg(by.x())
+                                       .arg(by.y())
+                                       .arg(now->rect.x() - main->rect.x())
+                                       .arg(now->rect.y() - main->rect.y())));
     }
 
     void menuEntry_data()
@@ -1044,12 +1262,332 @@ private slots:
         m_x.key(QStringLiteral("F4"), {QStringLiteral("Alt_L")});
         QVERIFY2(waitUntilGone(list->id), "the downloads list did not close");
     }
+    // The card maker typed into as quickly as a user types: in each of several runs
+    // a click into each of the four boxes, the text typed at once after it, then a
+    // click on 载入①号 right after the last key. The service, a local HTTPS server,
+    // must be asked with all four texts each time.
+    void cardMakerTakesFastTyping()
+    {
+        PictureServer service(QStringLiteral(LAUNCHER_TEST_FIXTURES "/tls"));
+        QVERIFY(service.isListening());
+        const QString home = m_dir.filePath(QStringLiteral("card-user"));
+        QVERIFY(QDir().mkpath(home));
+        const QString configFile = QDir(home).filePath(QStringLiteral("launcher.toml"));
+        QFile config(configFile);
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("[general]\nslogan_url = \"\"\n[api]\nhost_a = \"" + service.hostA().toUtf8() +
+                     "\"\n[http]\nca_file = \"" +
+                     QFile::encodeName(QStringLiteral(LAUNCHER_TEST_FIXTURES "/tls/ca.pem")) + "\"\n");
+        config.close();
+        QProcessEnvironment env = m_program.processEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(home).filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), QDir(home).filePath(QStringLiteral("data")));
+        QProcess program;
+        const auto endProgram = qScopeGuard([&] {
+            program.kill();
+            program.waitForFinished(5000);
+        });
+        const auto main = startOwnProgram(program, configFile, env);
+        QVERIFY2(main, "the main window did not appear");
+        const CatalogueEntry *entry = findCatalogueEntry(u"QQ个性卡");
+        QVERIFY(entry);
+        selectPage(*main, entry->page);
+        QTest::qWait(150);
+
+        // A picture for every answer, so the box shows one as it does for a user.
+        QImage picture(600, 600, QImage::Format_RGB32);
+        picture.fill(QColor(90, 140, 200));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        service.setAnswers("/api/qqcard.php", {png});
+        // Where the boxes and buttons lie in the window, from its design.
+        Form card(cardFormDesign(QString(), QString()));
+        const CardControls c(card);
+        QStringList faults;
+        constexpr int Runs = 5;
+        for (int run = 1; run <= Runs; ++run) {
+            const QList<XScreen::Window> before = programWindows();
+            m_x.click(screenPointOf(*main, referenceButton(u"QQ个性卡")));
+            const auto window = newWindow(before);
+            QVERIFY2(window, "the card maker did not open");
+            // Typed only once the window manager has framed the window and handed it
+            // the keyboard, as a person sees it. Sooner, openbox still holds the click
+            // into a box (its click-to-focus grab) while the keys typed after it go
+            // straight to the program and reach the box that had the focus before.
+            QTRY_VERIFY_WITH_TIMEOUT(m_x.frameExtents(window->id) && m_x.activeWindow() == window->id, 5000);
+            const qsizetype asked = service.requests().size();
+            const QStringList texts{QStringLiteral("1000%1").arg(run), QStringLiteral("name%1").arg(run),
+                                    QStringLiteral("first%1").arg(run), QStringLiteral("second%1").arg(run)};
+            for (int i = 0; i < CardFieldCount; ++i) {
+                m_x.click(window->rect.topLeft() + rectIn(c.fields[std::size_t(i)], &card).center());
+                m_x.key(QStringLiteral("a"), {QStringLiteral("Control_L")});
+                m_x.type(texts[i]);
+            }
+            m_x.click(window->rect.topLeft() + rectIn(c.styleButtons[0], &card).center());
+            QElapsedTimer clock;
+            clock.start();
+            while (service.requests().size() <= asked && clock.elapsed() < 10000)
+                QTest::qWait(20);
+            const QList<LoggedRequest> requests = service.requests();
+            if (requests.size() <= asked) {
+                faults << QStringLiteral("run %1: 载入①号 sent no request").arg(run);
+            } else {
+                const LoggedRequest &last = requests.last();
+                QStringList got;
+                for (const char *key : {"uin", "name", "wa", "was"}) {
+                    const auto param = std::find_if(last.params.cbegin(), last.params.cend(),
+                                                    [&](const auto &p) { return p.first == key; });
+                    got << (param == last.params.cend() ? QString() : QString::fromUtf8(param->second));
+                }
+                if (got != texts)
+                    faults << QStringLiteral("run %1: asked for %2, typed %3")
+                                  .arg(run)
+                                  .arg(got.join(u','), texts.join(u','));
+            }
+            keepShot(QStringLiteral("card-run%1").arg(run), settledGrab(window->rect));
+            m_x.key(QStringLiteral("F4"), {QStringLiteral("Alt_L")});
+            QVERIFY2(waitUntilGone(window->id), "the card maker did not close");
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
+    // A user without a mouse: from the start of the program, with key presses only,
+    // Tab reaches the category strip, the arrow keys choose a category, Tab goes into
+    // its page, the arrow keys to an entry and Enter opens its tool window, whose
+    // buttons take the focus and Space presses them; the close confirmation takes
+    // Enter for 确定. Every stop is checked as a screen reader is told of it, by its
+    // caption, and where the focus lands the screen shows the focus mark.
+    void keyboardReachesEverything()
+    {
+#ifndef LAUNCHER_E2E_A11Y_SCRIPT
+        QSKIP("what has the focus is read from the accessibility bus (python3-pyatspi)");
+#endif
+        QProcess program;
+        const auto endProgram = qScopeGuard([&] {
+            if (program.state() != QProcess::NotRunning) {
+                program.kill();
+                program.waitForFinished(5000);
+            }
+        });
+        const auto main = startOwnProgram(program, m_configFile, m_program.processEnvironment());
+        QVERIFY2(main, "the main window did not appear");
+        m_focusOf = program.processId();
+        const auto anyProgram = qScopeGuard([this] { m_focusOf = 0; });
+        pointerAway();
+
+        // The title strip's buttons first, named in words (their captions are signs).
+        QVERIFY2(focusOn(s(u"设置")),
+                 qPrintable(QStringLiteral("at start the focus is on ") + focusedName()));
+        QString why;
+        for (const QString &name : {s(u"最小化"), s(u"最大化"), s(u"关闭"), s(u"常用软件")})
+            QVERIFY2(keyMovesFocusTo(QStringLiteral("Tab"), name, &why), qPrintable(why));
+        auto focused = focusedObject();
+        QVERIFY(focused);
+        QVERIFY2(focusMarkAround(focused->rect, QStringLiteral("keyboard-strip")),
+                 "no focus mark on the strip");
+
+        // The arrow keys move along the strip (round its ends) and choose the category.
+        for (const auto &[key, name] : {std::pair{QStringLiteral("Right"), s(u"Adobe软件")},
+                                        std::pair{QStringLiteral("Right"), s(u"办公软件")},
+                                        std::pair{QStringLiteral("Left"), s(u"Adobe软件")},
+                                        std::pair{QStringLiteral("Left"), s(u"常用软件")},
+                                        std::pair{QStringLiteral("Left"), s(u"岚杉软件")}})
+            QVERIFY2(keyMovesFocusTo(key, name, &why), qPrintable(why));
+        focused = focusedObject();
+        QVERIFY(focused);
+        const QImage strip = settledGrab(focused->rect);
+        QCOMPARE(strip.pixelColor(5, 5), QColor(170, 240, 190));
+
+        // Tab goes into that category's page; its entries in reading order.
+        for (const auto &[key, name] : {std::pair{QStringLiteral("Tab"), s(u"解析视频")},
+                                        std::pair{QStringLiteral("Down"), s(u"首次说明")},
+                                        std::pair{QStringLiteral("Down"), s(u"美女图片PC")},
+                                        std::pair{QStringLiteral("Right"), s(u"美女图片APP")},
+                                        std::pair{QStringLiteral("Right"), s(u"美女图片PE")},
+                                        std::pair{QStringLiteral("Right"), s(u"随机妹子")}})
+            QVERIFY2(keyMovesFocusTo(key, name, &why), qPrintable(why));
+        focused = focusedObject();
+        QVERIFY(focused);
+        QVERIFY2(focusMarkAround(focused->rect, QStringLiteral("keyboard-entry")),
+                 "no focus mark on the entry");
+
+        // Enter runs the entry: its tool window opens and its buttons take the focus.
+        QList<XScreen::Window> before = programWindows();
+        m_x.key(QStringLiteral("Return"));
+        const auto tool = newWindow(before);
+        QVERIFY2(tool, "Enter on the entry opened no window");
+        QVERIFY2(focusOn(s(u"刷新图片")),
+                 qPrintable(QStringLiteral("in the tool window the focus is on ") + focusedName()));
+        for (const QString &name : {s(u"下载图片"), s(u"关闭")})
+            QVERIFY2(keyMovesFocusTo(QStringLiteral("Tab"), name, &why), qPrintable(why));
+        focused = focusedObject();
+        QVERIFY(focused);
+        QVERIFY2(focusMarkAround(focused->rect, QStringLiteral("keyboard-tool-close")),
+                 "no focus mark on the tool window's button");
+        m_x.key(QStringLiteral("space"));
+        QVERIFY2(waitUntilGone(tool->id), "Space on 关闭 did not close the tool window");
+        QVERIFY2(focusOn(s(u"随机妹子")),
+                 qPrintable(QStringLiteral("back in the main window the focus is on ") + focusedName()));
+
+        // The close confirmation: 确定 has the focus and is the default, Tab goes round
+        // its three controls, Enter ends the program.
+        before = programWindows();
+        m_x.key(QStringLiteral("F4"), {QStringLiteral("Alt_L")});
+        const auto confirm = newWindow(before);
+        QVERIFY2(confirm, "no close confirmation");
+        QVERIFY2(focusOn(s(u"确定")),
+                 qPrintable(QStringLiteral("in the confirmation the focus is on ") + focusedName()));
+        for (const QString &name : {s(u"取消"), s(u"关闭"), s(u"确定")})
+            QVERIFY2(keyMovesFocusTo(QStringLiteral("Tab"), name, &why), qPrintable(why));
+        const QList<Accessible> tree = accessibilityTree();
+        for (const QString &name : {s(u"确定"), s(u"取消")})
+            QVERIFY2(std::any_of(tree.cbegin(), tree.cend(),
+                                 [&](const Accessible &a) {
+                                     return a.role == QLatin1String("push button") && a.name == name &&
+                                            a.showing && confirm->rect.contains(a.rect);
+                                 }),
+                     qPrintable(QStringLiteral("no showing button named %1 in the confirmation").arg(name)));
+        keepShot(QStringLiteral("keyboard-confirmation"), settledGrab(confirm->rect));
+        m_x.key(QStringLiteral("Return"));
+        QVERIFY2(program.waitForFinished(10000), "Enter in the confirmation did not end the program");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+
+    void windowsFitTheWorkArea_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QString>("entryName");
+        for (const QSize screen : {QSize(1280, 800), QSize(1366, 768)}) {
+            for (const CatalogueEntry &entry : catalogueEntries()) {
+                if (entry.action == Action::Tool)
+                    QTest::addRow("%dx%d %s", screen.width(), screen.height(), qPrintable(s(entry.name)))
+                        << screen << s(entry.name);
+            }
+        }
+    }
+
+    // On a screen smaller than a tool window's design (with the window manager's
+    // title bar), the window lies inside the screen with its frame, every button of
+    // it is shown inside it, and its 关闭 button, pressed where it is shown, closes it.
+    void windowsFitTheWorkArea()
+    {
+#ifndef LAUNCHER_E2E_A11Y_SCRIPT
+        QSKIP("the buttons' places are read from the accessibility bus (python3-pyatspi)");
+#endif
+        QFETCH(QSize, screen);
+        QFETCH(QString, entryName);
+        if (!m_small || m_small->size != screen)
+            QVERIFY2(startSmallScreen(screen), "no X server with a screen of that size");
+        XScreen &x = m_small->x;
+        const QString title = m_config.string(u"general.product_title");
+        const auto windowsNow = [&] { return x.windows(QStringLiteral("launcher")); };
+        const auto waitFor = [&](const std::function<bool(const XScreen::Window &)> &match) {
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 10000) {
+                for (const XScreen::Window &w : windowsNow()) {
+                    if (match(w) && x.frameExtents(w.id)) {
+                        QTest::qWait(200);
+                        return std::optional<XScreen::Window>(w);
+                    }
+                }
+                QTest::qWait(50);
+            }
+            return std::optional<XScreen::Window>();
+        };
+        const auto main = waitFor(
+            [&](const XScreen::Window &w) { return w.title == title && w.rect.size() == QSize(950, 650); });
+        QVERIFY2(main, "the main window did not appear");
+        const CatalogueEntry *entry = findCatalogueEntry(entryName);
+        QVERIFY(entry);
+        const NavigationStripControls strip(*referenceMain());
+        x.click(main->rect.topLeft() +
+                rectIn(strip.entries[std::size_t(entry->page)], referenceMain()).center());
+        QTest::qWait(200);
+        const QList<XScreen::Window> before = windowsNow();
+        x.click(main->rect.topLeft() + rectIn(referenceButton(entryName), referenceMain()).center());
+        x.moveTo(QPoint(screen.width() - 2, screen.height() - 2));
+        const auto tool = waitFor([&](const XScreen::Window &w) {
+            return std::none_of(before.cbegin(), before.cend(),
+                                [&](const XScreen::Window &b) { return b.id == w.id; });
+        });
+        QVERIFY2(tool, "no window opened");
+        // A window left open by a failed check would block the cases after it.
+        const auto closeLeftOpen = qScopeGuard([&] {
+            const QList<XScreen::Window> all = windowsNow();
+            if (std::any_of(all.cbegin(), all.cend(),
+                            [&](const XScreen::Window &w) { return w.id == tool->id; })) {
+                x.key(QStringLiteral("F4"), {QStringLiteral("Alt_L")});
+                QTest::qWait(300);
+            }
+        });
+        // The frame settles a moment after the window is first framed.
+        QTest::qWait(300);
+        const XScreen::Window shown = [&] {
+            for (const XScreen::Window &w : windowsNow())
+                if (w.id == tool->id)
+                    return w;
+            return *tool;
+        }();
+        const QRect outer = shown.rect.marginsAdded(x.frameExtents(shown.id).value_or(QMargins()));
+        const QImage shot = x.grab(QRect(QPoint(0, 0), screen));
+        keepShot(QStringLiteral("workarea-%1x%2-%3").arg(screen.width()).arg(screen.height()).arg(entryName),
+                 shot);
+        const QRect area(QPoint(0, 0), screen);
+        QVERIFY2(area.contains(outer), qPrintable(QStringLiteral("window with its frame at %1,%2 %3x%4")
+                                                      .arg(outer.x())
+                                                      .arg(outer.y())
+                                                      .arg(outer.width())
+                                                      .arg(outer.height())));
+
+        // Every button of the window is shown inside it.
+        const QList<Accessible> tree = accessibilityTree();
+        std::optional<QRect> close;
+        int buttons = 0;
+        for (const Accessible &a : tree) {
+            // The tool window's own: the main window's entries lie under it.
+            if (a.role != QLatin1String("push button") || !a.showing || a.window == title)
+                continue;
+            ++buttons;
+            QVERIFY2(shown.rect.contains(a.rect),
+                     qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 is not wholly in the window")
+                                    .arg(a.name)
+                                    .arg(a.rect.x())
+                                    .arg(a.rect.y())
+                                    .arg(a.rect.width())
+                                    .arg(a.rect.height())));
+            if (a.name == s(u"关闭"))
+                close = a.rect;
+        }
+        QVERIFY2(buttons > 0, "the window's buttons are not on the accessibility bus");
+        if (close)
+            x.click(close->center());
+        else
+            x.key(QStringLiteral("F4"), {QStringLiteral("Alt_L")});
+        QElapsedTimer clock;
+        clock.start();
+        bool gone = false;
+        while (!gone && clock.elapsed() < 10000) {
+            const QList<XScreen::Window> all = windowsNow();
+            gone = std::none_of(all.cbegin(), all.cend(),
+                                [&](const XScreen::Window &w) { return w.id == tool->id; });
+            if (!gone)
+                QTest::qWait(50);
+        }
+        QVERIFY2(gone, close ? "关闭, pressed where it is shown, did not close the window"
+                             : "the window did not close");
+    }
 };
 
 int main(int argc, char **argv)
 {
     // The reference windows are drawn off screen; only the program is on the display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A screen of the X screen's size, so that they lay their windows out alike.
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" LAUNCHER_TEST_FIXTURES "/offscreen-screen.json");
     qputenv("LAUNCHER_NO_WEB", "1");
     QApplication app(argc, argv);
     useInterfaceFont();

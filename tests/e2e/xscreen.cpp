@@ -30,8 +30,14 @@ XScreen::XScreen() : d(std::make_unique<Private>()) {}
 
 XScreen::~XScreen()
 {
+    close();
+}
+
+void XScreen::close()
+{
     if (d->display)
         XCloseDisplay(d->display);
+    d->display = nullptr;
 }
 
 bool XScreen::open(const QString &display)
@@ -138,6 +144,44 @@ QImage XScreen::grab(const QRect &rect) const
     return out;
 }
 
+std::optional<QMargins> XScreen::frameExtents(unsigned long window) const
+{
+    const Atom extents = XInternAtom(d->display, "_NET_FRAME_EXTENTS", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    std::optional<QMargins> out;
+    if (XGetWindowProperty(d->display, window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                           &after, &data) == Success &&
+        data) {
+        if (format == 32 && count == 4) {
+            const auto *v = reinterpret_cast<const long *>(data);
+            out = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+        }
+        XFree(data);
+    }
+    return out;
+}
+
+unsigned long XScreen::activeWindow() const
+{
+    const Atom active = XInternAtom(d->display, "_NET_ACTIVE_WINDOW", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    unsigned long window = 0;
+    if (XGetWindowProperty(d->display, d->root, active, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                           &after, &data) == Success &&
+        data) {
+        if (format == 32 && count == 1)
+            window = *reinterpret_cast<const unsigned long *>(data);
+        XFree(data);
+    }
+    return window;
+}
+
 void XScreen::moveTo(QPoint p)
 {
     XTestFakeMotionEvent(d->display, -1, p.x(), p.y(), CurrentTime);
@@ -181,6 +225,14 @@ void XScreen::key(const QString &name, const QStringList &modifiers)
     for (auto it = modifiers.crbegin(); it != modifiers.crend(); ++it)
         XTestFakeKeyEvent(d->display, code(*it), False, CurrentTime);
     XFlush(d->display);
+}
+
+void XScreen::type(const QString &text)
+{
+    for (const QChar c : text) {
+        key(QString(c));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 void XScreen::sync() const
