@@ -7,7 +7,8 @@
 #      entry (DisplayName, DisplayVersion, Publisher, ...); the installed program starts;
 #   3. the uninstaller (/S) removes the program, its shortcuts and its entry, and keeps the user's
 #      files (a settings file beside the program, a download).
-# Screenshots of both starts are kept in <build>/wine-package/.
+# The Windows user has a Chinese name, so all of it happens under a profile folder with
+# Chinese characters. Screenshots of both starts are kept in <build>/wine-package/.
 # Usage: scripts/wine-package-check.sh [build-dir]   (default: build/windows; run
 #        scripts/windows-package.sh first)
 set -euo pipefail
@@ -30,8 +31,11 @@ fi
 . "$BUILD/packaging/windows-package.env"
 # shellcheck source=scripts/wine-env.sh
 . "$ROOT/scripts/wine-env.sh" "$OUT"
-# A fresh Windows user for every run: what the installer writes must come from this run.
+# A fresh Windows user for every run: what the installer writes must come from this run. The
+# user's name is Chinese, so the profile (desktop, Downloads, %LOCALAPPDATA%\Programs where the
+# program is installed) lies under C:\users\张三.
 rm -rf "$WINEPREFIX"
+export USER=张三 LOGNAME=张三
 trap wine_stop EXIT
 wine_prefix_ready
 
@@ -85,10 +89,15 @@ unzip -q "$BUILD/dist/launcher-$VERSION-windows-x64.zip" -d "$OUT/portable"
 run_program "$OUT/portable/launcher-$VERSION-windows-x64" portable
 
 # 2. The installer.
-LOCAL=$(winepath -u "$(wine cmd /c echo %LOCALAPPDATA% 2>/dev/null | tr -d '\r')")
-APPDATA_U=$(winepath -u "$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')")
-DESKTOP_U=$(winepath -u "$(wine cmd /c echo %USERPROFILE%\\Desktop 2>/dev/null | tr -d '\r')")
+# A folder of the Windows user as a Unix path (cmd writes in the console's code page, 936).
+user_folder() {
+    winepath -u "$(wine cmd /c echo "$1" 2>/dev/null | tr -d '\r' | iconv -f GBK -t UTF-8)"
+}
+LOCAL=$(user_folder %LOCALAPPDATA%)
+APPDATA_U=$(user_folder %APPDATA%)
+DESKTOP_U=$(user_folder '%USERPROFILE%\Desktop')
 INSTDIR=$LOCAL/Programs/launcher
+[[ $INSTDIR == *张三* ]] || fail "the Wine user's profile is not the Chinese-named one ($INSTDIR)"
 MENU_LINK="$APPDATA_U/Microsoft/Windows/Start Menu/Programs/$DISPLAY_NAME.lnk"
 DESK_LINK="$DESKTOP_U/$DISPLAY_NAME.lnk"
 KEY='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\launcher'
@@ -114,7 +123,7 @@ run_program "$INSTDIR" installed
 # 3. The uninstaller. The user's files must stay: a settings file the program keeps beside
 # itself and a finished download.
 echo "user setting" >"$INSTDIR/user-setting.ini"
-DOWNLOADS_U=$(winepath -u "$(wine cmd /c echo %USERPROFILE%\\Downloads 2>/dev/null | tr -d '\r')")
+DOWNLOADS_U=$(user_folder '%USERPROFILE%\Downloads')
 mkdir -p "$DOWNLOADS_U"
 echo "a download" >"$DOWNLOADS_U/kept.bin"
 wine "$INSTDIR/uninstall.exe" /S >"$OUT/uninstall.out" 2>&1 || fail "the uninstaller ended with $?"
