@@ -124,6 +124,22 @@ qint64 inkOf(const QImage &image, QRgb background)
     return ink;
 }
 
+// The longest horizontal run of the progress bar's blue in an image, below its first
+// `skip` rows (where Wine's caption, blue as well, may be).
+int longestBlueRun(const QImage &image, int skip)
+{
+    int longest = 0;
+    for (int row = skip; row < image.height(); ++row) {
+        int run = 0;
+        for (int col = 0; col < image.width(); ++col) {
+            const QColor c = image.pixelColor(col, row);
+            run = c.blue() > 180 && c.red() < 120 && c.green() > 80 && c.green() < 190 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    return longest;
+}
+
 QRect rectIn(const QWidget *control, const QWidget *window)
 {
     return QRect(control->mapTo(window, QPoint(0, 0)), control->size());
@@ -872,7 +888,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(firstDownloadRow(downloadsState()).value(QLatin1String("status")) ==
                                      QLatin1String("unfinished"),
                                  10000);
-        keepShot(QStringLiteral("downloads-running"), settledGrab(list->rect));
+        const QImage running = settledGrab(list->rect);
+        keepShot(QStringLiteral("downloads-running"), running);
+        // A quarter has come: the bar shows part of the row.
+        const int shown = longestBlueRun(running, 30);
+        QVERIFY2(shown > 0 && shown < (running.width() - 60) / 2,
+                 qPrintable(QStringLiteral("the running row's bar is %1 px").arg(shown)));
 
         m_program.kill();
         QVERIFY(m_program.waitForFinished(10000));
@@ -901,9 +922,13 @@ private slots:
         QCOMPARE(QDir(userFolder("Downloads")).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("chrome-setup.exe")});
         pointerAway();
-        // The finished row, as the user sees it.
+        // The finished row, as the user sees it: its bar full across the row.
         const QImage shot = settledGrab(back->rect);
         keepShot(QStringLiteral("downloads-finished"), shot);
+        const int bar = longestBlueRun(shot, 30);
+        QVERIFY2(bar >= (shot.width() - 60) * 9 / 10,
+                 qPrintable(
+                     QStringLiteral("the row's bar is %1 px of a %2 px window").arg(bar).arg(shot.width())));
         m_x.key(QStringLiteral("F4"), {QStringLiteral("Alt_L")});
         waitUntilGone(back->id, 5000);
     }
