@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -68,7 +69,9 @@ public:
     void setVersions(std::vector<std::string> versions)
     {
         std::lock_guard lock(m_mutex);
-        m_versions = std::move(versions);
+        m_versions.clear();
+        for (auto &v : versions)
+            m_versions.push_back(std::make_shared<const std::string>(std::move(v)));
     }
     void set(const Behaviour &behaviour)
     {
@@ -76,7 +79,7 @@ public:
         m_behaviour = behaviour;
         m_kills.clear();
         m_killsDone = 0;
-        const int64_t size = m_versions.empty() ? 0 : static_cast<int64_t>(m_versions.front().size());
+        const int64_t size = m_versions.empty() ? 0 : static_cast<int64_t>(m_versions.front()->size());
         if (behaviour.killsAtOffsets > 0 && size > 1) {
             std::uniform_int_distribution<int64_t> offset(1, size - 1);
             for (int i = 0; i < behaviour.killsAtOffsets; ++i)
@@ -239,7 +242,9 @@ private:
         request.ifRange = header(head, "If-Range");
 
         Behaviour b;
-        std::string content, location, etag;
+        // Shared, not copied: an answer of a large file costs no copy of it.
+        std::shared_ptr<const std::string> body = std::make_shared<const std::string>();
+        std::string location, etag;
         int64_t resetAt = -1;
         int number = 0;
         {
@@ -253,7 +258,7 @@ private:
             if (b.changeEachRequest && !m_versions.empty())
                 version = std::min<size_t>(static_cast<size_t>(number), m_versions.size() - 1);
             if (!m_versions.empty())
-                content = m_versions[version];
+                body = m_versions[version];
             if (!b.etag.empty())
                 etag = "\"" + b.etag + std::to_string(version) + "\"";
         }
@@ -276,8 +281,9 @@ private:
             long long from = -1;
             std::lock_guard lock(m_mutex);
             if (std::sscanf(request.range.c_str(), "bytes=%lld-", &from) == 1 && !m_versions.empty())
-                content = from >= b.lastVersionFrom ? m_versions.back() : m_versions.front();
+                body = from >= b.lastVersionFrom ? m_versions.back() : m_versions.front();
         }
+        const std::string &content = *body;
         const int64_t size = static_cast<int64_t>(content.size());
         const int64_t total = b.claimedTotal >= 0 ? b.claimedTotal : size;
         int64_t first = 0, last = size - 1;
@@ -406,7 +412,7 @@ private:
     std::vector<int64_t> m_kills; // sorted, not yet reached
     size_t m_killsDone = 0;
     Behaviour m_behaviour;
-    std::vector<std::string> m_versions;
+    std::vector<std::shared_ptr<const std::string>> m_versions;
     std::map<std::string, std::string> m_redirects;
     std::vector<Request> m_seen;
     std::vector<std::thread> m_workers;
