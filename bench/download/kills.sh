@@ -45,21 +45,28 @@ failed=0
 printf '%-8s %-12s %10s %-10s %s\n' "kills" "connections" "seconds" "identical" "reached"
 for kills in $KILLS; do
     for connections in $CONNECTIONS; do
-        python3 "$ROOT/bench/download/killserver.py" "$FILE" "$kills" "$kills$connections" >"$WORK/server.out" &
+        rm -f "$WORK/server.out" # never the previous server's port
+        python3 "$ROOT/bench/download/killserver.py" "$FILE" "$kills" "$kills$connections" \
+            >"$WORK/server.out" 2>"$WORK/server.err" &
         launched=$!
-        for _ in $(seq 200); do
-            [ -s "$WORK/server.out" ] && break
+        # A loaded machine may take seconds to start the interpreter.
+        for _ in $(seq 1200); do
+            grep -q . "$WORK/server.out" 2>/dev/null && break
             sleep 0.05
         done
         # The server's own process id: python3 may be a wrapper that does not exec.
-        read -r port SERVER <"$WORK/server.out"
+        if ! read -r port SERVER <"$WORK/server.out"; then
+            echo "bench: the kill server did not start: $(cat "$WORK/server.err")" >&2
+            kill "$launched" 2>/dev/null || true
+            exit 1
+        fi
         out="$WORK/out.bin"
         rm -f "$out" "$out.part" "$out.part.state"
         start=$(date +%s.%N)
         status=0
         "$GET" "http://127.0.0.1:$port/$(basename "$FILE")" -o "$out" -c "$connections" 2>"$WORK/get.err" || status=$?
         end=$(date +%s.%N)
-        kill "$SERVER"
+        kill "$SERVER" 2>/dev/null || echo "  the kill server had already ended"
         wait "$launched" 2>/dev/null || true
         SERVER=""
         reached=$(grep -o 'kills [0-9]*' "$WORK/server.out" | awk '{print $2}')

@@ -17,6 +17,7 @@ import socketserver
 import struct
 import sys
 import threading
+import time
 
 CHUNK = 64 * 1024
 
@@ -147,6 +148,16 @@ def main():
 
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGINT, stop)
+
+    # A server whose script has gone (killed, or failed) must not outlive it.
+    parent = os.getppid()
+
+    def orphaned():
+        while os.getppid() == parent:
+            time.sleep(0.5)
+        os._exit(1)
+
+    threading.Thread(target=orphaned, daemon=True).start()
     print(server.server_address[1], os.getpid(), flush=True)
     server.serve_forever()
 
