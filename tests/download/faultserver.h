@@ -33,19 +33,20 @@ public:
     // How /file is served. Change it only while no request is being answered, or through set().
     struct Behaviour
     {
-        bool ranges = true;       // answers "Range: bytes=a-b" with 206 and Accept-Ranges
-        std::string etag;         // sent as ETag (with the version number appended) when not empty
-        std::string lastModified; // sent as Last-Modified when not empty
-        bool honourIfRange = true;
-        int64_t extraLength = 0;        // Content-Length announces the body's length plus this
-        bool noLength = false;          // no Content-Length: the body ends with the connection
-        int64_t claimedTotal = -1;      // the total size in Content-Range and a 200's Content-Length
-        int64_t stallAfter = -1;        // each answer stops after this many body bytes and holds
-        int64_t cutAfter = -1;          // each answer closes after this many body bytes
-        int trickleMs = 0;              // one byte per this many ms instead of the whole body at once
-        bool changeEachRequest = false; // request n serves version min(n, versions - 1)
-        int resetsWanted = 0;           // answers reset (RST) at a random offset of their body
-        int64_t stallAt = -1;           // every answer holds once it reaches this offset of the file
+        bool ranges = true;               // answers "Range: bytes=a-b" with 206 and Accept-Ranges
+        std::string etag;                 // sent as ETag (with the version number appended) when not empty
+        std::string lastModified;         // sent as Last-Modified when not empty
+        bool honourIfRange = true;        // false: a range is sent whatever If-Range names
+        bool wholeFileForIfRange = false; // any request with If-Range gets the whole file (200)
+        int64_t extraLength = 0;          // Content-Length announces the body's length plus this
+        bool noLength = false;            // no Content-Length: the body ends with the connection
+        int64_t claimedTotal = -1;        // the total size in Content-Range and a 200's Content-Length
+        int64_t stallAfter = -1;          // each answer stops after this many body bytes and holds
+        int64_t cutAfter = -1;            // each answer closes after this many body bytes
+        int trickleMs = 0;                // one byte per this many ms instead of the whole body at once
+        bool changeEachRequest = false;   // request n serves version min(n, versions - 1)
+        int resetsWanted = 0;             // answers reset (RST) at a random offset of their body
+        int64_t stallAt = -1;             // every answer holds once it reaches this offset of the file
         // The connection is reset (RST) at this many random offsets of the file, each once: the
         // answer that first reaches an offset ends there, whatever connection it is on.
         int killsAtOffsets = 0;
@@ -289,7 +290,9 @@ private:
         int64_t first = 0, last = size - 1;
         bool partial = false;
         const std::string validator = !etag.empty() ? etag : b.lastModified;
-        const bool ifRangeHolds = request.ifRange.empty() || !b.honourIfRange || request.ifRange == validator;
+        const bool ifRangeHolds =
+            request.ifRange.empty() ||
+            (!b.wholeFileForIfRange && (!b.honourIfRange || request.ifRange == validator));
         if (b.ranges && !request.range.empty() && ifRangeHolds) {
             long long a = -1, z = -1;
             const int n = std::sscanf(request.range.c_str(), "bytes=%lld-%lld", &a, &z);

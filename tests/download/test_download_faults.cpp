@@ -100,6 +100,8 @@ private slots:
     void resumeWithoutValidatorIsProven_data();
     void resumeWithoutValidatorIsProven();
     void mirrorsThatDisagreeGiveNoFile();
+    void validatorNotHonouredIsProven_data();
+    void validatorNotHonouredIsProven();
     void redirectsNeverLeaveHttps_data();
     void redirectsNeverLeaveHttps();
     void commandLineToolEnds();
@@ -502,6 +504,71 @@ void TestDownloadFaults::mirrorsThatDisagreeGiveNoFile()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.errors.contains("keeps answering with another file"), run.errors.constData());
     QVERIFY(!QFileInfo::exists(local));
+}
+
+// A server that names its versions but does not honour If-Range: it answers every If-Range with
+// the whole file, or sends the range whatever version If-Range names. The next run's resume is
+// then proven by the 64 KiB before its resume point: an unchanged file goes on from there, a
+// changed one is fetched again from its start.
+void TestDownloadFaults::validatorNotHonouredIsProven_data()
+{
+    QTest::addColumn<bool>("wholeFile"); // else: the range, whatever If-Range names
+    QTest::addColumn<bool>("changes");
+    QTest::newRow("whole file for If-Range, unchanged") << true << false;
+    QTest::newRow("whole file for If-Range, changed") << true << true;
+    QTest::newRow("range for any If-Range, changed") << false << true;
+}
+
+void TestDownloadFaults::validatorNotHonouredIsProven()
+{
+    QFETCH(bool, wholeFile);
+    QFETCH(bool, changes);
+    constexpr int64_t resumePoint = 300000;
+    const std::string older = dltest::patternBytes(1024 * 1024, 47);
+    const std::string newer = dltest::patternBytes(1024 * 1024, 48);
+    FaultServer server;
+    server.setVersions({older});
+    FaultServer::Behaviour b;
+    b.etag = "v";
+    b.stallAt = resumePoint;
+    server.set(b);
+    QVERIFY(server.start());
+    QTemporaryDir dir;
+    const QString local = dir.filePath("versions.bin");
+    const QStringList arguments{QString::fromStdString(server.url("/file")), QStringLiteral("-o"), local};
+    const ToolRun first =
+        runTool(arguments + QStringList{QStringLiteral("--receive-timeout"), QStringLiteral("300"),
+                                        QStringLiteral("--retries"), QStringLiteral("0")});
+    QVERIFY(first.finished);
+    QVERIFY2(first.exitCode == 1, first.errors.constData());
+    QCOMPARE(QFileInfo(local + ".part").size(), resumePoint);
+
+    server.setVersions({changes ? newer : older});
+    b.stallAt = -1;
+    b.wholeFileForIfRange = wholeFile;
+    b.honourIfRange = false;
+    if (changes)
+        b.etag = "v-new";
+    server.set(b);
+    const int before = server.requests();
+    const ToolRun run = runTool(arguments);
+    QVERIFY2(run.finished, "launcher-get did not end");
+    QVERIFY2(run.exitCode == 0, run.errors.constData());
+    QVERIFY2(readFile(local) == toBytes(changes ? newer : older), "the server's file, whole");
+    const auto seen = server.seen();
+    bool proven = false;
+    int fromStart = 0;
+    for (size_t i = static_cast<size_t>(before); i < seen.size(); ++i) {
+        proven = proven || seen[i].range.rfind("bytes=" + std::to_string(resumePoint - 65536) + "-", 0) == 0;
+        fromStart += seen[i].range.rfind("bytes=0-", 0) == 0 ? 1 : 0;
+        // Once the server has shown If-Range means nothing to it, it is not sent again.
+        if (i > static_cast<size_t>(before))
+            QVERIFY2(seen[i].ifRange.empty(), seen[i].range.c_str());
+    }
+    QCOMPARE(seen[static_cast<size_t>(before)].ifRange, std::string("\"v0\""));
+    QVERIFY2(proven, "the 64 KiB before the resume point were fetched again");
+    QCOMPARE(fromStart, changes ? 1 : 0);
+    QCOMPARE(run.errors.contains("starting again from the beginning"), changes);
 }
 
 // A download may be redirected from http to https, never from https to http, and to ftp only
