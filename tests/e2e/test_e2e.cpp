@@ -18,6 +18,8 @@
 #include "catalogue/pages.h"
 #include "music/settingswindow.h"
 #include "pictures/cards.h"
+#include "pictures/videopage.h"
+#include "pictures/viewers.h"
 #include "platform/config.h"
 #include "platform/form.h"
 #include "platform/interfacefont.h"
@@ -1461,23 +1463,34 @@ private slots:
     {
         QTest::addColumn<QSize>("screen");
         QTest::addColumn<QString>("entryName");
-        for (const QSize screen : {QSize(1280, 800), QSize(1366, 768)}) {
+        // Every tool window on the lower screen; on the other the ones that must be
+        // laid out smaller there, and one that fits as it is.
+        const auto designedHeight = [](const CatalogueEntry &entry) {
+            const QString tool = s(entry.toolId);
+            if (tool.startsWith(QLatin1String("viewer:")))
+                return viewerTable().at(std::size_t(tool.mid(7).toInt())).window.height();
+            if (tool == QLatin1String("videopage"))
+                return videoPageFormDesign().size.height();
+            return 0;
+        };
+        for (const QSize screen : {QSize(1366, 768), QSize(1280, 800)}) {
             for (const CatalogueEntry &entry : catalogueEntries()) {
-                if (entry.action == Action::Tool)
-                    QTest::addRow("%dx%d %s", screen.width(), screen.height(), qPrintable(s(entry.name)))
-                        << screen << s(entry.name);
+                if (entry.action != Action::Tool)
+                    continue;
+                if (screen.height() == 800 && designedHeight(entry) < 780 && s(entry.name) != s(u"QQ个性卡"))
+                    continue;
+                QTest::addRow("%dx%d %s", screen.width(), screen.height(), qPrintable(s(entry.name)))
+                    << screen << s(entry.name);
             }
         }
     }
 
-    // On a screen smaller than a tool window's design (with the window manager's
-    // title bar), the window lies inside the screen with its frame, every button of
-    // it is shown inside it, and its 关闭 button, pressed where it is shown, closes it.
+    // On a screen lower than a tool window's design with the window manager's title
+    // bar, the window lies inside the screen with its frame, every control of it is
+    // drawn whole where the same window laid out for that room draws it, and its 关闭
+    // button, pressed there, closes it.
     void windowsFitTheWorkArea()
     {
-#ifndef LAUNCHER_E2E_A11Y_SCRIPT
-        QSKIP("the buttons' places are read from the accessibility bus (python3-pyatspi)");
-#endif
         QFETCH(QSize, screen);
         QFETCH(QString, entryName);
         if (!m_small || m_small->size != screen)
@@ -1485,6 +1498,12 @@ private slots:
         XScreen &x = m_small->x;
         const QString title = m_config.string(u"general.product_title");
         const auto windowsNow = [&] { return x.windows(QStringLiteral("launcher")); };
+        const auto find = [&](unsigned long id) -> std::optional<XScreen::Window> {
+            for (const XScreen::Window &w : windowsNow())
+                if (w.id == id)
+                    return w;
+            return std::nullopt;
+        };
         const auto waitFor = [&](const std::function<bool(const XScreen::Window &)> &match) {
             QElapsedTimer clock;
             clock.start();
@@ -1507,7 +1526,7 @@ private slots:
         const NavigationStripControls strip(*referenceMain());
         x.click(main->rect.topLeft() +
                 rectIn(strip.entries[std::size_t(entry->page)], referenceMain()).center());
-        QTest::qWait(200);
+        QTest::qWait(150);
         const QList<XScreen::Window> before = windowsNow();
         x.click(main->rect.topLeft() + rectIn(referenceButton(entryName), referenceMain()).center());
         x.moveTo(QPoint(screen.width() - 2, screen.height() - 2));
@@ -1518,25 +1537,18 @@ private slots:
         QVERIFY2(tool, "no window opened");
         // A window left open by a failed check would block the cases after it.
         const auto closeLeftOpen = qScopeGuard([&] {
-            const QList<XScreen::Window> all = windowsNow();
-            if (std::any_of(all.cbegin(), all.cend(),
-                            [&](const XScreen::Window &w) { return w.id == tool->id; })) {
+            if (find(tool->id)) {
                 x.key(QStringLiteral("F4"), {QStringLiteral("Alt_L")});
                 QTest::qWait(300);
             }
         });
         // The frame settles a moment after the window is first framed.
         QTest::qWait(300);
-        const XScreen::Window shown = [&] {
-            for (const XScreen::Window &w : windowsNow())
-                if (w.id == tool->id)
-                    return w;
-            return *tool;
-        }();
+        const XScreen::Window shown = find(tool->id).value_or(*tool);
         const QRect outer = shown.rect.marginsAdded(x.frameExtents(shown.id).value_or(QMargins()));
-        const QImage shot = x.grab(QRect(QPoint(0, 0), screen));
+        const QImage shot = x.grab(shown.rect);
         keepShot(QStringLiteral("workarea-%1x%2-%3").arg(screen.width()).arg(screen.height()).arg(entryName),
-                 shot);
+                 x.grab(QRect(QPoint(0, 0), screen)));
         const QRect area(QPoint(0, 0), screen);
         QVERIFY2(area.contains(outer), qPrintable(QStringLiteral("window with its frame at %1,%2 %3x%4")
                                                       .arg(outer.x())
@@ -1544,42 +1556,35 @@ private slots:
                                                       .arg(outer.width())
                                                       .arg(outer.height())));
 
-        // Every button of the window is shown inside it.
-        const QList<Accessible> tree = accessibilityTree();
-        std::optional<QRect> close;
-        int buttons = 0;
-        for (const Accessible &a : tree) {
-            // The tool window's own: the main window's entries lie under it.
-            if (a.role != QLatin1String("push button") || !a.showing || a.window == title)
-                continue;
-            ++buttons;
-            QVERIFY2(shown.rect.contains(a.rect),
-                     qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 is not wholly in the window")
-                                    .arg(a.name)
-                                    .arg(a.rect.x())
-                                    .arg(a.rect.y())
-                                    .arg(a.rect.width())
-                                    .arg(a.rect.height())));
-            if (a.name == s(u"关闭"))
-                close = a.rect;
-        }
-        QVERIFY2(buttons > 0, "the window's buttons are not on the accessibility bus");
-        if (close)
-            x.click(close->center());
+        // The same window laid out for the room it has on screen: each control drawn
+        // there, none cut off.
+        QStringList faults;
+        std::optional<QPoint> closeAt;
+        withReferenceTool(s(entry->toolId), [&](QWidget *widget) {
+            auto *reference = static_cast<Form *>(widget);
+            const QSize room = shown.rect.size();
+            const QSize big(std::max(room.width(), reference->width()),
+                            std::max(room.height(), reference->height()));
+            reference->fitInto(QRect(QPoint(0, 0), big),
+                               QMargins(0, 0, big.width() - room.width(), big.height() - room.height()));
+            QCoreApplication::processEvents();
+            faults << compareWindow(reference, shot);
+            for (auto *button : reference->findChildren<QAbstractButton *>()) {
+                if (button->text() == s(u"关闭") && button->isVisibleTo(reference))
+                    closeAt = shown.rect.topLeft() + rectIn(button, reference).center();
+            }
+        });
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        if (closeAt)
+            x.click(*closeAt);
         else
             x.key(QStringLiteral("F4"), {QStringLiteral("Alt_L")});
         QElapsedTimer clock;
         clock.start();
-        bool gone = false;
-        while (!gone && clock.elapsed() < 10000) {
-            const QList<XScreen::Window> all = windowsNow();
-            gone = std::none_of(all.cbegin(), all.cend(),
-                                [&](const XScreen::Window &w) { return w.id == tool->id; });
-            if (!gone)
-                QTest::qWait(50);
-        }
-        QVERIFY2(gone, close ? "关闭, pressed where it is shown, did not close the window"
-                             : "the window did not close");
+        while (find(tool->id) && clock.elapsed() < 10000)
+            QTest::qWait(50);
+        QVERIFY2(!find(tool->id), closeAt ? "关闭, pressed where it is drawn, did not close the window"
+                                          : "the window did not close");
     }
 };
 
