@@ -74,9 +74,12 @@ QString sizeMismatchText(qint64 expected, qint64 actual)
     return QStringLiteral("文件大小不符（应为 %1 字节，实际 %2 字节），文件已删除").arg(expected).arg(actual);
 }
 
+// The download component takes file names in UTF-8 on every system (it widens them for
+// the Windows file API); QFile::encodeName would give the ANSI code page on Windows, where
+// a folder with Chinese characters in its name could then not be opened.
 QByteArray localName(const QString &path)
 {
-    return QFile::encodeName(QDir::toNativeSeparators(path));
+    return QDir::toNativeSeparators(path).toUtf8();
 }
 
 } // namespace

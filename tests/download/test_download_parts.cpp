@@ -7,6 +7,7 @@
 #include "platform/download/resumestate.h"
 #include "platform/netpolicy.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -32,6 +33,7 @@ private slots:
     void resumeStateRejects_data();
     void resumeStateRejects();
     void fullDiskLeavesNoTemporaryState();
+    void chineseFolderNames();
 };
 
 void TestDownloadParts::proxy_data()
@@ -216,6 +218,28 @@ void TestDownloadParts::fullDiskLeavesNoTemporaryState()
     QVERIFY(!QFileInfo(QString::fromStdString(path + ".new")).isSymLink());
     QVERIFY(!QFileInfo::exists(QString::fromStdString(path + ".new")));
     QVERIFY(!QFileInfo::exists(QString::fromStdString(path)));
+}
+
+// Names and reasons are UTF-8 on every system: a part file opens in a folder whose name
+// is Chinese, and the reason a missing folder gives reads back as the same text (the
+// system's message on a Chinese Windows is not in UTF-8 unless the component makes it so).
+void TestDownloadParts::chineseFolderNames()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("下载 文件"));
+    QVERIFY(QDir().mkpath(folder));
+    dl::PartFile file;
+    QCOMPARE(file.open(QString(folder + QStringLiteral("/x.part")).toStdString()), std::string());
+    file.close();
+    QVERIFY(QFileInfo::exists(folder + QStringLiteral("/x.part")));
+
+    dl::PartFile missing;
+    const std::string reason =
+        missing.open(dir.filePath(QStringLiteral("没有的文件夹/x.part")).toStdString());
+    QVERIFY(!reason.empty());
+    const QString text = QString::fromStdString(reason);
+    QVERIFY2(text.toStdString() == reason, "the reason is not UTF-8");
+    QVERIFY2(text.contains(QStringLiteral("没有的文件夹")), reason.c_str());
 }
 
 QTEST_GUILESS_MAIN(TestDownloadParts)

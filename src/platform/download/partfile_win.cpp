@@ -19,13 +19,23 @@ std::wstring wide(const std::string &text)
     return out;
 }
 
+// The system's words for an error, in UTF-8 like every text of the component (the ANSI
+// message would be GBK on a Chinese Windows and show as garbage in the downloads list).
 std::string describe(DWORD error)
 {
-    char *message = nullptr;
-    const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+    wchar_t *message = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                        FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, error, 0, reinterpret_cast<char *>(&message), 0, nullptr);
-    std::string text = n && message ? std::string(message, n) : "error " + std::to_string(error);
+                                   nullptr, error, 0, reinterpret_cast<wchar_t *>(&message), 0, nullptr);
+    std::string text;
+    if (n && message) {
+        const int bytes =
+            WideCharToMultiByte(CP_UTF8, 0, message, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
+        text.resize(static_cast<size_t>(bytes));
+        WideCharToMultiByte(CP_UTF8, 0, message, static_cast<int>(n), text.data(), bytes, nullptr, nullptr);
+    } else {
+        text = "error " + std::to_string(error);
+    }
     if (message)
         LocalFree(message);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
