@@ -240,7 +240,12 @@ private:
     QStringList m_ranges;
     QStringList m_requests;
 
-    QString userFolder(const char *name) const
+    // The user's desktop and Downloads folders are moved to folders with Chinese names
+    // (and a blank), as a Chinese user's often are.
+    const QString m_desktopName = s(u"桌面 文件");
+    const QString m_downloadsName = s(u"下载 文件");
+
+    QString userName() const
     {
         // Wine names the profile after the Unix user; Public is the shared one.
         const QDir users(m_prefix + QStringLiteral("/drive_c/users"));
@@ -249,12 +254,16 @@ private:
             if (entry != QLatin1String("Public"))
                 user = entry;
         }
-        return users.filePath(user) + u'/' + QLatin1String(name);
+        return user;
     }
-    QString downloaded() const { return userFolder("Downloads") + QStringLiteral("/chrome-setup.exe"); }
+    QString userFolder(const QString &name) const
+    {
+        return m_prefix + QStringLiteral("/drive_c/users/") + userName() + u'/' + name;
+    }
+    QString downloaded() const { return userFolder(m_downloadsName) + QStringLiteral("/chrome-setup.exe"); }
     QString downloadsState() const
     {
-        return userFolder("AppData/Local") + QStringLiteral("/launcher/downloads.json");
+        return userFolder(QStringLiteral("AppData/Local/launcher/downloads.json"));
     }
 
     void openGate()
@@ -469,9 +478,23 @@ private slots:
         }
 
         // What the user's folders held from an earlier run goes.
-        for (const char *folder : {"Desktop", "Downloads", "AppData/Local/launcher"}) {
+        for (const QString &folder :
+             {m_desktopName, m_downloadsName, QStringLiteral("AppData/Local/launcher")}) {
             QDir(userFolder(folder)).removeRecursively();
-            QDir().mkpath(userFolder(folder));
+            QVERIFY(QDir().mkpath(userFolder(folder)));
+        }
+        // The shell's known folders read these values.
+        const QList<std::pair<QString, QString>> moved{
+            {QStringLiteral("Desktop"), m_desktopName},
+            {QStringLiteral("{374DE290-123F-4565-9164-39C4925E467B}"), m_downloadsName}};
+        for (const auto &[value, folder] : moved) {
+            for (const char *key : {"User Shell Folders", "Shell Folders"})
+                wineTool({QStringLiteral("reg"), QStringLiteral("add"),
+                          QStringLiteral("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\") +
+                              QLatin1String(key),
+                          QStringLiteral("/v"), value, QStringLiteral("/t"), QStringLiteral("REG_SZ"),
+                          QStringLiteral("/d"), QStringLiteral("C:\\users\\") + userName() + u'\\' + folder,
+                          QStringLiteral("/f")});
         }
         for (const char *feature : {"FEATURE_BROWSER_EMULATION", "FEATURE_GPU_RENDERING"})
             wineTool({QStringLiteral("reg"), QStringLiteral("delete"),
@@ -733,7 +756,7 @@ private slots:
 
         m_x.click(origin + definition.save.center());
         // N设计师图片.jpg, N from 1 to 1000.
-        const QDir desktop(userFolder("Desktop"));
+        const QDir desktop(userFolder(m_desktopName));
         const QStringList pattern{s(u"*设计师图片.jpg")};
         QTRY_COMPARE_WITH_TIMEOUT(desktop.entryList(pattern, QDir::Files).size(), 1, 10000);
         const QString saved = desktop.filePath(desktop.entryList(pattern, QDir::Files).first());
@@ -919,7 +942,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(
             firstDownloadRow(downloadsState()).value(QLatin1String("status")).toString(),
             QStringLiteral("complete"), 10000);
-        QCOMPARE(QDir(userFolder("Downloads")).entryList(QDir::Files | QDir::Hidden),
+        QCOMPARE(QDir(userFolder(m_downloadsName)).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("chrome-setup.exe")});
         pointerAway();
         // The finished row, as the user sees it: its bar full across the row.
