@@ -239,6 +239,7 @@ private:
     bool m_gateOpen = false;
     QStringList m_ranges;
     QStringList m_requests;
+    bool m_failed = false;
 
     // The user's desktop and Downloads folders are moved to folders with Chinese names
     // (and a blank), as a Chinese user's often are.
@@ -635,10 +636,12 @@ private slots:
         if (m_untrusted)
             m_untrusted->stop();
         m_reference.reset();
-        if (QTest::currentTestFailed() || !m_shots.isEmpty()) {
-            QFile::copy(m_dir.filePath(QStringLiteral("program.err")),
-                        m_shots + QStringLiteral("/program.err"));
-        }
+        // What the program and Wine said: kept with the grabs, or shown after a failure.
+        const QString said = m_dir.filePath(QStringLiteral("program.err"));
+        if (!m_shots.isEmpty())
+            QFile::copy(said, m_shots + QStringLiteral("/program.err"));
+        else if (m_failed)
+            qWarning("the program's standard error:\n%s", readAll(said).right(4000).constData());
     }
 
     // A check that failed may leave a window open that takes the next check's presses:
@@ -647,6 +650,7 @@ private slots:
     {
         if (!QTest::currentTestFailed())
             return;
+        m_failed = true;
         keepScreen(QStringLiteral("failed-") + QString::fromLatin1(QTest::currentTestFunction()));
         endProgram();
         startProgram();
