@@ -42,3 +42,10 @@ launcher_add_test(NAME test_moduleloader SOURCES platform/test_moduleloader.cpp 
     LIBS launcher_core)
 add_dependencies(test_moduleloader launcher_testmodule)
 launcher_add_test(NAME test_worker SOURCES platform/test_worker.cpp LIBS launcher_ui GUI)
+
+# The widget tests with the recording services double (no servers): the settings window and
+# the music browser without a web module.
+add_library(launcher_testsupport STATIC support/recordingservices.h support/recordingservices.cpp)
+target_include_directories(launcher_testsupport PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/support)
+target_link_libraries(launcher_testsupport PUBLIC launcher_ui PRIVATE launcher_options)
+launcher_add_test(NAME test_music SOURCES music/test_music.cpp LIBS launcher_testsupport GUI)

@@ -5,6 +5,7 @@
 #include "music/musicplayer.h"
 #include "music/musicswitch.h"
 #include "platform/services.h"
+#include "platform/webengine.h"
 #include "platform/widgets.h"
 
 #include <QPointer>
@@ -141,6 +142,10 @@ Form *createSettingsWindow(App &app)
             sayNoSongs();
             return;
         }
+        // A build without a web module (Windows with MinGW-w64) keeps the switch working but
+        // cannot play the song pages: the status line says so.
+        if (!webEngineBuilt())
+            c.status->setText(webEngineUnavailableText());
         Services &services = appGuard->services();
         if (!services.fileExists(musicConfigPath(services))) {
             pickSong();

@@ -51,4 +51,18 @@ bool webEngineLoaded()
     return g_loader.loaded();
 }
 
+bool webEngineBuilt()
+{
+#ifdef LAUNCHER_WEB_MODULE_BUILT
+    return true;
+#else
+    return false;
+#endif
+}
+
+QString webEngineUnavailableText()
+{
+    return QStringLiteral("网页组件不可用");
+}
+
 } // namespace launcher

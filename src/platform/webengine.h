@@ -37,6 +37,11 @@ public:
 WebEngineFactory *webEngine();
 // True once the module has been loaded into the process.
 bool webEngineLoaded();
+// False in a build that has no web module at all (the Windows build with MinGW-w64, which
+// has no Qt WebEngine): windows that show web pages say so instead. Loads nothing.
+bool webEngineBuilt();
+// What a window says where a web page would be: "网页组件不可用".
+QString webEngineUnavailableText();
 
 } // namespace launcher
 

@@ -8,12 +8,14 @@
 #include "platform/config.h"
 #include "platform/form.h"
 #include "platform/qtservices.h"
+#include "platform/webengine.h"
 #include "platform/widgets.h"
 #include "recordingservices.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -164,6 +166,7 @@ private slots:
     void songTableFromConfiguration();
     void noSongs_data();
     void noSongs();
+    void withoutWebModule();
     void minimiseAndRestoreDrawTwice();
     void settingsOpening_data();
     void settingsOpening();
@@ -343,6 +346,30 @@ void TestMusic::noSongs()
     QCOMPARE(env.browser->url(), QString());
 }
 
+// A build without a web module (Windows with MinGW-w64) cannot play the song pages: the
+// settings window's status line says so and the music browser shows the notice with the
+// song's address, while the switch and its buttons work as always. A build with the module
+// keeps the status line's own text.
+void TestMusic::withoutWebModule()
+{
+    Env env("[Music configuration]\r\nconfiguration=1\r\n", true);
+    QVERIFY(env.player->hasSongs());
+    QVERIFY(env.browser);
+    Form *settings = env.openSettings();
+    QVERIFY(settings);
+    const QString status = settings->get(settingsIds::status)->text();
+    if (webEngineBuilt()) {
+        QCOMPARE(status, u"更多设置待添加。"_s);
+        return;
+    }
+    QCOMPARE(status, u"网页组件不可用"_s);
+    QCOMPARE(webEngineUnavailableText(), u"网页组件不可用"_s);
+    const QList<QLabel *> notices = env.browser->findChildren<QLabel *>();
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.first()->text(), u"网页组件不可用："_s + env.player->currentSongAddress());
+    QVERIFY(settings->get(settingsIds::changeSong)->isEnabled());
+}
+
 void TestMusic::minimiseAndRestoreDrawTwice()
 {
     Env env("[Music configuration]\r\nconfiguration=1\r\n", true);
@@ -397,8 +424,10 @@ void TestMusic::settingsOpening()
          {settingsIds::repairTool, settingsIds::update, settingsIds::desktopIcon,
           settingsIds::restoreDefaults, settingsIds::confirm, settingsIds::close})
         QVERIFY(settings->get(id)->isEnabled());
-    // With songs configured nothing speaks of missing music.
-    QCOMPARE(settings->get(settingsIds::status)->text(), u"更多设置待添加。"_s);
+    // With songs configured nothing speaks of missing music (a build without a web module
+    // says that it cannot play them).
+    QCOMPARE(settings->get(settingsIds::status)->text(),
+             webEngineBuilt() ? u"更多设置待添加。"_s : webEngineUnavailableText());
     for (const ControlId<SuperBtn> id : ::musicButtons)
         QCOMPARE(settings->get(id)->toolTip(), QString());
 }

@@ -41,7 +41,7 @@ void HtmlViewer::setUrl(const QString &url)
             m_notice->setAlignment(Qt::AlignCenter);
             m_notice->setGeometry(rect());
         }
-        m_notice->setText(tr("网页组件不可用：%1").arg(url));
+        m_notice->setText(webEngineUnavailableText() + u'：' + url);
         m_notice->setVisible(!isHidden());
     }
     emit navigated(url);
