@@ -77,9 +77,9 @@ set(QT_HOST_PATH /usr CACHE PATH "")
 set(QT_HOST_PATH_CMAKE_DIR /usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake CACHE PATH "")
 CMAKE
 
-unpack() { # archive pattern, folder
+unpack() { # archive name pattern, folder
     local archive
-    archive=$(ls $1 | head -n1)
+    archive=$(find . -maxdepth 1 -name "$1" | sort | head -n1)
     rm -rf "$2" && mkdir "$2"
     tar -xf "$archive" -C "$2" --strip-components=1
 }

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that run the Windows program or its tests under Wine:
 #   . scripts/wine-env.sh <folder>      sets the environment, WINEPREFIX=<folder>/prefix
 #                                       (WINE_LANG=C.UTF-8 gives a non-Chinese Windows)

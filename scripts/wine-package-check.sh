@@ -76,7 +76,7 @@ run_program() { # folder (Unix path), screenshot name
     local pid=$!
     geometry=$(main_window) || fail "$2: no main window within 60 s (see $OUT/$2.err)"
     read -r x y w h <<<"$geometry"
-    [ "$w" = 950 ] && [ "$h" = 650 ] || fail "$2: main window is ${w}x${h}, not 950x650"
+    if [ "$w" != 950 ] || [ "$h" != 650 ]; then fail "$2: main window is ${w}x${h}, not 950x650"; fi
     sleep 2 # the first page's tiles are drawn after the first frame
     drawn "$OUT/$2.png" "$x" "$y" "$w" "$h" || fail "$2: the window shows no tiles ($OUT/$2.png)"
     pass "$2: main window ${w}x${h} at $x,$y, tiles drawn ($OUT/$2.png)"

@@ -21,8 +21,9 @@ if [ ! -f "$WINEPREFIX/.launcher-ready" ]; then
     wine_stop
 fi
 flock -u 9
-export WINEPATH="$(winepath -w "$QT/bin")"
-export QT_PLUGIN_PATH="$(winepath -w "$QT/plugins")"
+WINEPATH=$(winepath -w "$QT/bin")
+QT_PLUGIN_PATH=$(winepath -w "$QT/plugins")
+export WINEPATH QT_PLUGIN_PATH
 log=$(mktemp "$WINE_OUT/run.XXXXXX")
 set +e
 wine "$PROGRAM" "$@" >"$log.out" 2>"$log.err"
