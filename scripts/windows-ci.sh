@@ -26,8 +26,10 @@ step "packages under Wine" scripts/wine-package-check.sh "$BUILD" || exit 1
 if [ -x scripts/wine-e2e.sh ]; then
     rc=0
     step "end-to-end under Wine" scripts/wine-e2e.sh || rc=$?
+    # Everything the suite needs was installed and built just above: a skip here is a fault.
     if [ "$rc" = 77 ]; then
-        echo "windows-ci: end-to-end suite skipped"
+        echo "windows-ci: the end-to-end suite found something missing" >&2
+        exit 1
     elif [ "$rc" != 0 ]; then
         exit "$rc"
     fi

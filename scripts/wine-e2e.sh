@@ -22,7 +22,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 PORTABLE=${LAUNCHER_WINE_PORTABLE:-}
 if [ -z "$PORTABLE" ]; then
     # The newest folder of the packaging step, whatever the version.
-    PORTABLE=$(ls -1dt "$ROOT"/build/windows/dist/launcher-*-windows-x64/ 2>/dev/null | head -n 1)
+    PORTABLE=$(ls -1dt "$ROOT"/build/windows/dist/launcher-*-windows-x64/ 2>/dev/null | head -n 1 || true)
     PORTABLE=${PORTABLE:-$ROOT/build/windows/dist/launcher-windows-x64}
 fi
 DRIVER=
