@@ -41,12 +41,13 @@ launcher_add_module(NAME launcher_testmodule SOURCES platform/testmodule.cpp pla
 add_executable(test_moduleloader platform/test_moduleloader.cpp platform/testmodule.h)
 target_link_libraries(test_moduleloader PRIVATE Qt6::Test launcher_options launcher_core)
 add_dependencies(test_moduleloader launcher_testmodule)
-# Two threads asking for a module at once can hang under Wine (every row, even the one whose
-# module file is missing; always when a wineserver is already running, now and then when not).
-# Until that is understood the case runs on its own, outside the "windows" label CI runs:
+# The module loader's test can hang under Wine: two threads asking for a module at once
+# (every row, even the one whose module file is missing; always when a wineserver is already
+# running, now and then when not), and once in a clean CI run also the single-thread case.
+# Until that is understood both run on their own, outside the "windows" label CI runs:
 #   ctest --test-dir build/windows -L wine-hang
 add_test(NAME test_moduleloader COMMAND test_moduleloader nothingLoadsBeforeTheFirstRequest)
-set_tests_properties(test_moduleloader PROPERTIES TIMEOUT 120 LABELS windows)
+set_tests_properties(test_moduleloader PROPERTIES TIMEOUT 120 LABELS wine-hang)
 add_test(NAME test_moduleloader_threads COMMAND test_moduleloader loadsOnceForThreadsAskingAtOnce)
 set_tests_properties(test_moduleloader_threads PROPERTIES TIMEOUT 120 LABELS wine-hang)
 launcher_add_test(NAME test_worker SOURCES platform/test_worker.cpp LIBS launcher_ui GUI)
