@@ -1015,8 +1015,9 @@ private slots:
         QVERIFY2(window, "the update window did not open");
         keepShot(QStringLiteral("menu-update"), settledGrab(window->rect));
 
-        // The old program ends by itself once the script runs.
-        const bool ended = m_program.waitForFinished(90000);
+        // The old program ends by itself once the script runs; on a quick machine it may
+        // already have ended here, and waitForFinished answers false for a finished process.
+        const bool ended = m_program.state() == QProcess::NotRunning || m_program.waitForFinished(90000);
         keepScreen(QStringLiteral("update-after"));
         QVERIFY2(ended, "the program did not end for the update");
         QVERIFY2(requests().contains(QStringLiteral("update")), "the new program was not downloaded");
