@@ -694,8 +694,10 @@ void TestDownloadHttp::https()
     const std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/file";
     QTemporaryDir dir;
 
-    // Not trusted: the certificate check fails the task.
-    qunsetenv("SSL_CERT_FILE");
+    // Not trusted: the certificate check fails the task. The trusted store is a CA that signed
+    // nothing here, not the machine's bundle: the result does not depend on what the machine
+    // trusts, and the sanitizers' builds need not parse a hundred and more certificates.
+    qputenv("SSL_CERT_FILE", QString(tls + "other-ca.pem").toUtf8());
     {
         EventLog log;
         Download download;
@@ -729,7 +731,7 @@ void TestDownloadHttp::caFileSetting_data()
     QTest::addColumn<QString>("reason");      // in the failure reason; "" for a complete download
     QTest::newRow("CA file trusts the server") << tls + "ca.pem" << QString() << QString();
     QTest::newRow("without it the server is not trusted")
-        << QString() << QString() << QStringLiteral("certificate");
+        << QString() << tls + "other-ca.pem" << QStringLiteral("certificate");
     QTest::newRow("CA file before SSL_CERT_FILE") << tls + "ca.pem" << tls + "missing.pem" << QString();
     QTest::newRow("unreadable CA file fails, no fall-back")
         << tls + "missing.pem" << tls + "ca.pem" << QStringLiteral("CA cert");
