@@ -36,9 +36,10 @@ wine_cjk_face() {
 
 wine_prefix_ready() {
     mkdir -p "$WINEPREFIX"
-    wineserver -p
+    # Wine's server and services outlive this call: none of them may hold the caller's pipes.
+    wineserver -p </dev/null >/dev/null 2>&1
     if [ ! -f "$WINEPREFIX/.launcher-ready" ]; then
-        wineboot -i >"$WINE_OUT/wineboot.log" 2>&1
+        wineboot -i </dev/null >"$WINE_OUT/wineboot.log" 2>&1
         local face reg
         face=$(wine_cjk_face)
         reg="$WINE_OUT/fonts.reg"
@@ -54,7 +55,7 @@ wine_prefix_ready() {
             # hides; unmanaged windows need no manager at all.
             printf '[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n\r\n'
         } | iconv -f UTF-8 -t GBK >"$reg"
-        wine regedit /S "$(winepath -w "$reg" 2>/dev/null)" >>"$WINE_OUT/wineboot.log" 2>&1
+        wine regedit /S "$(winepath -w "$reg" </dev/null 2>/dev/null)" </dev/null >>"$WINE_OUT/wineboot.log" 2>&1
         touch "$WINEPREFIX/.launcher-ready"
     fi
 }

@@ -21,15 +21,19 @@ if [ ! -f "$WINEPREFIX/.launcher-ready" ]; then
     wine_stop
 fi
 flock -u 9
-WINEPATH=$(winepath -w "$QT/bin")
-QT_PLUGIN_PATH=$(winepath -w "$QT/plugins")
-export WINEPATH QT_PLUGIN_PATH
+# No Wine process may hold CTest's pipes: the first one of a wineserver's session starts
+# Wine's own services, which inherit its standard handles and live as long as the wineserver.
+# Holding CTest's output pipe, they kept a test "running" long after its program had ended.
 log=$(mktemp "$WINE_OUT/run.XXXXXX")
+winepath -w "$QT/bin" "$QT/plugins" </dev/null >"$log.paths" 2>/dev/null
+WINEPATH=$(sed -n 1p "$log.paths")
+QT_PLUGIN_PATH=$(sed -n 2p "$log.paths")
+export WINEPATH QT_PLUGIN_PATH
 set +e
-wine "$PROGRAM" "$@" >"$log.out" 2>"$log.err"
+wine "$PROGRAM" "$@" </dev/null >"$log.out" 2>"$log.err"
 rc=$?
 set -e
 cat "$log.out"
 cat "$log.err" >&2
-rm -f "$log" "$log.out" "$log.err"
+rm -f "$log" "$log.paths" "$log.out" "$log.err"
 exit $rc

@@ -41,15 +41,9 @@ launcher_add_module(NAME launcher_testmodule SOURCES platform/testmodule.cpp pla
 add_executable(test_moduleloader platform/test_moduleloader.cpp platform/testmodule.h)
 target_link_libraries(test_moduleloader PRIVATE Qt6::Test launcher_options launcher_core)
 add_dependencies(test_moduleloader launcher_testmodule)
-# The module loader's test can hang under Wine: two threads asking for a module at once
-# (every row, even the one whose module file is missing; always when a wineserver is already
-# running, now and then when not), and once in a clean CI run also the single-thread case.
-# Until that is understood both run on their own, outside the "windows" label CI runs:
-#   ctest --test-dir build/windows -L wine-hang
-add_test(NAME test_moduleloader COMMAND test_moduleloader nothingLoadsBeforeTheFirstRequest)
-set_tests_properties(test_moduleloader PROPERTIES TIMEOUT 120 LABELS wine-hang)
-add_test(NAME test_moduleloader_threads COMMAND test_moduleloader loadsOnceForThreadsAskingAtOnce)
-set_tests_properties(test_moduleloader_threads PROPERTIES TIMEOUT 120 LABELS wine-hang)
+add_test(NAME test_moduleloader COMMAND test_moduleloader)
+set_tests_properties(test_moduleloader PROPERTIES ENVIRONMENT "no_proxy=127.0.0.1,localhost" TIMEOUT 300
+    LABELS windows)
 launcher_add_test(NAME test_worker SOURCES platform/test_worker.cpp LIBS launcher_ui GUI)
 
 # The widget tests with the recording services double (no servers): the settings window and

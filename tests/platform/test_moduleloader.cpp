@@ -11,8 +11,9 @@
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
-#include <latch>
+#include <mutex>
 #include <thread>
 
 using namespace launcher;
@@ -25,6 +26,39 @@ namespace {
 std::atomic<int> g_beforeLoadCalls{0};
 bool g_beforeLoadAnswer = true;
 std::function<void()> g_duringFirstLoad;
+
+// A count that threads take down and wait on, built on a mutex and a condition variable.
+// (std::latch is not used: the MinGW-w64 build's standard library waits on atomics through a
+// pool of its own where the system has no futex, and under Wine that wait missed its wake-up
+// and hung the test.)
+class Gate
+{
+public:
+    explicit Gate(int count) : m_count(count) {}
+    void countDown()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            --m_count;
+        }
+        m_changed.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_count <= 0; });
+    }
+    void arriveAndWait()
+    {
+        countDown();
+        wait();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_count;
+};
 
 bool countedBeforeLoad()
 {
@@ -98,24 +132,24 @@ void TestModuleLoader::loadsOnceForThreadsAskingAtOnce()
     // Two worker threads ask together. While the first one is inside the load, the
     // second is let go and given time to ask too: it must wait for the first load
     // and take its result, not start a load of its own nor answer early.
-    std::latch start(2);
-    std::latch secondAsking(1);
+    Gate start(2);
+    Gate secondAsking(1);
     TestModule *first = nullptr;
     TestModule *second = nullptr;
     bool secondAnsweredDuringLoad = false;
     std::atomic<bool> secondDone{false};
     g_duringFirstLoad = [&] {
-        secondAsking.count_down();
+        secondAsking.countDown();
         // The second thread's request must still be open when the load ends.
         QThread::msleep(300);
         secondAnsweredDuringLoad = secondDone.load();
     };
     std::thread a([&] {
-        start.arrive_and_wait();
+        start.arriveAndWait();
         first = loader.get();
     });
     std::thread b([&] {
-        start.arrive_and_wait();
+        start.arriveAndWait();
         secondAsking.wait();
         second = loader.get();
         secondDone = true;
