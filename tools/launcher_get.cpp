@@ -19,6 +19,19 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
+
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <shellapi.h>
+#endif
 
 namespace {
 
@@ -29,12 +42,34 @@ void onSignal(int)
     g_interrupted = 1;
 }
 
+// A line to standard error. The component's texts are UTF-8; a Windows console shows its own
+// code page, so there the line goes to the console as wide characters.
+void sayError(const std::string &line)
+{
+#if defined(_WIN32)
+    const HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (console != INVALID_HANDLE_VALUE && GetConsoleMode(console, &mode)) {
+        const std::string text = line + "\n";
+        const int length =
+            MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+        std::wstring wide(static_cast<size_t>(length), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+        std::fflush(stderr);
+        DWORD written = 0;
+        WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+        return;
+    }
+#endif
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 // The usage goes to standard output when asked for (--help), to standard error after a
 // mistake in the arguments; either way the exit status for a mistake is returned.
 int usage(const char *message, std::FILE *stream = stderr)
 {
     if (message)
-        std::fprintf(stderr, "launcher-get: %s\n", message);
+        sayError(std::string("launcher-get: ") + message);
     std::fprintf(
         stream, "usage: launcher-get URL -o FILE [-c CONNECTIONS] [--limit BYTES_PER_S] [--proxy HOST:PORT]\n"
                 "                    [--receive-timeout MS] [--retries N] [--stall-time SECONDS]\n"
@@ -54,12 +89,36 @@ std::string programVersion()
     return version;
 }
 
-bool parseNumber(const char *text, long long min, long long max, long long &value)
+bool parseNumber(const std::string &text, long long min, long long max, long long &value)
 {
     char *end = nullptr;
     errno = 0;
-    value = std::strtoll(text, &end, 10);
-    return errno == 0 && end != text && *end == '\0' && value >= min && value <= max;
+    value = std::strtoll(text.c_str(), &end, 10);
+    return errno == 0 && end != text.c_str() && *end == '\0' && value >= min && value <= max;
+}
+
+// The command line in UTF-8, the encoding of every name the download component takes.
+std::vector<std::string> commandLine(int argc, char **argv)
+{
+#if defined(_WIN32)
+    // main's argv is in the ANSI code page: GBK on a Chinese Windows, and on others unable to
+    // hold a Chinese file name at all. The wide command line holds what was typed.
+    int count = 0;
+    if (wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        std::vector<std::string> arguments;
+        for (int i = 0; i < count; ++i) {
+            const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+            std::string text(static_cast<size_t>(bytes > 0 ? bytes : 1), '\0');
+            if (bytes > 0)
+                WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text.data(), bytes, nullptr, nullptr);
+            text.pop_back(); // the terminating zero
+            arguments.push_back(std::move(text));
+        }
+        LocalFree(wide);
+        return arguments;
+    }
+#endif
+    return std::vector<std::string>(argv, argv + argc);
 }
 
 std::string humanBytes(double bytes)
@@ -77,15 +136,16 @@ std::string humanBytes(double bytes)
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char **rawArgv)
 {
     dl::TaskParam param;
     // No caller asks for a receive size here: read in the component's fastest blocks.
     param.blockSize = 0;
     dl::TaskLimits limits;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
+    const std::vector<std::string> args = commandLine(argc, rawArgv);
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string &arg = args[i];
+        const bool hasValue = i + 1 < args.size();
         long long number = 0;
         if (arg == "-h" || arg == "--help") {
             usage(nullptr, stdout);
@@ -96,37 +156,37 @@ int main(int argc, char **argv)
         } else if (arg == "-o") {
             if (!hasValue)
                 return usage("-o needs a file name");
-            param.localFile = argv[++i];
+            param.localFile = args[++i];
         } else if (arg == "-c") {
-            if (!hasValue || !parseNumber(argv[++i], 1, 16, number))
+            if (!hasValue || !parseNumber(args[++i], 1, 16, number))
                 return usage("-c needs a number of connections from 1 to 16");
             param.connections = static_cast<int32_t>(number);
         } else if (arg == "--limit") {
-            if (!hasValue || !parseNumber(argv[++i], 0, INT32_MAX, number))
+            if (!hasValue || !parseNumber(args[++i], 0, INT32_MAX, number))
                 return usage("--limit needs bytes per second (0 for none)");
             param.speedLimit = static_cast<int32_t>(number);
         } else if (arg == "--proxy") {
             if (!hasValue)
                 return usage("--proxy needs HOST[:PORT]");
-            param.proxy = argv[++i];
+            param.proxy = args[++i];
         } else if (arg == "--receive-timeout") {
-            if (!hasValue || !parseNumber(argv[++i], 0, INT32_MAX, number))
+            if (!hasValue || !parseNumber(args[++i], 0, INT32_MAX, number))
                 return usage("--receive-timeout needs milliseconds (0 for none)");
             param.receiveTimeoutMs = static_cast<int32_t>(number);
         } else if (arg == "--retries") {
-            if (!hasValue || !parseNumber(argv[++i], 0, 100000, number))
+            if (!hasValue || !parseNumber(args[++i], 0, 100000, number))
                 return usage("--retries needs a number from 0 to 100000");
             limits.retryBudget = static_cast<int32_t>(number);
         } else if (arg == "--stall-time") {
-            if (!hasValue || !parseNumber(argv[++i], 0, INT32_MAX / 1000, number))
+            if (!hasValue || !parseNumber(args[++i], 0, INT32_MAX / 1000, number))
                 return usage("--stall-time needs seconds (0 for none)");
             limits.stallTimeMs = static_cast<int32_t>(number * 1000);
         } else if (arg == "--speed-limit") {
-            if (!hasValue || !parseNumber(argv[++i], 0, INT32_MAX, number))
+            if (!hasValue || !parseNumber(args[++i], 0, INT32_MAX, number))
                 return usage("--speed-limit needs bytes per second (0 for none)");
             limits.lowSpeedBytes = static_cast<int32_t>(number);
         } else if (arg == "--speed-time") {
-            if (!hasValue || !parseNumber(argv[++i], 0, INT32_MAX / 1000, number))
+            if (!hasValue || !parseNumber(args[++i], 0, INT32_MAX / 1000, number))
                 return usage("--speed-time needs seconds (0 for none)");
             limits.lowSpeedTimeMs = static_cast<int32_t>(number * 1000);
         } else if (!arg.empty() && arg[0] == '-') {
@@ -150,7 +210,7 @@ int main(int argc, char **argv)
     const bool showProgress = ::isatty(STDERR_FILENO) == 1;
     // What the download decided on its own (a file fetched again from its start) is worth a line.
     download.setLog([showProgress](const std::string &line) {
-        std::fprintf(stderr, "%slauncher-get: %s\n", showProgress ? "\n" : "", line.c_str());
+        sayError((showProgress ? "\nlauncher-get: " : "launcher-get: ") + line);
     });
     if (!download.add(param)) {
         std::fprintf(stderr, "launcher-get: the download could not be started\n");
@@ -197,7 +257,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "launcher-get: stopped; run the same command again to resume\n");
         return 130;
     default:
-        std::fprintf(stderr, "launcher-get: %s\n", download.failureReason().c_str());
+        sayError("launcher-get: " + download.failureReason());
         return 1;
     }
 }

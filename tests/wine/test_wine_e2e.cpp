@@ -960,6 +960,32 @@ private slots:
         waitUntilGone(back->id, 5000);
     }
 
+    // launcher-get.exe beside the program takes a file name as typed, in Chinese too (the
+    // ANSI code page a plain main() gets cannot carry it), and writes the file under it.
+    void commandLineToolTakesChineseNames()
+    {
+        const QString folder = m_dir.filePath(s(u"命令行 下载"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString target = folder + s(u"/图片 一.jpg");
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SSL_CERT_FILE"),
+                           winPath(QStringLiteral(LAUNCHER_TEST_FIXTURES "/tls/ca.pem")));
+        tool.setProcessEnvironment(environment);
+        tool.setWorkingDirectory(m_programFolder);
+        tool.setStandardOutputFile(m_dir.filePath(QStringLiteral("launcher-get.out")));
+        tool.setStandardErrorFile(m_dir.filePath(QStringLiteral("launcher-get.err")));
+        tool.start(QStringLiteral("wine"),
+                   {QDir(m_programFolder).filePath(QStringLiteral("launcher-get.exe")),
+                    QStringLiteral("https://localhost:%1/api/mao.php").arg(m_server.port()),
+                    QStringLiteral("-o"), winPath(target)});
+        QVERIFY(tool.waitForFinished(120000));
+        QVERIFY2(tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0,
+                 readAll(m_dir.filePath(QStringLiteral("launcher-get.err"))).constData());
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{s(u"图片 一.jpg")});
+        QCOMPARE(sha256(readAll(target)), sha256(m_picture));
+    }
+
     // 关闭 asks; 取消 keeps the program, 确定 ends it with code 0.
     void closeConfirmationEndsWithZero()
     {
