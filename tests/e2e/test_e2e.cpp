@@ -58,64 +58,18 @@
 #include <optional>
 #include <thread>
 
+#include "endtoend.h"
+#include "screenwatch.h"
 #include "testserver.h"
 
 using namespace launcher;
+using namespace launcher::test;
 
 namespace {
-
-QString s(const char16_t *text)
-{
-    return QString::fromUtf16(text);
-}
-
-// The program the user runs: the build's, or an installed one named by
-// LAUNCHER_E2E_BINARY (the package check runs this test on /usr/bin/launcher).
-QString programUnderTest()
-{
-    const QString installed = qEnvironmentVariable("LAUNCHER_E2E_BINARY");
-    return installed.isEmpty() ? QStringLiteral(LAUNCHER_BINARY) : installed;
-}
-
-// The reference program never leaves the machine or ends the test.
-class ReferenceServices : public QtServices
-{
-public:
-    using QtServices::QtServices;
-    bool openAddress(const QString &) override { return true; }
-    void endProgram(int) override {}
-};
-
-// Share of pixels that differ visibly between two images of one size.
-double differingShare(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size() || a.isNull())
-        return 1.0;
-    const QImage x = a.convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.convertToFormat(QImage::Format_RGB32);
-    qint64 differing = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
-        const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
-        for (int col = 0; col < x.width(); ++col) {
-            const int d =
-                std::max({std::abs(qRed(p[col]) - qRed(q[col])), std::abs(qGreen(p[col]) - qGreen(q[col])),
-                          std::abs(qBlue(p[col]) - qBlue(q[col]))});
-            if (d > 48)
-                ++differing;
-        }
-    }
-    return double(differing) / double(qint64(x.width()) * x.height());
-}
 
 // Anti-aliased text may differ by a few edge pixels between the two platforms; a
 // control that is missing, moved or covered differs in far more.
 constexpr double Tolerance = 0.06;
-
-QRect rectIn(const QWidget *control, const QWidget *window)
-{
-    return QRect(control->mapTo(window, QPoint(0, 0)), control->size());
-}
 
 // What a user reads or operates; frames and backgrounds may run under an edge.
 bool isOperable(const QWidget *w)
@@ -194,11 +148,6 @@ QStringList compareWindow(QWidget *reference, const QImage &screen, const QStrin
     return faults;
 }
 
-QPoint centredOn(QSize screen, QSize window)
-{
-    return QPoint((screen.width() - window.width()) / 2, (screen.height() - window.height()) / 2);
-}
-
 } // namespace
 
 class EndToEndTest : public QObject
@@ -210,6 +159,7 @@ private:
     QProcess m_windowManager;
     QProcess m_program;
     XScreen m_x;
+    ScreenWatch m_watch{m_x, [this] { return programWindows(); }};
     QString m_configFile;
     // A file server for the catalogue's downloads, on this machine.
     TestServer m_server;
@@ -334,43 +284,19 @@ private:
         return m_x.windows(QStringLiteral("launcher"));
     }
 
-    std::optional<XScreen::Window> waitForWindow(const std::function<bool(const XScreen::Window &)> &match,
-                                                 int timeoutMs = 10000) const
+    std::optional<XScreen::Window> waitForWindow(const ScreenWatch::Match &match, int timeoutMs = 10000) const
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < timeoutMs) {
-            for (const XScreen::Window &w : programWindows()) {
-                if (match(w)) {
-                    // As a person would: look before pressing. A press in the first
-                    // moments of a mapping can reach the window before it takes input.
-                    QTest::qWait(200);
-                    return w;
-                }
-            }
-            QTest::qWait(50);
-        }
-        return std::nullopt;
+        return m_watch.waitForWindow(match, timeoutMs);
     }
 
     bool waitUntilGone(unsigned long id, int timeoutMs = 10000) const
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < timeoutMs) {
-            const QList<XScreen::Window> all = programWindows();
-            if (std::none_of(all.cbegin(), all.cend(), [id](const XScreen::Window &w) { return w.id == id; }))
-                return true;
-            QTest::qWait(50);
-        }
-        return false;
+        return m_watch.waitUntilGone(id, timeoutMs);
     }
 
     std::optional<XScreen::Window> mainOnScreen() const
     {
-        const QString title = m_config.string(u"general.product_title");
-        return waitForWindow(
-            [&](const XScreen::Window &w) { return w.title == title && w.rect.size() == QSize(950, 650); });
+        return m_watch.mainWindow(m_config.string(u"general.product_title"), 10000);
     }
 
     // Starts a program of its own (beside the one the other cases share, if that still
@@ -392,47 +318,23 @@ private:
         });
     }
 
-    // A window that was not there before an action.
     std::optional<XScreen::Window> newWindow(const QList<XScreen::Window> &before,
                                              int timeoutMs = 10000) const
     {
-        return waitForWindow(
-            [&](const XScreen::Window &w) {
-                return std::none_of(before.cbegin(), before.cend(),
-                                    [&](const XScreen::Window &b) { return b.id == w.id; });
-            },
-            timeoutMs);
+        return m_watch.newWindow(before, timeoutMs);
     }
 
-    // Reads a screen area once it has stopped changing (a frame or two after a press).
     QImage settledGrab(const QRect &rect) const
     {
-        m_x.sync();
-        QImage last = m_x.grab(rect);
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 3000) {
-            QTest::qWait(120);
-            QImage now = m_x.grab(rect);
-            if (now == last)
-                return now;
-            last = now;
-        }
-        return last;
+        return m_watch.settledGrab(rect);
     }
-
     void keepShot(const QString &name, const QImage &image) const
     {
-        if (!m_shots.isEmpty()) {
-            QDir().mkpath(m_shots);
-            image.save(QDir(m_shots).filePath(name + QStringLiteral(".png")));
-        }
+        launcher::test::keepShot(m_shots, name, image);
     }
-
-    // Pointer off every window, so no hover look or tooltip is in the grab.
     void pointerAway()
     {
-        m_x.moveTo(QPoint(m_x.size().width() - 2, m_x.size().height() - 2));
+        m_watch.pointerAway();
     }
 
     QPoint screenPointOf(const XScreen::Window &main, const QWidget *control) const
@@ -473,13 +375,9 @@ private:
         return nullptr;
     }
 
-    // The reference's button of the catalogue entry of that name.
     SuperBtn *referenceButton(QStringView entryName)
     {
-        const CatalogueEntry *entry = findCatalogueEntry(entryName);
-        if (!entry)
-            qFatal("no catalogue entry %s", qPrintable(entryName.toString()));
-        return referenceMain()->get(catalogueButtonId(*entry));
+        return catalogueButton(referenceMain(), entryName);
     }
 
     void selectPage(const XScreen::Window &main, int k)
@@ -579,15 +477,7 @@ private slots:
         QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "run under xvfb-run");
         QVERIFY2(m_x.open(QString()), "no X display with the XTEST extension");
 
-        m_windowManager.setProgram(QStringLiteral("openbox"));
-        m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_windowManager.setStandardOutputFile(QProcess::nullDevice());
-        QProcessEnvironment wmEnv = QProcessEnvironment::systemEnvironment();
-        wmEnv.insert(QStringLiteral("HOME"), m_dir.path());
-        m_windowManager.setProcessEnvironment(wmEnv);
-        m_windowManager.start();
-        QVERIFY(m_windowManager.waitForStarted());
-        QTest::qWait(500);
+        QVERIFY(startWindowManager(m_windowManager, m_dir.path()));
 
         // The program and the reference read the same settings; no picture or update
         // service is configured, so no window waits on the network.
@@ -612,20 +502,9 @@ private slots:
 
         m_services = std::make_unique<ReferenceServices>(m_config);
         m_reference = std::make_unique<App>(*m_services, m_config);
-        installAllModules(*m_reference);
-        m_reference->start();
-        QVERIFY(QTest::qWaitForWindowExposed(referenceMain()));
-        auto *pages = referenceMain()->findChild<CataloguePages *>();
-        QVERIFY(pages);
-        pages->ensureAll();
+        QVERIFY(startReference(*m_reference));
 
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        env.remove(QStringLiteral("LAUNCHER_NO_WEB"));
-        env.insert(QStringLiteral("HOME"), m_dir.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        QProcessEnvironment env = programEnvironment(m_dir.path());
 #ifdef LAUNCHER_E2E_A11Y_SCRIPT
         // The program looks for the accessibility bus when it starts: wake it first.
         accessibilityTree();

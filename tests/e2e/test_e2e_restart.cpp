@@ -16,43 +16,24 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <condition_variable>
-#include <functional>
-#include <mutex>
 #include <optional>
-#include <thread>
 
+#include "endtoend.h"
+#include "gatedfile.h"
+#include "screenwatch.h"
 #include "testserver.h"
 
 using namespace launcher;
+using namespace launcher::test;
 
 namespace {
 
-QString programUnderTest()
-{
-    const QString installed = qEnvironmentVariable("LAUNCHER_E2E_BINARY");
-    return installed.isEmpty() ? QStringLiteral(LAUNCHER_BINARY) : installed;
-}
-
-// Where the press lands is read from the same main window built off screen; it never
-// leaves the machine.
-class ReferenceServices : public QtServices
-{
-public:
-    using QtServices::QtServices;
-    bool openAddress(const QString &) override { return true; }
-    void endProgram(int) override {}
-};
-
 constexpr qsizetype FileSize = 4 * 1000 * 1000;
-// The server sends this much, slowly, then holds the rest until the test lets it go.
-constexpr size_t Gate = 1000 * 1000;
 
 } // namespace
 
@@ -65,56 +46,28 @@ private:
     QProcess m_windowManager;
     QProcess m_program;
     XScreen m_x;
+    ScreenWatch m_watch{m_x, [this] { return m_x.windows(QStringLiteral("launcher")); }};
     QString m_configFile;
     Config m_config;
+    // Where the press lands is read from the same main window built off screen.
     std::unique_ptr<ReferenceServices> m_services;
     std::unique_ptr<App> m_reference;
     QByteArray m_file;
 
+    // The catalogue's file: its first megabyte comes slowly, the rest once the gate
+    // opens. Declared before the server, which calls into it until it stops.
+    GatedFile m_gated;
     TestServer m_server;
     int m_serverPort = 0;
-    std::mutex m_mutex;
-    std::condition_variable m_gateCv;
-    bool m_gateOpen = false;
-    QStringList m_ranges; // the Range header of every GET of the file
 
-    QStringList ranges()
+    std::optional<XScreen::Window> waitForWindow(const ScreenWatch::Match &match, int timeoutMs = 15000) const
     {
-        std::lock_guard lock(m_mutex);
-        return m_ranges;
-    }
-
-    void openGate()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_gateOpen = true;
-        }
-        m_gateCv.notify_all();
-    }
-
-    std::optional<XScreen::Window> waitForWindow(const std::function<bool(const XScreen::Window &)> &match,
-                                                 int timeoutMs = 15000) const
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < timeoutMs) {
-            for (const XScreen::Window &w : m_x.windows(QStringLiteral("launcher"))) {
-                if (match(w)) {
-                    QTest::qWait(200); // look before pressing
-                    return w;
-                }
-            }
-            QTest::qWait(50);
-        }
-        return std::nullopt;
+        return m_watch.waitForWindow(match, timeoutMs);
     }
 
     std::optional<XScreen::Window> mainOnScreen() const
     {
-        const QString title = m_config.string(u"general.product_title");
-        return waitForWindow(
-            [&](const XScreen::Window &w) { return w.title == title && w.rect.size() == QSize(950, 650); });
+        return m_watch.mainWindow(m_config.string(u"general.product_title"), 15000);
     }
 
     std::optional<XScreen::Window> listOnScreen(int timeoutMs) const
@@ -125,14 +78,8 @@ private:
 
     void startProgram()
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        env.remove(QStringLiteral("LAUNCHER_NO_WEB"));
-        env.insert(QStringLiteral("HOME"), m_dir.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
+        QProcessEnvironment env = programEnvironment(m_dir.path());
         env.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir.filePath(QStringLiteral("cache")));
-        env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
         m_program.setProcessEnvironment(env);
         m_program.setProcessChannelMode(QProcess::ForwardedChannels);
         m_program.start(programUnderTest(), {QStringLiteral("--config"), m_configFile});
@@ -150,40 +97,11 @@ private slots:
         // The reference keeps its own list apart from the program's.
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("reference-data"))));
 
-        m_windowManager.setProgram(QStringLiteral("openbox"));
-        m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_windowManager.setStandardOutputFile(QProcess::nullDevice());
-        QProcessEnvironment wmEnv = QProcessEnvironment::systemEnvironment();
-        wmEnv.insert(QStringLiteral("HOME"), m_dir.path());
-        m_windowManager.setProcessEnvironment(wmEnv);
-        m_windowManager.start();
-        QVERIFY(m_windowManager.waitForStarted());
-        QTest::qWait(500);
+        QVERIFY(startWindowManager(m_windowManager, m_dir.path()));
 
         m_file.resize(FileSize);
         QRandomGenerator(11).fillRange(reinterpret_cast<quint32 *>(m_file.data()), m_file.size() / 4);
-        m_server.server().Get(
-            "/chrome-setup.exe", [this](const httplib::Request &req, httplib::Response &res) {
-                if (req.method == "GET") {
-                    std::lock_guard lock(m_mutex);
-                    m_ranges << QString::fromStdString(req.get_header_value("Range"));
-                }
-                res.set_header("ETag", "\"setup-1\"");
-                res.set_content_provider(
-                    size_t(m_file.size()), "application/octet-stream",
-                    [this](size_t offset, size_t length, httplib::DataSink &sink) {
-                        if (offset >= Gate) {
-                            std::unique_lock lock(m_mutex);
-                            m_gateCv.wait_for(lock, std::chrono::seconds(120), [this] { return m_gateOpen; });
-                        } else {
-                            // About 1.6 MB/s: the file takes a while to come.
-                            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                        }
-                        const size_t end = offset < Gate ? qMin(offset + length, Gate) : offset + length;
-                        const size_t chunk = qMin<size_t>(end - offset, 32 * 1024);
-                        return sink.write(m_file.constData() + offset, chunk);
-                    });
-            });
+        m_gated.serve(m_server.server(), "/chrome-setup.exe", m_file);
         QVERIFY(m_server.start());
         m_serverPort = m_server.port();
 
@@ -210,7 +128,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        openGate();
+        m_gated.openGate();
         if (m_program.state() != QProcess::NotRunning) {
             m_program.terminate();
             if (!m_program.waitForFinished(5000))
@@ -258,23 +176,19 @@ private slots:
         QVERIFY(m_program.waitForFinished(10000));
         QVERIFY(!QFileInfo::exists(downloaded()));
         QVERIFY(QFileInfo(part).size() > 0);
-        const qsizetype requestsBefore = ranges().size();
+        const qsizetype requestsBefore = m_gated.ranges().size();
 
         // Started again, nothing pressed: the list shows itself with the download
         // under way again, asking the server for the rest.
         startProgram();
         QVERIFY2(mainOnScreen(), "the main window did not appear after the restart");
         QVERIFY2(listOnScreen(30000), "the downloads list did not come back");
-        QTRY_VERIFY_WITH_TIMEOUT(ranges().size() > requestsBefore, 30000);
-        const QStringList after = ranges().mid(requestsBefore);
-        QVERIFY2(std::any_of(after.cbegin(), after.cend(),
-                             [](const QString &r) {
-                                 return r.startsWith(QLatin1String("bytes=")) &&
-                                        !r.startsWith(QLatin1String("bytes=0-"));
-                             }),
+        QTRY_VERIFY_WITH_TIMEOUT(m_gated.ranges().size() > requestsBefore, 30000);
+        const QStringList after = m_gated.ranges().mid(requestsBefore);
+        QVERIFY2(GatedFile::asksForTheRest(after),
                  qPrintable(QStringLiteral("no ranged request after the restart: ") + after.join(u" | ")));
 
-        openGate();
+        m_gated.openGate();
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(downloaded()).size() == m_file.size(), 60000);
         QFile file(downloaded());
         QVERIFY(file.open(QIODevice::ReadOnly));

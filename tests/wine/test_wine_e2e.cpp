@@ -45,58 +45,24 @@
 
 #include <sodium.h>
 
-#include <condition_variable>
 #include <csignal>
-#include <functional>
 #include <mutex>
 #include <optional>
-#include <thread>
 
+#include "endtoend.h"
+#include "gatedfile.h"
+#include "screenwatch.h"
 #include "testserver.h"
 
 using namespace launcher;
+using namespace launcher::test;
 
 namespace {
-
-QString s(const char16_t *text)
-{
-    return QString::fromUtf16(text);
-}
 
 // A Unix path as the Windows program names it: Wine maps the root to drive Z:.
 QString winPath(const QString &unixPath)
 {
     return QStringLiteral("Z:") + QString(unixPath).replace(u'/', u'\\');
-}
-
-class ReferenceServices : public QtServices
-{
-public:
-    using QtServices::QtServices;
-    bool openAddress(const QString &) override { return true; }
-    void endProgram(int) override {}
-};
-
-// Share of pixels that differ visibly between two images of one size.
-double differingShare(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size() || a.isNull())
-        return 1.0;
-    const QImage x = a.convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.convertToFormat(QImage::Format_RGB32);
-    qint64 differing = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
-        const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
-        for (int col = 0; col < x.width(); ++col) {
-            const int d =
-                std::max({std::abs(qRed(p[col]) - qRed(q[col])), std::abs(qGreen(p[col]) - qGreen(q[col])),
-                          std::abs(qBlue(p[col]) - qBlue(q[col]))});
-            if (d > 48)
-                ++differing;
-        }
-    }
-    return double(differing) / double(qint64(x.width()) * x.height());
 }
 
 // Windows draws text through its own rasteriser (Wine's GDI/DirectWrite on FreeType),
@@ -138,16 +104,6 @@ int longestBlueRun(const QImage &image, int skip)
         }
     }
     return longest;
-}
-
-QRect rectIn(const QWidget *control, const QWidget *window)
-{
-    return QRect(control->mapTo(window, QPoint(0, 0)), control->size());
-}
-
-QPoint centredOn(QSize screen, QSize window)
-{
-    return QPoint((screen.width() - window.width()) / 2, (screen.height() - window.height()) / 2);
 }
 
 // Where a window's client area starts on screen. Without a window manager Wine draws
@@ -202,8 +158,6 @@ QByteArray makePicture(QColor colour, QSize size)
 }
 
 constexpr qsizetype DownloadSize = 4 * 1000 * 1000;
-// The download server sends this much, then holds the rest until the test lets it go.
-constexpr size_t Gate = 1000 * 1000;
 
 } // namespace
 
@@ -214,6 +168,10 @@ class WineEndToEndTest : public QObject
 private:
     QTemporaryDir m_dir;
     XScreen m_x;
+    // Wine maps and draws more slowly than a native program.
+    ScreenWatch m_watch{m_x,
+                        [this] { return programWindows(); },
+                        {.lookMs = 300, .pollMs = 80, .grabStepMs = 200, .settleMs = 5000}};
     QProcess m_program;
     QString m_portable = qEnvironmentVariable("LAUNCHER_WINE_PORTABLE");
     QString m_prefix = qEnvironmentVariable("WINEPREFIX");
@@ -224,6 +182,9 @@ private:
     std::unique_ptr<ReferenceServices> m_services;
     std::unique_ptr<App> m_reference;
 
+    // The catalogue's file: its first megabyte comes slowly, the rest once the gate
+    // opens. Declared before the server, which calls into it until it stops.
+    GatedFile m_gated;
     // HTTPS with the tests' certificate (localhost and 127.0.0.1, signed by ca.pem), the
     // picture service, the catalogue's file and the update in one.
     TestServer m_server{TestServer::Scheme::Https};
@@ -235,9 +196,6 @@ private:
     QByteArray m_manifest;
     QByteArray m_signature;
     std::mutex m_mutex;
-    std::condition_variable m_gateCv;
-    bool m_gateOpen = false;
-    QStringList m_ranges;
     QStringList m_requests;
     bool m_failed = false;
 
@@ -267,21 +225,6 @@ private:
         return userFolder(QStringLiteral("AppData/Local/launcher/downloads.json"));
     }
 
-    void openGate()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_gateOpen = true;
-        }
-        m_gateCv.notify_all();
-    }
-
-    QStringList ranges()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_ranges;
-    }
-
     QStringList requests()
     {
         std::lock_guard lock(m_mutex);
@@ -301,40 +244,20 @@ private:
         return all;
     }
 
-    std::optional<XScreen::Window> waitForWindow(const std::function<bool(const XScreen::Window &)> &match,
-                                                 int timeoutMs = 20000) const
+    std::optional<XScreen::Window> waitForWindow(const ScreenWatch::Match &match, int timeoutMs = 20000) const
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < timeoutMs) {
-            for (const XScreen::Window &w : programWindows()) {
-                if (match(w)) {
-                    QTest::qWait(300); // look before pressing
-                    return w;
-                }
-            }
-            QTest::qWait(80);
-        }
-        return std::nullopt;
+        return m_watch.waitForWindow(match, timeoutMs);
     }
 
     std::optional<XScreen::Window> mainOnScreen(int timeoutMs = 30000) const
     {
-        const QString title = m_config.string(u"general.product_title");
-        return waitForWindow(
-            [&](const XScreen::Window &w) { return w.title == title && w.rect.size() == QSize(950, 650); },
-            timeoutMs);
+        return m_watch.mainWindow(m_config.string(u"general.product_title"), timeoutMs);
     }
 
     std::optional<XScreen::Window> newWindow(const QList<XScreen::Window> &before,
                                              int timeoutMs = 20000) const
     {
-        return waitForWindow(
-            [&](const XScreen::Window &w) {
-                return std::none_of(before.cbegin(), before.cend(),
-                                    [&](const XScreen::Window &b) { return b.id == w.id; });
-            },
-            timeoutMs);
+        return m_watch.newWindow(before, timeoutMs);
     }
 
     std::optional<XScreen::Window> titled(const QString &title, int timeoutMs = 20000) const
@@ -344,57 +267,23 @@ private:
 
     bool waitUntilGone(unsigned long id, int timeoutMs = 15000) const
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < timeoutMs) {
-            const QList<XScreen::Window> all = programWindows();
-            if (std::none_of(all.cbegin(), all.cend(), [id](const XScreen::Window &w) { return w.id == id; }))
-                return true;
-            QTest::qWait(80);
-        }
-        return false;
+        return m_watch.waitUntilGone(id, timeoutMs);
     }
 
-    QImage settledGrab(const QRect &rect) const
-    {
-        m_x.sync();
-        QImage last = m_x.grab(rect);
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 5000) {
-            QTest::qWait(200);
-            QImage now = m_x.grab(rect);
-            if (now == last)
-                return now;
-            last = now;
-        }
-        return last;
-    }
-
+    QImage settledGrab(const QRect &rect) const { return m_watch.settledGrab(rect); }
     void keepShot(const QString &name, const QImage &image) const
     {
-        if (!m_shots.isEmpty()) {
-            QDir().mkpath(m_shots);
-            image.save(QDir(m_shots).filePath(name + QStringLiteral(".png")));
-        }
+        launcher::test::keepShot(m_shots, name, image);
     }
-
     void keepScreen(const QString &name) const { keepShot(name, m_x.grab(QRect(QPoint(0, 0), m_x.size()))); }
-
-    void pointerAway() { m_x.moveTo(QPoint(m_x.size().width() - 2, m_x.size().height() - 2)); }
+    void pointerAway() { m_watch.pointerAway(); }
 
     QPoint screenPointOf(const XScreen::Window &main, const QWidget *control) const
     {
         return main.rect.topLeft() + rectIn(control, referenceMain()).center();
     }
 
-    SuperBtn *referenceButton(QStringView entryName)
-    {
-        const CatalogueEntry *entry = findCatalogueEntry(entryName);
-        if (!entry)
-            qFatal("no catalogue entry %s", qPrintable(entryName.toString()));
-        return referenceMain()->get(catalogueButtonId(*entry));
-    }
+    SuperBtn *referenceButton(QStringView entryName) { return catalogueButton(referenceMain(), entryName); }
 
     // A press on a strip entry, repeated (as a person repeats it) while the entry does not
     // show itself selected: under Wine a press that comes in the same moment as the
@@ -518,26 +407,7 @@ private slots:
             }
             res.set_content(m_picture.constData(), size_t(m_picture.size()), "image/jpeg");
         });
-        server.Get("/chrome-setup.exe", [this](const httplib::Request &req, httplib::Response &res) {
-            {
-                std::lock_guard lock(m_mutex);
-                m_ranges << QString::fromStdString(req.get_header_value("Range"));
-            }
-            res.set_header("ETag", "\"setup-1\"");
-            res.set_content_provider(
-                size_t(m_download.size()), "application/octet-stream",
-                [this](size_t offset, size_t length, httplib::DataSink &sink) {
-                    if (offset >= Gate) {
-                        std::unique_lock lock(m_mutex);
-                        m_gateCv.wait_for(lock, std::chrono::seconds(120), [this] { return m_gateOpen; });
-                    } else {
-                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                    }
-                    const size_t end = offset < Gate ? qMin(offset + length, Gate) : offset + length;
-                    const size_t chunk = qMin<size_t>(end - offset, 32 * 1024);
-                    return sink.write(m_download.constData() + offset, chunk);
-                });
-        });
+        m_gated.serve(server, "/chrome-setup.exe", m_download);
         server.Get("/update/manifest.json", [this](const httplib::Request &, httplib::Response &res) {
             res.set_content(m_manifest.constData(), size_t(m_manifest.size()), "application/json");
         });
@@ -618,19 +488,14 @@ private slots:
         m_config = Config::load(m_configFile, &errors);
         m_services = std::make_unique<ReferenceServices>(m_config);
         m_reference = std::make_unique<App>(*m_services, m_config);
-        installAllModules(*m_reference);
-        m_reference->start();
-        QVERIFY(QTest::qWaitForWindowExposed(referenceMain()));
-        auto *pages = referenceMain()->findChild<CataloguePages *>();
-        QVERIFY(pages);
-        pages->ensureAll();
+        QVERIFY(startReference(*m_reference));
 
         startProgram();
     }
 
     void cleanupTestCase()
     {
-        openGate();
+        m_gated.openGate();
         endProgram();
         m_server.stop();
         if (m_untrusted)
@@ -926,21 +791,17 @@ private slots:
         QVERIFY(m_program.waitForFinished(10000));
         QVERIFY(waitUntilGone(main->id));
         QVERIFY(!QFileInfo::exists(downloaded()));
-        const qsizetype requestsBefore = ranges().size();
+        const qsizetype requestsBefore = m_gated.ranges().size();
 
         startProgram();
         QVERIFY2(mainOnScreen(60000), "the main window did not appear after the restart");
         const auto back = titled(s(u"下载列表"), 30000);
         QVERIFY2(back, "the downloads list did not come back");
-        QTRY_VERIFY_WITH_TIMEOUT(ranges().size() > requestsBefore, 30000);
-        const QStringList after = ranges().mid(requestsBefore);
-        QVERIFY2(std::any_of(after.cbegin(), after.cend(),
-                             [](const QString &r) {
-                                 return r.startsWith(QLatin1String("bytes=")) &&
-                                        !r.startsWith(QLatin1String("bytes=0-"));
-                             }),
+        QTRY_VERIFY_WITH_TIMEOUT(m_gated.ranges().size() > requestsBefore, 30000);
+        const QStringList after = m_gated.ranges().mid(requestsBefore);
+        QVERIFY2(GatedFile::asksForTheRest(after),
                  qPrintable(QStringLiteral("no ranged request after the restart: ") + after.join(u" | ")));
-        openGate();
+        m_gated.openGate();
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(downloaded()).size() == m_download.size(), 60000);
         QCOMPARE(sha256(readAll(downloaded())), sha256(m_download));
         QTRY_COMPARE_WITH_TIMEOUT(
