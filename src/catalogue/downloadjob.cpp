@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <utility>
@@ -416,7 +415,8 @@ void DownloadJob::onEnded()
     m_cancelling = false;
     m_stopped = false;
     if (outcome == dl::Manager::Outcome::Failed) {
-        fail(describeFailure(QString::fromStdString(m_download->failureReason())));
+        fail(describeFailure(m_download->failureKind(), m_download->failureStatus(),
+                             QString::fromStdString(m_download->failureReason())));
         return;
     }
     if (outcome != dl::Manager::Outcome::Complete) {
@@ -559,43 +559,44 @@ void DownloadJob::fail(const QString &text)
     setState(State::Failed);
 }
 
-QString DownloadJob::describeFailure(const QString &reason)
+QString DownloadJob::describeFailure(dl::Failure kind, int status, const QString &reason)
 {
-    // What the download component gave up on, first: its reason may quote the last
-    // interruption (a time-out, an HTTP status), which is not why it stopped.
-    static const std::pair<const char *, const char16_t *> endings[] = {
-        {"gave up after", u"下载多次中断，已停止，请稍后重试"},
-        {"too slow", u"下载速度过慢，已停止"},
-        {"no new data for", u"下载长时间没有进展，已停止"},
-        {"cannot resume", u"服务器不支持断点续传，下载多次中断，已停止"},
-        {"does not match its content-range", u"服务器的回答前后不一致，已停止"},
-        {"another range than", u"服务器的回答前后不一致，已停止"},
-        {"more data than the content-length", u"服务器发来的数据比声明的多，已停止"},
-        {"ended the answer before its end", u"服务器提前结束了传输"},
-        {"empty answer", u"服务器返回了空文件"},
-        {"impossible size", u"服务器声明的文件大小不合理"},
-        {"file changed on the server", u"服务器上的文件在下载中改变了，请重试"},
-        {"keeps answering with another file", u"服务器上的文件不断改变，已停止"},
-        {"out of memory", u"内存不足"},
-        // libcurl's own words, which the component passes on for these two. It ends a task
-        // with a partial transfer only after answers in a row that closed before bringing a
-        // byte of the body (an answer that brings some starts the count again, and a long
-        // run ends in "gave up after" above).
-        {"transferred a partial file", u"服务器没有发来任何数据就结束了传输，已停止"},
-        // The address itself was checked before any connection, so a protocol refused on
-        // the way is a redirect; an https download is allowed only https.
-        {"protocol \"http\" not supported", u"已拒绝转到不安全（非 HTTPS）地址的重定向"},
-    };
-    const QString folded = reason.toLower();
-    for (const auto &[what, words] : endings) {
-        if (folded.contains(QLatin1String(what)))
-            return QString::fromUtf16(words);
-    }
-    static const QRegularExpression httpStatus(QStringLiteral("HTTP (\\d{3})"));
-    const QRegularExpressionMatch match = httpStatus.match(reason);
-    if (match.hasMatch()) {
-        const int status = match.captured(1).toInt();
-        const QString code = QStringLiteral("（HTTP ") + match.captured(1) + QStringLiteral("）");
+    using dl::Failure;
+    switch (kind) {
+    // Why the component gave up, not the last interruption its reason may quote (a
+    // time-out, an HTTP status).
+    case Failure::RetriesSpent:
+        return QStringLiteral("下载多次中断，已停止，请稍后重试");
+    case Failure::TooSlow:
+        return QStringLiteral("下载速度过慢，已停止");
+    case Failure::NoProgress:
+        return QStringLiteral("下载长时间没有进展，已停止");
+    case Failure::CannotResume:
+        return QStringLiteral("服务器不支持断点续传，下载多次中断，已停止");
+    case Failure::InconsistentAnswer:
+        return QStringLiteral("服务器的回答前后不一致，已停止");
+    case Failure::TooMuchData:
+        return QStringLiteral("服务器发来的数据比声明的多，已停止");
+    case Failure::EndedEarly:
+        return QStringLiteral("服务器提前结束了传输");
+    case Failure::EmptyAnswer:
+        return QStringLiteral("服务器返回了空文件");
+    case Failure::ImpossibleSize:
+        return QStringLiteral("服务器声明的文件大小不合理");
+    case Failure::FileChanged:
+        return QStringLiteral("服务器上的文件在下载中改变了，请重试");
+    case Failure::KeepsChanging:
+        return QStringLiteral("服务器上的文件不断改变，已停止");
+    case Failure::OutOfMemory:
+        return QStringLiteral("内存不足");
+    // Answers in a row that closed before bringing a byte of the body: one that brings
+    // some starts the count again, and a long run of them ends as RetriesSpent.
+    case Failure::NothingReceived:
+        return QStringLiteral("服务器没有发来任何数据就结束了传输，已停止");
+    case Failure::InsecureRedirect:
+        return QStringLiteral("已拒绝转到不安全（非 HTTPS）地址的重定向");
+    case Failure::HttpStatus: {
+        const QString code = QStringLiteral("（HTTP %1）").arg(status);
         if (status == 404 || status == 410)
             return QStringLiteral("服务器上没有这个文件") + code;
         if (status == 401 || status == 403)
@@ -604,17 +605,25 @@ QString DownloadJob::describeFailure(const QString &reason)
             return QStringLiteral("服务器出错，请稍后重试") + code;
         return QStringLiteral("服务器回答了错误") + code;
     }
-    const QString lower = reason.toLower();
-    if (lower.contains(u"time-out") || lower.contains(u"timeout") || lower.contains(u"timed out"))
+    case Failure::TimedOut:
         return QStringLiteral("网络超时，请检查网络后重试");
-    if (lower.contains(u"disk full") || lower.contains(u"no space"))
+    case Failure::DiskFull:
         return QStringLiteral("磁盘空间不足");
-    if (lower.contains(u"resolve"))
+    case Failure::CannotResolve:
         return QStringLiteral("找不到服务器，请检查网络或地址");
-    if (lower.contains(u"connect"))
+    case Failure::CannotConnect:
         return QStringLiteral("无法连接服务器");
-    if (lower.contains(u"unsupported address"))
+    case Failure::UnsupportedAddress:
         return QStringLiteral("下载地址无效");
+    // The component's reason says more than any general words would: the certificate's
+    // problem, the file that could not be written, the limit that was passed.
+    case Failure::Tls:
+    case Failure::TooLarge:
+    case Failure::LocalFile:
+    case Failure::Other:
+    case Failure::None:
+        break;
+    }
     return QStringLiteral("下载失败：") + reason;
 }
 

@@ -13,7 +13,8 @@
 
 namespace dl {
 class Manager;
-}
+enum class Failure : int32_t;
+} // namespace dl
 
 namespace launcher {
 
@@ -89,8 +90,10 @@ public:
     // finished file stays. Nothing while it is active.
     void discardPartialData();
 
-    // The failure reason of the download component in the user's words.
-    static QString describeFailure(const QString &reason);
+    // A failure of the download component in the user's words: its kind decides, with the
+    // HTTP status for HttpStatus; the component's own reason is shown only for a failure
+    // the words do not cover.
+    static QString describeFailure(dl::Failure kind, int status, const QString &reason);
 
 signals:
     void changed();

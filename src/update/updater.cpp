@@ -325,7 +325,8 @@ void Updater::complete(int32_t outcome, const UpdateManifest &expected, const QS
     dl::Manager *download = m_download.load();
     if (m_closing)
         return;
-    const bool tooLarge = outcome == static_cast<int32_t>(Outcome::Failed) && download->tooLarge();
+    const bool tooLarge =
+        outcome == static_cast<int32_t>(Outcome::Failed) && download->failureKind() == dl::Failure::TooLarge;
     if (m_sizeRefused.load() == task || tooLarge) {
         // Stopped because the file cannot be the one the manifest names: it announced another
         // size, or the component's limit found it larger.

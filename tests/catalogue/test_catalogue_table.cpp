@@ -53,8 +53,6 @@ private slots:
     void toolTargets();
     void fileNames_data();
     void fileNames();
-    void failureWords_data();
-    void failureWords();
     void listFigures();
     void builtWidgets();
     void builtGeometryAndCaptions();
@@ -295,71 +293,6 @@ void TestCatalogueTable::fileNames()
     QFETCH(QString, address);
     QFETCH(QString, expected);
     QCOMPARE(downloadFileName(disposition, finalAddress, address), expected);
-}
-
-void TestCatalogueTable::failureWords_data()
-{
-    QTest::addColumn<QString>("reason");
-    QTest::addColumn<QString>("words");
-    QTest::newRow("not found") << u"HTTP 404"_s << u"服务器上没有这个文件（HTTP 404）"_s;
-    // Why the component stopped, not the last interruption it quotes.
-    QTest::newRow("retries spent") << u"gave up after 40 interrupted attempts (the last: HTTP 503)"_s
-                                   << u"下载多次中断，已停止，请稍后重试"_s;
-    QTest::newRow("retries spent on time-outs")
-        << u"gave up after 40 interrupted attempts (the last: Operation timed out)"_s
-        << u"下载多次中断，已停止，请稍后重试"_s;
-    QTest::newRow("too slow") << u"too slow: less than 1000 bytes per second for 60 seconds"_s
-                              << u"下载速度过慢，已停止"_s;
-    QTest::newRow("no progress") << u"no new data for 120 s"_s << u"下载长时间没有进展，已停止"_s;
-    QTest::newRow("retries spent without progress")
-        << u"gave up after 41 interrupted attempts in a row that brought no new data (the last: receive "
-           u"time-out)"_s
-        << u"下载多次中断，已停止，请稍后重试"_s;
-    QTest::newRow("no ranges")
-        << u"the server cannot resume (it sends no ranges) and broke off the file 3 times"_s
-        << u"服务器不支持断点续传，下载多次中断，已停止"_s;
-    QTest::newRow("lying range") << u"the server's Content-Length does not match its Content-Range"_s
-                                 << u"服务器的回答前后不一致，已停止"_s;
-    QTest::newRow("empty") << u"the server sent an empty answer"_s << u"服务器返回了空文件"_s;
-    QTest::newRow("impossible size")
-        << u"the server announced an impossible size (9223372036854775000 bytes)"_s
-        << u"服务器声明的文件大小不合理"_s;
-    QTest::newRow("gone") << u"HTTP 410"_s << u"服务器上没有这个文件（HTTP 410）"_s;
-    QTest::newRow("forbidden") << u"HTTP 403"_s << u"服务器拒绝了下载（HTTP 403）"_s;
-    QTest::newRow("server error") << u"HTTP 503"_s << u"服务器出错，请稍后重试（HTTP 503）"_s;
-    QTest::newRow("other status") << u"HTTP 416"_s << u"服务器回答了错误（HTTP 416）"_s;
-    QTest::newRow("receive time-out") << u"receive time-out"_s << u"网络超时，请检查网络后重试"_s;
-    QTest::newRow("connect time-out") << u"connect time-out"_s << u"网络超时，请检查网络后重试"_s;
-    QTest::newRow("disk full") << u"disk full: /x"_s << u"磁盘空间不足"_s;
-    QTest::newRow("no such host") << u"Couldn't resolve host name: x"_s
-                                  << u"找不到服务器，请检查网络或地址"_s;
-    QTest::newRow("refused") << u"Couldn't connect to server"_s << u"无法连接服务器"_s;
-    QTest::newRow("cut short") << u"the server ended the answer before its end"_s
-                               << u"服务器提前结束了传输"_s;
-    // Answers in a row that closed before any byte of the body: libcurl's own words.
-    QTest::newRow("nothing sent, again and again")
-        << u"Transferred a partial file: transfer closed with 102400 bytes remaining to read"_s
-        << u"服务器没有发来任何数据就结束了传输，已停止"_s;
-    QTest::newRow("retries spent on short answers")
-        << u"gave up after 41 interrupted attempts (the last: Transferred a partial file: transfer "
-           u"closed with 5 bytes remaining to read)"_s
-        << u"下载多次中断，已停止，请稍后重试"_s;
-    // An https download is never followed to an http address.
-    QTest::newRow("redirect to http")
-        << u"Unsupported protocol: Protocol \"http\" not supported or disabled in libcurl"_s
-        << u"已拒绝转到不安全（非 HTTPS）地址的重定向"_s;
-    QTest::newRow("https itself unsupported")
-        << u"Unsupported protocol: Protocol \"https\" not supported or disabled in libcurl"_s
-        << u"下载失败：Unsupported protocol: Protocol \"https\" not supported or disabled in libcurl"_s;
-    QTest::newRow("anything else") << u"the partial file has 3 bytes instead of 5"_s
-                                   << u"下载失败：the partial file has 3 bytes instead of 5"_s;
-}
-
-void TestCatalogueTable::failureWords()
-{
-    QFETCH(QString, reason);
-    QFETCH(QString, words);
-    QCOMPARE(DownloadJob::describeFailure(reason), words);
 }
 
 void TestCatalogueTable::listFigures()

@@ -2,6 +2,7 @@
 // ends, with its reason in words, and nothing false is ever marked complete. Through dl::Download
 // and through the launcher-get tool.
 
+#include "failurekind.h"
 #include "faultserver.h"
 #include "httpfixture.h"
 #include "platform/download/download.h"
@@ -15,6 +16,7 @@
 #include <climits>
 
 using dl::Download;
+using dl::Failure;
 using dl::TaskLimits;
 using dl::TaskParam;
 using dltest::EventLog;
@@ -111,30 +113,35 @@ void TestDownloadFaults::everyTaskEnds_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<int>("connections");
-    QTest::addColumn<QString>("reason");
+    QTest::addColumn<Failure>("kind");
+    QTest::addColumn<QString>("reason"); // in the reason as well: the bound it names
     // Every answer holds at the same place of the file: after the first, none brings a byte. The
     // attempts without progress end it (a budget of 3, no speed check).
     const QString fruitless =
         QStringLiteral("gave up after 4 interrupted attempts in a row that brought no new data");
-    QTest::newRow("stalls mid-body") << QStringLiteral("stall") << 1 << fruitless;
-    QTest::newRow("stalls mid-body, four ranges") << QStringLiteral("stall") << 4 << fruitless;
+    QTest::newRow("stalls mid-body") << QStringLiteral("stall") << 1 << Failure::RetriesSpent << fruitless;
+    QTest::newRow("stalls mid-body, four ranges")
+        << QStringLiteral("stall") << 4 << Failure::RetriesSpent << fruitless;
     // The announced size is larger than the file: past its real end every answer is empty.
-    QTest::newRow("promises more than it has") << QStringLiteral("lying length") << 1 << fruitless;
+    QTest::newRow("promises more than it has")
+        << QStringLiteral("lying length") << 1 << Failure::RetriesSpent << fruitless;
     QTest::newRow("promises more than it has, four ranges")
-        << QStringLiteral("lying length") << 4 << fruitless;
-    QTest::newRow("breaks off without ranges")
-        << QStringLiteral("noranges") << 1 << QStringLiteral("cannot resume");
-    QTest::newRow("trickles") << QStringLiteral("trickle") << 1 << QStringLiteral("too slow");
+        << QStringLiteral("lying length") << 4 << Failure::RetriesSpent << fruitless;
+    QTest::newRow("breaks off without ranges") << QStringLiteral("noranges") << 1 << Failure::CannotResume
+                                               << QStringLiteral("broke off the file 3 times");
+    QTest::newRow("trickles") << QStringLiteral("trickle") << 1 << Failure::TooSlow
+                              << QStringLiteral("less than 5000 bytes per second for 1 s");
     // Holds the connection open without a byte, where no receive time-out or speed check would
     // end it: only the time without progress does.
     QTest::newRow("holds, no other limit")
-        << QStringLiteral("hold") << 1 << QStringLiteral("no new data for 1 s");
+        << QStringLiteral("hold") << 1 << Failure::NoProgress << QStringLiteral("no new data for 1 s");
 }
 
 void TestDownloadFaults::everyTaskEnds()
 {
     QFETCH(QString, fault);
     QFETCH(int, connections);
+    QFETCH(Failure, kind);
     QFETCH(QString, reason);
     FaultServer server;
     server.setVersions({dltest::patternBytes(4 * 1024 * 1024, 31)});
@@ -174,6 +181,7 @@ void TestDownloadFaults::everyTaskEnds()
         download.destroy();
     QVERIFY2(ended, "the task did not end");
     QCOMPARE(download.outcome(), Download::Outcome::Failed);
+    QCOMPARE(download.failureKind(), kind);
     QVERIFY2(QString::fromStdString(download.failureReason()).contains(reason),
              download.failureReason().c_str());
     QVERIFY(!QFileInfo::exists(local));
@@ -185,18 +193,24 @@ void TestDownloadFaults::everyTaskEnds()
 void TestDownloadFaults::nothingFalseIsComplete_data()
 {
     QTest::addColumn<QString>("fault");
-    QTest::addColumn<QString>("reason");
+    QTest::addColumn<Failure>("kind");
+    QTest::addColumn<QString>("reason"); // in the reason as well: which answers disagreed
     QTest::newRow("Content-Length shorter than the body")
-        << QStringLiteral("short") << QStringLiteral("Content-Length does not match");
+        << QStringLiteral("short") << Failure::InconsistentAnswer
+        << QStringLiteral("Content-Length does not match");
     QTest::newRow("Content-Length longer than the body")
-        << QStringLiteral("long") << QStringLiteral("Content-Length does not match");
-    QTest::newRow("empty answer without a size") << QStringLiteral("empty") << QStringLiteral("empty answer");
-    QTest::newRow("a size near INT64_MAX") << QStringLiteral("huge") << QStringLiteral("impossible size");
+        << QStringLiteral("long") << Failure::InconsistentAnswer
+        << QStringLiteral("Content-Length does not match");
+    QTest::newRow("empty answer without a size")
+        << QStringLiteral("empty") << Failure::EmptyAnswer << QString();
+    QTest::newRow("a size near INT64_MAX")
+        << QStringLiteral("huge") << Failure::ImpossibleSize << QStringLiteral("(9223372036854775797 bytes)");
 }
 
 void TestDownloadFaults::nothingFalseIsComplete()
 {
     QFETCH(QString, fault);
+    QFETCH(Failure, kind);
     QFETCH(QString, reason);
     FaultServer server;
     FaultServer::Behaviour b;
@@ -229,6 +243,7 @@ void TestDownloadFaults::nothingFalseIsComplete()
         download.destroy();
     QVERIFY(ended);
     QCOMPARE(download.outcome(), Download::Outcome::Failed);
+    QCOMPARE(download.failureKind(), kind);
     QVERIFY2(QString::fromStdString(download.failureReason()).contains(reason),
              download.failureReason().c_str());
     QVERIFY(!QFileInfo::exists(local));
@@ -633,9 +648,7 @@ void TestDownloadFaults::redirectsNeverLeaveHttps()
         QVERIFY(readFile(local) == toBytes(content));
     } else {
         QCOMPARE(download.outcome(), Download::Outcome::Failed);
-        QVERIFY2(download.failureReason().find("not supported") != std::string::npos ||
-                     download.failureReason().find("disabled") != std::string::npos,
-                 download.failureReason().c_str());
+        QCOMPARE(download.failureKind(), Failure::InsecureRedirect);
         QVERIFY(!QFileInfo::exists(local));
         // Nothing was fetched over the plain connection.
         QCOMPARE(plain.bytesSent(), int64_t(0));

@@ -1,6 +1,7 @@
 // The download component against real HTTP(S) servers on 127.0.0.1: ranges, drops, resume, errors,
 // time-outs, stop, proxy, and the launcher-get tool.
 
+#include "failurekind.h"
 #include "httpfixture.h"
 #include "platform/download/addressing.h"
 #include "platform/download/download.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 
 using dl::Download;
+using dl::Failure;
 using dl::TaskParam;
 using dltest::EventLog;
 using dltest::HttpFixture;
@@ -201,6 +203,8 @@ private slots:
     void managerHoldsOneTask();
     void byteLimit_data();
     void byteLimit();
+    void failuresArriveWithTheirKind_data();
+    void failuresArriveWithTheirKind();
     void commandLineTool();
 };
 
@@ -352,8 +356,8 @@ void TestDownloadHttp::errorStatusFails()
     QVERIFY(download.add(p));
     QVERIFY(download.waitForEnd(60000));
     QCOMPARE(download.outcome(), Download::Outcome::Failed);
-    QVERIFY2(download.failureReason().find("HTTP " + std::to_string(status)) != std::string::npos,
-             download.failureReason().c_str());
+    QCOMPARE(download.failureKind(), Failure::HttpStatus);
+    QCOMPARE(download.failureStatus(), status);
     QVERIFY(!QFile::exists(local));
     QVERIFY(!QFile::exists(local + ".part"));
     verifyEvents(log, Download::Outcome::Failed, -1);
@@ -375,6 +379,7 @@ void TestDownloadHttp::stalledServerTimesOut()
     server.gate.open();
     QVERIFY(ended);
     QCOMPARE(download.outcome(), Download::Outcome::Failed);
+    QCOMPARE(download.failureKind(), Failure::TimedOut);
     QCOMPARE(QString::fromStdString(download.failureReason()), QStringLiteral("receive time-out"));
     QVERIFY(!QFile::exists(local));
     // What arrived before the stall stays for a later attempt.
@@ -704,6 +709,8 @@ void TestDownloadHttp::https()
         QVERIFY(download.add(taskFor(url, dir.filePath("untrusted.bin"), log)));
         QVERIFY(download.waitForEnd(60000));
         QCOMPARE(download.outcome(), Download::Outcome::Failed);
+        QCOMPARE(download.failureKind(), Failure::Tls);
+        // The reason names the certificate: the user reads it beside the program's words.
         QVERIFY2(download.failureReason().find("certificate") != std::string::npos,
                  download.failureReason().c_str());
         QVERIFY(!QFile::exists(dir.filePath("untrusted.bin")));
@@ -778,6 +785,7 @@ void TestDownloadHttp::caFileSetting()
         QCOMPARE(readFile(local), toBytes(content));
     } else {
         QCOMPARE(download.outcome(), Download::Outcome::Failed);
+        QCOMPARE(download.failureKind(), Failure::Tls);
         QVERIFY2(QString::fromStdString(download.failureReason()).contains(reason),
                  download.failureReason().c_str());
         QVERIFY(!QFile::exists(local));
@@ -787,14 +795,17 @@ void TestDownloadHttp::caFileSetting()
 void TestDownloadHttp::unwritableTargetFails_data()
 {
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<Failure>("failure");
     QTest::addColumn<QString>("reasonStart");
-    QTest::newRow("disk full") << QStringLiteral("full") << QStringLiteral("disk full");
-    QTest::newRow("no such folder") << QStringLiteral("folder") << QStringLiteral("cannot open");
+    QTest::newRow("disk full") << QStringLiteral("full") << Failure::DiskFull << QStringLiteral("disk full");
+    QTest::newRow("no such folder") << QStringLiteral("folder") << Failure::LocalFile
+                                    << QStringLiteral("cannot open");
 }
 
 void TestDownloadHttp::unwritableTargetFails()
 {
     QFETCH(QString, kind);
+    QFETCH(Failure, failure);
     QFETCH(QString, reasonStart);
     FileServer server(dltest::patternBytes(300000));
     QVERIFY(server.http.start());
@@ -815,6 +826,7 @@ void TestDownloadHttp::unwritableTargetFails()
     QVERIFY(download.add(taskFor(server.http.url("/file"), local, log)));
     QVERIFY(download.waitForEnd(60000));
     QCOMPARE(download.outcome(), Download::Outcome::Failed);
+    QCOMPARE(download.failureKind(), failure);
     QVERIFY2(QString::fromStdString(download.failureReason()).startsWith(reasonStart),
              download.failureReason().c_str());
     QVERIFY(!QFileInfo::exists(local));
@@ -913,6 +925,7 @@ void TestDownloadHttp::byteLimit()
     QVERIFY(ended);
     QCOMPARE(QString::fromStdString(download.failureReason()), reason);
     QCOMPARE(download.tooLarge(), tooLarge);
+    QCOMPARE(download.failureKind(), tooLarge ? Failure::TooLarge : Failure::None);
     if (tooLarge) {
         QCOMPARE(download.outcome(), Download::Outcome::Failed);
         verifyEvents(log, Download::Outcome::Failed, -1);
@@ -924,6 +937,95 @@ void TestDownloadHttp::byteLimit()
         QCOMPARE(download.outcome(), Download::Outcome::Complete);
         QCOMPARE(readFile(local), toBytes(server.content));
     }
+}
+
+void TestDownloadHttp::failuresArriveWithTheirKind_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<Failure>("kind");
+    QTest::addColumn<int>("status"); // failureStatus()
+    QTest::newRow("the whole file: no failure") << QStringLiteral("none") << Failure::None << 0;
+    QTest::newRow("404") << QStringLiteral("404") << Failure::HttpStatus << 404;
+    QTest::newRow("500") << QStringLiteral("500") << Failure::HttpStatus << 500;
+    QTest::newRow("the answer stalls: receive time-out") << QStringLiteral("stall") << Failure::TimedOut << 0;
+    QTest::newRow("the answer holds: no new data for the stall time")
+        << QStringLiteral("hold") << Failure::NoProgress << 0;
+    QTest::newRow("nothing listens on the port") << QStringLiteral("refused") << Failure::CannotConnect << 0;
+    QTest::newRow("https redirected to http")
+        << QStringLiteral("insecure redirect") << Failure::InsecureRedirect << 0;
+    QTest::newRow("the certificate is not trusted") << QStringLiteral("untrusted") << Failure::Tls << 0;
+    QTest::newRow("larger than the byte limit") << QStringLiteral("limit") << Failure::TooLarge << 0;
+    QTest::newRow("not a download address") << QStringLiteral("address") << Failure::UnsupportedAddress << 0;
+}
+
+// The kind of a failure is what the program words it by: each comes from where the component
+// decided it, here against real servers.
+void TestDownloadHttp::failuresArriveWithTheirKind()
+{
+    QFETCH(QString, fault);
+    QFETCH(Failure, kind);
+    QFETCH(int, status);
+    FileServer server(dltest::patternBytes(256 * 1024, 13));
+    if (fault == QLatin1String("stall") || fault == QLatin1String("hold"))
+        server.stallAfter = 64 * 1024;
+    QVERIFY(server.http.start());
+    // An https server of the test CA: its /file is the file, its /go a redirect to the plain one.
+    HttpFixture secure(HttpFixture::Scheme::Https);
+    secure.server().Get("/file", [&server](const httplib::Request &, httplib::Response &res) {
+        res.set_content(server.content, "application/octet-stream");
+    });
+    const std::string plainFile = server.http.url("/file");
+    secure.server().Get("/go", [&plainFile](const httplib::Request &, httplib::Response &res) {
+        res.set_redirect(plainFile, 302);
+    });
+    QVERIFY(secure.start());
+    // A port that was just served and is closed now: nothing accepts there.
+    HttpFixture closed;
+    QVERIFY(closed.start());
+    const std::string refused = closed.url("/file");
+    closed.stop();
+
+    QTemporaryDir dir;
+    const QString local = dir.filePath("kind.bin");
+    EventLog log;
+    TaskParam p = taskFor(plainFile, local, log);
+    Download download;
+    QCOMPARE(download.failureKind(), Failure::None);
+    dl::TaskLimits limits = download.limits();
+    download.setTls(dl::TlsSettings{HttpFixture::tlsFile("ca.pem")});
+    if (fault == QLatin1String("404") || fault == QLatin1String("500")) {
+        p.source = server.http.url("/status/" + fault.toStdString());
+    } else if (fault == QLatin1String("stall")) {
+        p.receiveTimeoutMs = 400;
+    } else if (fault == QLatin1String("hold")) {
+        p.receiveTimeoutMs = 0;
+        limits.stallTimeMs = 1000;
+        limits.lowSpeedTimeMs = 0;
+    } else if (fault == QLatin1String("refused")) {
+        p.source = refused;
+    } else if (fault == QLatin1String("insecure redirect")) {
+        p.source = secure.url("/go");
+    } else if (fault == QLatin1String("untrusted")) {
+        download.setTls(dl::TlsSettings{HttpFixture::tlsFile("other-ca.pem")});
+        p.source = secure.url("/file");
+    } else if (fault == QLatin1String("limit")) {
+        limits.maxBytes = 1000;
+    } else if (fault == QLatin1String("address")) {
+        p.source = "gopher://127.0.0.1:" + std::to_string(server.http.port()) + "/file";
+    }
+    download.setLimits(limits);
+    QVERIFY(download.add(p));
+    const bool ended = download.waitForEnd(60000);
+    server.gate.open();
+    QVERIFY(ended);
+    QCOMPARE(download.failureKind(), kind);
+    QCOMPARE(download.failureStatus(), status);
+    QCOMPARE(download.outcome(),
+             kind == Failure::None ? Download::Outcome::Complete : Download::Outcome::Failed);
+    QVERIFY2(download.failureReason().empty() == (kind == Failure::None), download.failureReason().c_str());
+    QCOMPARE(download.tooLarge(), kind == Failure::TooLarge);
+    if (fault == QLatin1String("insecure redirect"))
+        QCOMPARE(server.bytesSent.load(), int64_t(0)); // nothing came over the plain connection
 }
 
 void TestDownloadHttp::commandLineTool()

@@ -213,8 +213,9 @@ void TestDownloadParts::fullDiskLeavesNoTemporaryState()
     const std::string path = dir.filePath(QStringLiteral("x.part.state")).toStdString();
     // The device that answers every write with "no space left", as a full disk does.
     QVERIFY(QFile::link(QStringLiteral("/dev/full"), QString::fromStdString(path + ".new")));
-    const std::string error = dl::writeWholeFile(path, "launcher-download-state 1\n");
-    QVERIFY2(error.rfind("disk full", 0) == 0, error.c_str());
+    const dl::FileError error = dl::writeWholeFile(path, "launcher-download-state 1\n");
+    QVERIFY2(error.diskFull, error.text.c_str());
+    QVERIFY2(error.text.rfind("disk full", 0) == 0, error.text.c_str());
     QVERIFY(!QFileInfo(QString::fromStdString(path + ".new")).isSymLink());
     QVERIFY(!QFileInfo::exists(QString::fromStdString(path + ".new")));
     QVERIFY(!QFileInfo::exists(QString::fromStdString(path)));
@@ -229,14 +230,16 @@ void TestDownloadParts::chineseFolderNames()
     const QString folder = dir.filePath(QStringLiteral("下载 文件"));
     QVERIFY(QDir().mkpath(folder));
     dl::PartFile file;
-    QCOMPARE(file.open(QString(folder + QStringLiteral("/x.part")).toStdString()), std::string());
+    QCOMPARE(file.open(QString(folder + QStringLiteral("/x.part")).toStdString()).text, std::string());
     file.close();
     QVERIFY(QFileInfo::exists(folder + QStringLiteral("/x.part")));
 
     dl::PartFile missing;
-    const std::string reason =
+    const dl::FileError error =
         missing.open(dir.filePath(QStringLiteral("没有的文件夹/x.part")).toStdString());
+    const std::string &reason = error.text;
     QVERIFY(!reason.empty());
+    QVERIFY(!error.diskFull);
     const QString text = QString::fromStdString(reason);
     QVERIFY2(text.toStdString() == reason, "the reason is not UTF-8");
     QVERIFY2(text.contains(QStringLiteral("没有的文件夹")), reason.c_str());

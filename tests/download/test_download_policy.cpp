@@ -3,6 +3,7 @@
 // the network module. Every case runs both against the same servers on 127.0.0.1 and expects the
 // same verdict of both.
 
+#include "failurekind.h"
 #include "platform/http.h"
 #include "platform/netmodule.h"
 
@@ -312,9 +313,16 @@ void TestDownloadPolicy::bothPathsObeyOnePolicy()
         // Nothing went over the plain connection.
         QCOMPARE(plainSeen.count(), size_t(0));
         QCOMPARE(read.failure, HttpFailure::InsecureRedirect);
+        QCOMPARE(download->failureKind(), dl::Failure::InsecureRedirect);
     }
-    if (kind == u"http to ftp"_s)
+    if (kind == u"http to ftp"_s) {
         QCOMPARE(read.failure, HttpFailure::InsecureRedirect);
+        QCOMPARE(download->failureKind(), dl::Failure::InsecureRedirect);
+    }
+    if (kind == u"no ca file"_s || kind == u"unreadable ca file"_s) {
+        QCOMPARE(read.failure, HttpFailure::Tls);
+        QCOMPARE(download->failureKind(), dl::Failure::Tls);
+    }
     if (kind == u"user agent"_s) {
         std::lock_guard lock(plainSeen.mutex);
         QCOMPARE(plainSeen.agents.size(), size_t(2));

@@ -167,7 +167,23 @@ std::string Download::failureReason() const
     std::lock_guard lock(m_shared->mutex);
     if (!m_shared->task || m_shared->task->outcome.load() != static_cast<int32_t>(Outcome::Failed))
         return {};
-    return m_shared->task->reason();
+    return m_shared->task->failure().text;
+}
+
+Failure Download::failureKind() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    if (!m_shared->task || m_shared->task->outcome.load() != static_cast<int32_t>(Outcome::Failed))
+        return Failure::None;
+    return m_shared->task->failure().kind;
+}
+
+int32_t Download::failureStatus() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    if (!m_shared->task || m_shared->task->outcome.load() != static_cast<int32_t>(Outcome::Failed))
+        return 0;
+    return m_shared->task->failure().status;
 }
 
 bool Download::tooLarge() const

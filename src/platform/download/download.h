@@ -24,7 +24,8 @@
 // - A body shorter or longer than its Content-Length, or an empty answer where a size was
 //   expected, is never taken as the file.
 // - An HTTP error status, a time-out that keeps recurring, an unwritable or full disk fail the task;
-//   failureReason() says why. An error page is never stored as the file.
+//   failureReason() says why and failureKind() what kind of failure it is. An error page is never
+//   stored as the file.
 // - With connections > 1, a server that accepts ranges and a known size, the file is split into
 //   ranges fetched in parallel; otherwise one connection fetches it.
 
@@ -45,6 +46,37 @@ enum EventKind : int32_t {
     // file on disk are settled (a complete file already carries its final name). The value is the
     // Download::Outcome as a number.
     EventEnded = 4,
+};
+
+// Why a task failed, decided where it failed. failureReason() says the same in words (and more:
+// the file, the bytes, the system's own message); the kind is what a program turns into its own
+// words.
+enum class Failure : int32_t {
+    None = 0,           // the task has not failed
+    Other,              // none of the kinds below; only the reason says what
+    UnsupportedAddress, // the source is no http://, https:// or ftp:// address
+    CannotResolve,      // the server's or the proxy's name was not found
+    CannotConnect,      // no connection could be made (refused, unreachable)
+    TimedOut,           // a connect, send or receive time-out
+    Tls,                // the server's certificate was not trusted, or TLS could not be set up
+    InsecureRedirect,   // a redirect to another protocol (https to http), never followed
+    HttpStatus,         // an HTTP status that gives no file; failureStatus() is the number
+    TooSlow,            // slower than TaskLimits::lowSpeedBytes over lowSpeedTimeMs
+    NoProgress,         // no new byte for TaskLimits::stallTimeMs
+    RetriesSpent,       // TaskLimits::retryBudget answers in a row brought no new byte
+    CannotResume,       // no ranges, and the whole file broke off more than fullRefetches times
+    InconsistentAnswer, // a range other than the one asked for, or a Content-Length against it
+    TooMuchData,        // a body longer than its Content-Length
+    EndedEarly,         // answers ended before what they were asked for, without new bytes
+    NothingReceived,    // answers closed before the first byte of their body, again and again
+    EmptyAnswer,        // empty answers where a size was expected, again and again
+    ImpossibleSize,     // a size below zero or beyond what any file can be
+    FileChanged,        // the file changed on the server after its size was announced
+    KeepsChanging,      // the server kept answering with another file
+    TooLarge,           // larger than TaskLimits::maxBytes (tooLarge() is true)
+    DiskFull,           // no space left (or the quota spent) for the partial file or its state
+    LocalFile,          // the partial file, its state or the final file could not be used
+    OutOfMemory,
 };
 
 // Called on the component's own threads, never concurrently for one task. The arguments are the
@@ -160,6 +192,10 @@ public:
     // time-out", "disk full: ..."). Empty for the other outcomes.
     virtual Outcome outcome() const = 0;
     virtual std::string failureReason() const = 0;
+    // For Failed, the kind of failure the reason tells of; None for the other outcomes.
+    virtual Failure failureKind() const = 0;
+    // For a failure of kind HttpStatus, the server's status (404); 0 otherwise.
+    virtual int32_t failureStatus() const = 0;
 
     // Whether the current or last task failed because its file is larger than its
     // TaskLimits::maxBytes.
@@ -196,6 +232,8 @@ public:
     int64_t totalSize() const override;
     Outcome outcome() const override;
     std::string failureReason() const override;
+    Failure failureKind() const override;
+    int32_t failureStatus() const override;
     bool tooLarge() const override;
     bool waitForEnd(int timeoutMs = -1) const override;
     void destroy() override;

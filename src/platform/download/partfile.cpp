@@ -4,13 +4,13 @@
 
 namespace dl {
 
-std::string writeWholeFile(const std::string &path, const std::string &content)
+FileError writeWholeFile(const std::string &path, const std::string &content)
 {
     const std::string temp = path + ".new";
     PartFile file;
     if (auto error = file.open(temp); !error.empty())
         return error;
-    std::string error;
+    FileError error;
     if (file.size() != 0)
         error = file.truncate(0);
     if (error.empty())

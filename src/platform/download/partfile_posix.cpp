@@ -14,7 +14,7 @@ PartFile::~PartFile()
     close();
 }
 
-std::string PartFile::open(const std::string &path)
+FileError PartFile::open(const std::string &path)
 {
     close();
     m_path = path;
@@ -35,14 +35,14 @@ void PartFile::close()
     m_fd = -1;
 }
 
-std::string PartFile::failure(const char *action, int error) const
+FileError PartFile::failure(const char *action, int error) const
 {
     if (error == ENOSPC || error == EDQUOT)
-        return "disk full: " + m_path + ": " + std::strerror(error);
-    return std::string(action) + " " + m_path + ": " + std::strerror(error);
+        return {"disk full: " + m_path + ": " + std::strerror(error), true};
+    return {std::string(action) + " " + m_path + ": " + std::strerror(error), false};
 }
 
-std::string PartFile::writeAt(int64_t offset, const char *data, size_t length)
+FileError PartFile::writeAt(int64_t offset, const char *data, size_t length)
 {
     while (length > 0) {
         const ssize_t n = ::pwrite(m_fd, data, length, static_cast<off_t>(offset));
@@ -60,7 +60,7 @@ std::string PartFile::writeAt(int64_t offset, const char *data, size_t length)
     return {};
 }
 
-std::string PartFile::readAt(int64_t offset, char *data, size_t length) const
+FileError PartFile::readAt(int64_t offset, char *data, size_t length) const
 {
     while (length > 0) {
         const ssize_t n = ::pread(m_fd, data, length, static_cast<off_t>(offset));
@@ -70,7 +70,7 @@ std::string PartFile::readAt(int64_t offset, char *data, size_t length) const
             return failure("cannot read", errno);
         }
         if (n == 0)
-            return "cannot read " + m_path + ": it ends before offset " + std::to_string(offset + 1);
+            return {"cannot read " + m_path + ": it ends before offset " + std::to_string(offset + 1), false};
         data += n;
         length -= static_cast<size_t>(n);
         offset += n;
@@ -78,7 +78,7 @@ std::string PartFile::readAt(int64_t offset, char *data, size_t length) const
     return {};
 }
 
-std::string PartFile::truncate(int64_t size)
+FileError PartFile::truncate(int64_t size)
 {
     if (::ftruncate(m_fd, static_cast<off_t>(size)) != 0)
         return failure("cannot resize", errno);
@@ -106,10 +106,10 @@ void removeFile(const std::string &path)
     ::unlink(path.c_str());
 }
 
-std::string replaceFile(const std::string &from, const std::string &to)
+FileError replaceFile(const std::string &from, const std::string &to)
 {
     if (::rename(from.c_str(), to.c_str()) != 0)
-        return "cannot rename " + from + " to " + to + ": " + std::strerror(errno);
+        return {"cannot rename " + from + " to " + to + ": " + std::strerror(errno), false};
     return {};
 }
 

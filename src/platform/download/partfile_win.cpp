@@ -55,7 +55,7 @@ PartFile::~PartFile()
     close();
 }
 
-std::string PartFile::open(const std::string &path)
+FileError PartFile::open(const std::string &path)
 {
     close();
     m_path = path;
@@ -75,15 +75,15 @@ void PartFile::close()
     m_fd = -1;
 }
 
-std::string PartFile::failure(const char *action, int error) const
+FileError PartFile::failure(const char *action, int error) const
 {
     const DWORD code = static_cast<DWORD>(error);
     if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL)
-        return "disk full: " + m_path + ": " + describe(code);
-    return std::string(action) + " " + m_path + ": " + describe(code);
+        return {"disk full: " + m_path + ": " + describe(code), true};
+    return {std::string(action) + " " + m_path + ": " + describe(code), false};
 }
 
-std::string PartFile::writeAt(int64_t offset, const char *data, size_t length)
+FileError PartFile::writeAt(int64_t offset, const char *data, size_t length)
 {
     while (length > 0) {
         OVERLAPPED at{};
@@ -102,7 +102,7 @@ std::string PartFile::writeAt(int64_t offset, const char *data, size_t length)
     return {};
 }
 
-std::string PartFile::readAt(int64_t offset, char *data, size_t length) const
+FileError PartFile::readAt(int64_t offset, char *data, size_t length) const
 {
     while (length > 0) {
         OVERLAPPED at{};
@@ -116,7 +116,7 @@ std::string PartFile::readAt(int64_t offset, char *data, size_t length) const
                 return failure("cannot read", static_cast<int>(error));
         }
         if (read == 0)
-            return "cannot read " + m_path + ": it ends before offset " + std::to_string(offset + 1);
+            return {"cannot read " + m_path + ": it ends before offset " + std::to_string(offset + 1), false};
         data += read;
         length -= read;
         offset += read;
@@ -124,7 +124,7 @@ std::string PartFile::readAt(int64_t offset, char *data, size_t length) const
     return {};
 }
 
-std::string PartFile::truncate(int64_t size)
+FileError PartFile::truncate(int64_t size)
 {
     LARGE_INTEGER to;
     to.QuadPart = size;
@@ -155,11 +155,11 @@ void removeFile(const std::string &path)
     DeleteFileW(wide(path).c_str());
 }
 
-std::string replaceFile(const std::string &from, const std::string &to)
+FileError replaceFile(const std::string &from, const std::string &to)
 {
     if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return "cannot rename " + from + " to " + to + ": " + describe(GetLastError());
+        return {"cannot rename " + from + " to " + to + ": " + describe(GetLastError()), false};
     return {};
 }
 

@@ -10,6 +10,16 @@
 
 namespace dl {
 
+// Why a task failed: its kind, the HTTP status for HttpStatus, and the reason in words.
+struct Fault
+{
+    Failure kind = Failure::None;
+    int32_t status = 0;
+    std::string text;
+
+    bool empty() const { return kind == Failure::None; }
+};
+
 struct TaskState
 {
     TaskState(TaskParam p, TaskLimits l, TlsSettings t = {}, LogRoutine logRoutine = {})
@@ -28,15 +38,15 @@ struct TaskState
     std::atomic<bool> connectionsEnded{false}; // no connection of the task is open any more
     std::atomic<bool> finished{false};         // the task's thread is past its last event
 
-    std::string reason() const
+    Fault failure() const
     {
-        std::lock_guard lock(m_reasonMutex);
-        return m_reason;
+        std::lock_guard lock(m_failureMutex);
+        return m_failure;
     }
-    void setReason(std::string reason)
+    void setFailure(Fault failure)
     {
-        std::lock_guard lock(m_reasonMutex);
-        m_reason = std::move(reason);
+        std::lock_guard lock(m_failureMutex);
+        m_failure = std::move(failure);
     }
 
     // The transfer registers a way to wake its wait, so a stop is seen at once.
@@ -54,8 +64,8 @@ struct TaskState
     }
 
 private:
-    mutable std::mutex m_reasonMutex;
-    std::string m_reason;
+    mutable std::mutex m_failureMutex;
+    Fault m_failure;
     std::mutex m_wakeMutex;
     std::function<void()> m_waker;
 };

@@ -3,6 +3,7 @@
 #include "platform/download/resumestate.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <optional>
@@ -126,6 +127,47 @@ bool retryable(CURLcode code)
     }
 }
 
+// The kind of failure a libcurl error is. A time-out is told apart before (Transfer::reasonFor);
+// an unsupported protocol may be a redirect's, which only the connection can tell.
+Failure kindOf(CURLcode code)
+{
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return Failure::CannotResolve;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_FTP_ACCEPT_FAILED:
+    case CURLE_INTERFACE_FAILED:
+        return Failure::CannotConnect;
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+        return Failure::TimedOut;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_USE_SSL_FAILED:
+        return Failure::Tls;
+    case CURLE_PARTIAL_FILE:
+        // A partial transfer ends a task only after answers in a row that brought no new byte:
+        // an answer that brings some is asked again at once and counts nothing.
+        return Failure::NothingReceived;
+    case CURLE_OUT_OF_MEMORY:
+        return Failure::OutOfMemory;
+    default:
+        return Failure::Other;
+    }
+}
+
+Fault faultOf(const FileError &error)
+{
+    return Fault{error.diskFull ? Failure::DiskFull : Failure::LocalFile, 0, error.text};
+}
+
 bool isHttp(net::Scheme scheme)
 {
     return scheme == net::Scheme::Http || scheme == net::Scheme::Https;
@@ -169,7 +211,7 @@ void Transfer::run()
                     continue; // fetched again from the start, or failed
                 finishComplete();
                 if (m_failure.empty()) {
-                    m_state.setReason({});
+                    m_state.setFailure({});
                     m_state.outcome.store(static_cast<int32_t>(Download::Outcome::Complete));
                     m_state.connectionsEnded.store(true);
                     return;
@@ -231,10 +273,10 @@ void Transfer::run()
         }
     }
     if (stopped && m_failure.empty()) {
-        m_state.setReason({});
+        m_state.setFailure({});
         m_state.outcome.store(static_cast<int32_t>(Download::Outcome::Stopped));
     } else {
-        m_state.setReason(m_failure);
+        m_state.setFailure(m_failure);
         m_state.outcome.store(static_cast<int32_t>(Download::Outcome::Failed));
     }
 }
@@ -243,7 +285,7 @@ bool Transfer::prepare()
 {
     m_scheme = net::schemeOf(m_param.source);
     if (!net::fetches(net::Purpose::Download, m_scheme)) {
-        fail("unsupported address: " + redactedAddress(m_param.source));
+        fail(Failure::UnsupportedAddress, "unsupported address: " + redactedAddress(m_param.source));
         return false;
     }
     m_ascii = m_scheme == net::Scheme::Ftp &&
@@ -267,7 +309,7 @@ bool Transfer::prepare()
 
     m_multi = curl_multi_init();
     if (!m_multi) {
-        fail("out of memory");
+        fail(Failure::OutOfMemory, "out of memory");
         return false;
     }
     // Each range gets a connection of its own, as the connections count promises.
@@ -398,8 +440,9 @@ void Transfer::startConnection(size_t index, bool probe)
     if (!probe && m_ranges == Ranges::No && seg.pos > seg.start) {
         // Without ranges an interrupted answer can only be fetched again from the start.
         if (++m_refetches > m_state.limits.fullRefetches) {
-            fail("the server cannot resume (it sends no ranges) and broke off the file " +
-                 std::to_string(m_refetches) + " times");
+            fail(Failure::CannotResume,
+                 "the server cannot resume (it sends no ranges) and broke off the file " +
+                     std::to_string(m_refetches) + " times");
             return;
         }
         seg.pos = seg.start;
@@ -407,7 +450,7 @@ void Transfer::startConnection(size_t index, bool probe)
     }
     CURL *easy = curl_easy_init();
     if (!easy) {
-        fail("out of memory");
+        fail(Failure::OutOfMemory, "out of memory");
         return;
     }
     auto c = std::make_unique<Connection>();
@@ -463,7 +506,7 @@ void Transfer::startConnection(size_t index, bool probe)
                 c->headers = curl_slist_append(nullptr, ("If-Range: " + m_validator).c_str());
                 if (!c->headers) {
                     curl_easy_cleanup(easy);
-                    fail("out of memory");
+                    fail(Failure::OutOfMemory, "out of memory");
                     return;
                 }
                 c->sentIfRange = true;
@@ -492,7 +535,8 @@ void Transfer::startConnection(size_t index, bool probe)
     if (curl_multi_add_handle(m_multi, easy) != CURLM_OK) {
         curl_easy_cleanup(easy);
         curl_slist_free_all(c->headers);
-        fail("cannot start a connection");
+        // No connection could be made: libcurl refuses a new handle only for want of memory.
+        fail(Failure::CannotConnect, "cannot start a connection");
         return;
     }
     if (!probe)
@@ -572,7 +616,7 @@ size_t Transfer::write(Connection &c, const char *data, size_t length)
     seg.pos += static_cast<int64_t>(take);
     if (c.buffer.size() >= kWriteBuffer) {
         if (auto error = flush(c); !error.empty()) {
-            c.fatal = error;
+            c.fatal = faultOf(error);
             return 0;
         }
     }
@@ -600,7 +644,7 @@ bool Transfer::proveHead(Connection &c)
     std::string disk(static_cast<size_t>(onDisk), '\0');
     if (onDisk > 0) {
         if (auto error = m_file.readAt(c.startPos - onDisk, disk.data(), disk.size()); !error.empty()) {
-            c.fatal = error;
+            c.fatal = faultOf(error);
             return false;
         }
     }
@@ -681,7 +725,7 @@ bool Transfer::checkResponse(Connection &c)
         return false;
     }
     if (status >= 400) {
-        c.fatal = "HTTP " + std::to_string(status);
+        c.fatal = Fault{Failure::HttpStatus, static_cast<int32_t>(status), "HTTP " + std::to_string(status)};
         return false;
     }
     const std::string contentRange = headerValue(c.easy, "Content-Range");
@@ -692,14 +736,16 @@ bool Transfer::checkResponse(Connection &c)
     if (status == 206) {
         const auto range = parseContentRange(contentRange);
         if (!range || range->first != c.startPos - c.overlap) {
-            c.fatal = "the server sent another range than the one asked for";
+            c.fatal =
+                Fault{Failure::InconsistentAnswer, 0, "the server sent another range than the one asked for"};
             return false;
         }
         curl_off_t length = -1;
         curl_easy_getinfo(c.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         if (length >= 0 && range->last >= 0 && length != range->last - range->first + 1) {
             // Either the length or the range is false: nothing of the answer can be trusted.
-            c.fatal = "the server's Content-Length does not match its Content-Range";
+            c.fatal = Fault{Failure::InconsistentAnswer, 0,
+                            "the server's Content-Length does not match its Content-Range"};
             m_discard = true;
             return false;
         }
@@ -739,14 +785,16 @@ bool Transfer::checkResponse(Connection &c)
         }
         return true;
     }
-    c.fatal = "unexpected HTTP status " + std::to_string(status);
+    c.fatal = Fault{Failure::HttpStatus, static_cast<int32_t>(status),
+                    "unexpected HTTP status " + std::to_string(status)};
     return false;
 }
 
 bool Transfer::learnTotal(int64_t total, const std::string &validator, Connection *c)
 {
     if (total < 0 || total > kMaxFileSize) {
-        c->fatal = "the server announced an impossible size (" + std::to_string(total) + " bytes)";
+        c->fatal = Fault{Failure::ImpossibleSize, 0,
+                         "the server announced an impossible size (" + std::to_string(total) + " bytes)"};
         return false;
     }
     if (overLimit(total, true, c->fatal))
@@ -754,7 +802,7 @@ bool Transfer::learnTotal(int64_t total, const std::string &validator, Connectio
     if (m_total >= 0 && total != m_total) {
         // The partial file belongs to another version of the file.
         if (m_totalAnnounced)
-            c->fatal = "the file changed on the server during the download";
+            c->fatal = Fault{Failure::FileChanged, 0, "the file changed on the server during the download"};
         else
             c->restart = true;
         return false;
@@ -780,14 +828,16 @@ bool Transfer::learnTotal(int64_t total, const std::string &validator, Connectio
     return true;
 }
 
-bool Transfer::overLimit(int64_t size, bool announced, std::string &fatal)
+bool Transfer::overLimit(int64_t size, bool announced, Fault &fatal)
 {
     const int64_t limit = m_state.limits.maxBytes;
     if (limit <= 0 || size <= limit)
         return false;
     const std::string allowed = std::to_string(limit) + " bytes allowed";
-    fatal = announced ? "the server announced " + std::to_string(size) + " bytes, more than the " + allowed
-                      : "the server sent more than the " + allowed;
+    fatal =
+        Fault{Failure::TooLarge, 0,
+              announced ? "the server announced " + std::to_string(size) + " bytes, more than the " + allowed
+                        : "the server sent more than the " + allowed};
     m_state.tooLarge.store(true);
     m_discard = true;
     return true;
@@ -810,12 +860,13 @@ void Transfer::finishConnection(CURLMsg *msg)
     }
     if (c->excess && c->fatal.empty()) {
         // A server that miscounts its own answer: none of what it sent can be trusted.
-        c->fatal = "the server sent more data than the Content-Length it announced";
+        c->fatal =
+            Fault{Failure::TooMuchData, 0, "the server sent more data than the Content-Length it announced"};
         m_discard = true;
     }
     if (auto error = flush(*c); !error.empty() && c->fatal.empty())
-        c->fatal = error;
-    const std::string fatal = c->fatal;
+        c->fatal = faultOf(error);
+    const Fault fatal = c->fatal;
     const bool restart = c->restart;
     const bool refused = c->rangesRefused;
     const bool reprove = c->reprove;
@@ -824,7 +875,7 @@ void Transfer::finishConnection(CURLMsg *msg)
     const int64_t startPos = c->startPos;
     const int64_t requestEnd = c->requestEnd;
     const auto started = c->started;
-    std::string reason = ok ? std::string() : reasonFor(code, *c);
+    const Fault reason = ok ? Fault{} : reasonFor(code, *c);
     curl_off_t probedLength = -1;
     if (c->probe && ok)
         curl_easy_getinfo(c->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &probedLength);
@@ -899,7 +950,8 @@ void Transfer::finishConnection(CURLMsg *msg)
     } else if (seg.end < 0 && seg.pos == 0) {
         // An empty answer that announced no size: a broken answer far more often than an empty
         // file, which a server announces with "Content-Length: 0".
-        retryAfterInterruption(seg, startPos, "the server sent an empty answer");
+        retryAfterInterruption(seg, startPos,
+                               Fault{Failure::EmptyAnswer, 0, "the server sent an empty answer"});
     } else if (seg.end < 0) {
         // A size announced by nobody: the answer's end is the file's end.
         seg.end = seg.pos;
@@ -907,13 +959,14 @@ void Transfer::finishConnection(CURLMsg *msg)
         m_state.total.store(m_total);
         m_totalConfirmed = true;
     } else if (seg.pos < seg.end) {
-        retryAfterInterruption(seg, startPos, "the server ended the answer before its end");
+        retryAfterInterruption(seg, startPos,
+                               Fault{Failure::EndedEarly, 0, "the server ended the answer before its end"});
     } else {
         seg.noProgress = 0;
     }
 }
 
-bool Transfer::retryAfterInterruption(Segment &s, int64_t startPos, const std::string &reason)
+bool Transfer::retryAfterInterruption(Segment &s, int64_t startPos, const Fault &reason)
 {
     if (s.pos > startPos) {
         // The connection was bringing data a moment ago: ask again at once, and count nothing.
@@ -932,12 +985,13 @@ bool Transfer::retryAfterInterruption(Segment &s, int64_t startPos, const std::s
     return true;
 }
 
-bool Transfer::spendRetry(const std::string &reason)
+bool Transfer::spendRetry(const Fault &reason)
 {
     if (++m_retries <= m_state.limits.retryBudget)
         return true;
-    fail("gave up after " + std::to_string(m_retries) +
-         " interrupted attempts in a row that brought no new data (the last: " + reason + ")");
+    fail(Failure::RetriesSpent,
+         "gave up after " + std::to_string(m_retries) +
+             " interrupted attempts in a row that brought no new data (the last: " + reason.text + ")");
     return false;
 }
 
@@ -954,24 +1008,24 @@ void Transfer::checkSpeed(Clock::time_point now)
         lowest = std::min<int64_t>(lowest, std::max<int64_t>(m_param.speedLimit / 2, 1));
     const int64_t wanted = lowest * limits.lowSpeedTimeMs / 1000;
     if (m_received - m_windowBytes < wanted) {
-        fail("too slow: less than " + std::to_string(lowest) + " bytes per second for " +
-             std::to_string(limits.lowSpeedTimeMs / 1000) + " s");
+        fail(Failure::TooSlow, "too slow: less than " + std::to_string(lowest) + " bytes per second for " +
+                                   std::to_string(limits.lowSpeedTimeMs / 1000) + " s");
         return;
     }
     m_windowStart = now;
     m_windowBytes = m_received;
 }
 
-std::string Transfer::reasonFor(CURLcode code, const Connection &c) const
+Fault Transfer::reasonFor(CURLcode code, const Connection &c) const
 {
     if (!c.timeout.empty())
-        return c.timeout;
+        return Fault{Failure::TimedOut, 0, c.timeout};
     if (code == CURLE_OPERATION_TIMEDOUT) {
         curl_off_t connected = 0;
         curl_easy_getinfo(c.easy, CURLINFO_CONNECT_TIME_T, &connected);
         if (connected == 0 && !c.sawData)
-            return "connect time-out";
-        return "receive time-out";
+            return Fault{Failure::TimedOut, 0, "connect time-out"};
+        return Fault{Failure::TimedOut, 0, "receive time-out"};
     }
     std::string text = curl_easy_strerror(code);
     std::string detail = c.error;
@@ -979,7 +1033,27 @@ std::string Transfer::reasonFor(CURLcode code, const Connection &c) const
         detail.pop_back();
     if (!detail.empty())
         text += ": " + detail;
-    return text;
+    Failure kind = kindOf(code);
+    if (code == CURLE_COULDNT_CONNECT) {
+        // The system gave up waiting for the server's answer to the connect.
+        long error = 0;
+        curl_easy_getinfo(c.easy, CURLINFO_OS_ERRNO, &error);
+#if defined(_WIN32)
+        constexpr long timedOut = WSAETIMEDOUT;
+#else
+        constexpr long timedOut = ETIMEDOUT;
+#endif
+        if (error == timedOut)
+            kind = Failure::TimedOut;
+    } else if (code == CURLE_UNSUPPORTED_PROTOCOL) {
+        // The task's own address was accepted before any connection: a protocol refused on the
+        // way is a redirect's, to a scheme other than the address's own (https to http).
+        char *effective = nullptr;
+        curl_easy_getinfo(c.easy, CURLINFO_EFFECTIVE_URL, &effective);
+        if (effective && net::schemeOf(effective) != m_scheme)
+            kind = Failure::InsecureRedirect;
+    }
+    return Fault{kind, 0, text};
 }
 
 void Transfer::watchdog()
@@ -995,8 +1069,9 @@ void Transfer::watchdog()
             limit = std::max<int64_t>(limit, 2 * kMaxBlock * 1000 / m_param.speedLimit);
         }
         if (now - m_lastProgress > std::chrono::milliseconds(limit)) {
-            fail("no new data for " +
-                 (limit % 1000 == 0 ? std::to_string(limit / 1000) + " s" : std::to_string(limit) + " ms"));
+            fail(Failure::NoProgress,
+                 "no new data for " + (limit % 1000 == 0 ? std::to_string(limit / 1000) + " s"
+                                                         : std::to_string(limit) + " ms"));
             return;
         }
     }
@@ -1065,7 +1140,7 @@ void Transfer::closeAll(bool keepData)
     m_state.bytes.store(bytesOnDisk());
 }
 
-std::string Transfer::flush(Connection &c)
+FileError Transfer::flush(Connection &c)
 {
     if (c.buffer.empty())
         return {};
@@ -1081,7 +1156,7 @@ bool Transfer::flushAll()
 {
     for (auto &c : m_connections) {
         if (auto error = flush(*c); !error.empty()) {
-            c->fatal = error;
+            c->fatal = faultOf(error);
             fail(error);
             return false;
         }
@@ -1092,7 +1167,7 @@ bool Transfer::flushAll()
 void Transfer::restartFromZero(Ranges ranges, const std::string &why)
 {
     if (++m_restarts > kMaxRestarts) {
-        fail("the server keeps answering with another file");
+        fail(Failure::KeepsChanging, "the server keeps answering with another file");
         return;
     }
     if (!why.empty())
@@ -1154,7 +1229,8 @@ void Transfer::finishComplete()
         return;
     }
     if (const auto size = m_file.size(); size != m_total) {
-        fail("the partial file has " + std::to_string(size) + " bytes instead of " + std::to_string(m_total));
+        fail(Failure::LocalFile,
+             "the partial file has " + std::to_string(size) + " bytes instead of " + std::to_string(m_total));
         return;
     }
     m_file.close();
@@ -1167,10 +1243,20 @@ void Transfer::finishComplete()
     announceTotal();
 }
 
-void Transfer::fail(const std::string &reason)
+void Transfer::fail(const Fault &reason)
 {
-    if (m_failure.empty())
-        m_failure = reason.empty() ? std::string("unknown failure") : reason;
+    if (!m_failure.empty())
+        return;
+    m_failure = reason;
+    if (m_failure.kind == Failure::None)
+        m_failure.kind = Failure::Other;
+    if (m_failure.text.empty())
+        m_failure.text = "unknown failure";
+}
+
+void Transfer::fail(const FileError &error)
+{
+    fail(faultOf(error));
 }
 
 void Transfer::announceTotal()

@@ -66,7 +66,7 @@ private:
         std::string head;      // what has arrived of them
         bool proven = false;   // they have arrived and equal the disk's
         curl_slist *headers = nullptr;
-        std::string fatal;   // a reason that ends the task
+        Fault fatal;         // a reason that ends the task
         std::string timeout; // set when the watchdog ended the connection
         int64_t startPos = 0;
         int64_t requestEnd = -1; // end (exclusive) of the range asked for; -1 to the file's end
@@ -84,11 +84,11 @@ private:
     static size_t onHeader(char *data, size_t size, size_t count, void *user);
     static int onDebug(CURL *easy, curl_infotype type, char *data, size_t size, void *user);
     static void release(Connection &c);
-    bool spendRetry(const std::string &reason);
+    bool spendRetry(const Fault &reason);
     // After an answer that ended without all it was asked for: the segment is asked again, at once
     // when the answer brought new bytes, else after a back-off and against the budget. False when
     // the task fails instead.
-    bool retryAfterInterruption(Segment &s, int64_t startPos, const std::string &reason);
+    bool retryAfterInterruption(Segment &s, int64_t startPos, const Fault &reason);
     // Whether a resumed request must prove the file by its bytes rather than by If-Range.
     bool needsProof() const { return m_proveByBytes || m_validator.empty(); }
     // Compares the re-fetched bytes before a connection's resume point with the disk's.
@@ -104,7 +104,7 @@ private:
     bool learnTotal(int64_t total, const std::string &validator, Connection *c);
     // Whether `size` bytes of the file break the task's byte limit; if so, the reason is in `fatal`
     // and nothing of the file will be kept.
-    bool overLimit(int64_t size, bool announced, std::string &fatal);
+    bool overLimit(int64_t size, bool announced, Fault &fatal);
 
     bool prepare();
     void loadResume(int64_t partSize);
@@ -112,19 +112,22 @@ private:
     void splitForIdleConnections();
     void startConnection(size_t segment, bool probe);
     void finishConnection(CURLMsg *msg);
-    void failConnection(Connection &c, const std::string &reason, bool retryable);
     void watchdog();
     void closeAll(bool keepData);
-    std::string flush(Connection &c);
+    FileError flush(Connection &c);
     bool flushAll();
     void restartFromZero(Ranges ranges, const std::string &why = {});
     void checkpoint(bool force);
     void finishComplete();
-    void fail(const std::string &reason);
+    // The first failure decides; later ones are consequences of it.
+    void fail(const Fault &reason);
+    void fail(Failure kind, const std::string &reason) { fail(Fault{kind, 0, reason}); }
+    void fail(const FileError &error);
     void announceTotal();
     int activeConnections() const;
     int64_t bytesOnDisk() const;
-    std::string reasonFor(CURLcode code, const Connection &c) const;
+    // Why a connection that libcurl ended with `code` failed.
+    Fault reasonFor(CURLcode code, const Connection &c) const;
 
     TaskState &m_state;
     const TaskParam &m_param;
@@ -161,7 +164,7 @@ private:
     Clock::time_point m_windowStart{};
     Clock::time_point m_lastProgress{}; // when the last new byte of the file arrived
     bool m_discard = false;             // what is on disk cannot be trusted: keep nothing of it
-    std::string m_failure;
+    Fault m_failure;
     bool m_stateDirty = false;
     bool m_stateWritten = false;
     Clock::time_point m_lastCheckpoint{};
