@@ -780,10 +780,18 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(firstDownloadRow(downloadsState()).value(QLatin1String("status")) ==
                                      QLatin1String("unfinished"),
                                  10000);
-        const QImage running = settledGrab(list->rect);
+        // The server holds the rest back once a quarter has come; the row's bar follows with
+        // the list's next look at the download, which may come after the state file is written.
+        QImage running;
+        int shown = 0;
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            running = settledGrab(list->rect);
+            shown = longestBlueRun(running, 30);
+        } while (shown == 0 && clock.elapsed() < 10000);
         keepShot(QStringLiteral("downloads-running"), running);
-        // A quarter has come: the bar shows part of the row.
-        const int shown = longestBlueRun(running, 30);
+        // At most a quarter has come: the bar shows part of the row.
         QVERIFY2(shown > 0 && shown < (running.width() - 60) / 2,
                  qPrintable(QStringLiteral("the running row's bar is %1 px").arg(shown)));
 
