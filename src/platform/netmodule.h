@@ -90,5 +90,7 @@ bool netModuleLoaded();
 
 } // namespace launcher
 
-#define LAUNCHER_NET_IID "launcher.NetModule/1"
+// The number goes up with every change of the interfaces the module hands out (its download
+// managers included): a module file of another build is then refused, not called wrongly.
+#define LAUNCHER_NET_IID "launcher.NetModule/2"
 Q_DECLARE_INTERFACE(launcher::NetModule, LAUNCHER_NET_IID)
