@@ -8,6 +8,8 @@
 # scripts/wine-package-check.sh and scripts/wine-e2e.sh.
 
 set(LAUNCHER_TEST_FIXTURES ${CMAKE_CURRENT_SOURCE_DIR}/fixtures)
+# Helpers every test may use (tests/support), such as whole files in and out.
+set(LAUNCHER_TEST_SUPPORT ${CMAKE_CURRENT_SOURCE_DIR}/support)
 set(CMAKE_CROSSCOMPILING_EMULATOR
     ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh ${CMAKE_BINARY_DIR}/wine-tests ${LAUNCHER_WIN_PREFIX})
 
@@ -15,6 +17,7 @@ function(launcher_add_test)
     cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE Qt6::Test launcher_options ${T_LIBS})
+    target_include_directories(${T_NAME} PRIVATE ${LAUNCHER_TEST_SUPPORT})
     target_compile_definitions(${T_NAME} PRIVATE LAUNCHER_TEST_FIXTURES="${LAUNCHER_TEST_FIXTURES}")
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     set(env "no_proxy=127.0.0.1,localhost")

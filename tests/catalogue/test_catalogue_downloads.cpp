@@ -2,6 +2,7 @@
 // the real download component and the downloads list.
 
 #include "catalogueenv.h"
+#include "testfiles.h"
 
 #include "platform/exitroutines.h"
 
@@ -18,6 +19,8 @@
 using namespace launcher;
 using namespace Qt::StringLiterals;
 
+using launcher::test::readFile;
+
 namespace {
 
 // Bytes that differ everywhere, so a misplaced range cannot go unnoticed.
@@ -30,12 +33,6 @@ QByteArray makeBody(int size, quint32 seed)
         bytes[i] = char(x >> 24);
     }
     return bytes;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QByteArray entryToml(const char *key, const QByteArray &address)

@@ -8,6 +8,7 @@
 #include "../download/faultserver.h"
 #include "../download/httpfixture.h" // HttpFixture, patternBytes
 #include "catalogueenv.h"
+#include "testfiles.h"
 
 #include "platform/exitroutines.h"
 
@@ -23,13 +24,9 @@ using namespace launcher;
 using namespace Qt::StringLiterals;
 using dltest::FaultServer;
 
-namespace {
+using launcher::test::readFile;
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+namespace {
 
 QByteArray toBytes(const std::string &s)
 {

@@ -4,6 +4,7 @@
 
 #include "catalogueenv.h"
 #include "feedsource.h"
+#include "testfiles.h"
 
 #include "catalogue/feed.h"
 
@@ -15,13 +16,9 @@
 using namespace launcher;
 using namespace Qt::StringLiterals;
 
-namespace {
+using launcher::test::readFile;
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+namespace {
 
 QByteArray hexSha256(const QByteArray &bytes)
 {

@@ -4,6 +4,7 @@
 
 #include "catalogueenv.h"
 #include "feedsource.h"
+#include "testfiles.h"
 
 #include "catalogue/downloadstate.h"
 
@@ -18,6 +19,8 @@
 using namespace launcher;
 using namespace Qt::StringLiterals;
 
+using launcher::test::readFile;
+
 namespace {
 
 QByteArray makeBody(int size, quint32 seed)
@@ -29,12 +32,6 @@ QByteArray makeBody(int size, quint32 seed)
         bytes[i] = char(x >> 24);
     }
     return bytes;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 bool writeBytes(const QString &path, const QByteArray &bytes)

@@ -6,6 +6,7 @@
 #include "faultserver.h"
 #include "httpfixture.h"
 #include "platform/download/download.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,13 +23,9 @@ using dl::TaskParam;
 using dltest::EventLog;
 using dltest::FaultServer;
 
-namespace {
+using launcher::test::readFile;
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+namespace {
 
 QByteArray toBytes(const std::string &s)
 {

@@ -3,6 +3,7 @@
 
 #include "httpfixture.h"
 #include "platform/download/download.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,22 +17,13 @@ using dl::Download;
 using dl::TaskParam;
 using dltest::EventLog;
 
+using launcher::test::readFile;
+using launcher::test::writeFile;
+
 namespace {
 
 const char *const kUser = "tester";
 const char *const kPassword = "pw-Secret-42";
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 QByteArray textFile()
 {

@@ -6,6 +6,7 @@
 #include "platform/download/addressing.h"
 #include "platform/download/download.h"
 #include "platform/download/resumestate.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,19 +25,10 @@ using dl::TaskParam;
 using dltest::EventLog;
 using dltest::HttpFixture;
 
+using launcher::test::readFile;
+using launcher::test::writeFile;
+
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 QByteArray toBytes(const std::string &s)
 {

@@ -1,5 +1,6 @@
 #include "platform/ini.h"
 #include "platform/text.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -8,15 +9,9 @@
 using namespace launcher;
 using namespace Qt::StringLiterals;
 
-namespace {
+using launcher::test::readFile;
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
+namespace {
 
 bool writeAll(const QString &path, const QByteArray &bytes)
 {
@@ -111,11 +106,11 @@ void TestIni::writeCreatesFileAndSections()
     QVERIFY(writeIniValue(file, u"Music configuration"_s, u"volume"_s, u"80"_s));
     QVERIFY(writeIniValue(file, u"Window"_s, u"title"_s, u"launcher main"_s));
     // Byte for byte what the Windows profile functions write for the same calls.
-    QCOMPARE(readAll(file), QByteArray("[Music configuration]\r\nconfiguration=1\r\nvolume=80\r\n"
-                                       "[Window]\r\ntitle=launcher main\r\n"));
+    QCOMPARE(readFile(file), QByteArray("[Music configuration]\r\nconfiguration=1\r\nvolume=80\r\n"
+                                        "[Window]\r\ntitle=launcher main\r\n"));
     QVERIFY(writeIniValue(file, u"music CONFIGURATION"_s, u"Configuration"_s, u"0"_s));
-    QCOMPARE(readAll(file), QByteArray("[Music configuration]\r\nconfiguration=0\r\nvolume=80\r\n"
-                                       "[Window]\r\ntitle=launcher main\r\n"));
+    QCOMPARE(readFile(file), QByteArray("[Music configuration]\r\nconfiguration=0\r\nvolume=80\r\n"
+                                        "[Window]\r\ntitle=launcher main\r\n"));
 }
 
 void TestIni::writeKeepsEverythingElse()
@@ -124,19 +119,19 @@ void TestIni::writeKeepsEverythingElse()
     QVERIFY(writeAll(file, handWritten));
     QVERIFY(writeIniValue(file, u"MUSIC CONFIGURATION"_s, u"CONFIGURATION"_s, u"0"_s));
     // Only the one line changed (the key keeps its spelling); all lines end in CR LF.
-    QCOMPARE(readAll(file), QByteArray("; music switch of the launcher\r\n"
-                                       "\r\n"
-                                       "  [music CONFIGURATION]  \r\n"
-                                       "Configuration=0\r\n"
-                                       "; volume 0-100\r\n"
-                                       "Volume=\t80\r\n"
-                                       "quoted = \"  spaced  \"\r\n"
-                                       "empty =\r\n"
-                                       "no equals sign\r\n"
-                                       "\r\n"
-                                       "[Window]\r\n"
-                                       "title=main=window\r\n"
-                                       "configuration=from another section\r\n"));
+    QCOMPARE(readFile(file), QByteArray("; music switch of the launcher\r\n"
+                                        "\r\n"
+                                        "  [music CONFIGURATION]  \r\n"
+                                        "Configuration=0\r\n"
+                                        "; volume 0-100\r\n"
+                                        "Volume=\t80\r\n"
+                                        "quoted = \"  spaced  \"\r\n"
+                                        "empty =\r\n"
+                                        "no equals sign\r\n"
+                                        "\r\n"
+                                        "[Window]\r\n"
+                                        "title=main=window\r\n"
+                                        "configuration=from another section\r\n"));
     QCOMPARE(readIniValue(file, u"Music configuration"_s, u"configuration"_s), u"0"_s);
     QCOMPARE(readIniValue(file, u"Window"_s, u"configuration"_s), u"from another section"_s);
 }
@@ -147,7 +142,7 @@ void TestIni::writeAppendsNewKeyToItsSection()
     QVERIFY(writeAll(file, "[A]\nx=1\n\n[B]\ny=2"));
     QVERIFY(writeIniValue(file, u"a"_s, u"z"_s, u"3"_s));
     QVERIFY(writeIniValue(file, u"b"_s, u"w"_s, u"4"_s));
-    QCOMPARE(readAll(file), QByteArray("[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\ny=2\r\nw=4\r\n"));
+    QCOMPARE(readFile(file), QByteArray("[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\ny=2\r\nw=4\r\n"));
 }
 
 void TestIni::roundTrip_data()
@@ -199,7 +194,7 @@ void TestIni::readsWindowsFiles()
     QVERIFY(writeAll(bom, "\xEF\xBB\xBF[S]\r\nk=v\r\n"));
     QCOMPARE(readIniValue(bom, u"s"_s, u"k"_s), u"v"_s);
     QVERIFY(writeIniValue(bom, u"s"_s, u"k"_s, u"w"_s));
-    QCOMPARE(readAll(bom), QByteArray("\xEF\xBB\xBF[S]\r\nk=w\r\n"));
+    QCOMPARE(readFile(bom), QByteArray("\xEF\xBB\xBF[S]\r\nk=w\r\n"));
 }
 
 void TestIni::unwritablePathFails()
@@ -241,7 +236,7 @@ void TestIni::lineBreaksAreNotWritten()
     const QByteArray before = "[music]\r\nk=0\r\n";
     QVERIFY(writeAll(file, before));
     QVERIFY(!writeIniValue(file, section, key, value));
-    QCOMPARE(readAll(file), before);
+    QCOMPARE(readFile(file), before);
     QCOMPARE(readIniValue(file, u"evil"_s, u"x"_s), QString());
     QCOMPARE(readIniValue(file, u"music"_s, u"k"_s), u"0"_s);
 }

@@ -5,6 +5,7 @@
 
 #include "catalogueenv.h"
 #include "feedsource.h"
+#include "testfiles.h"
 
 #include "catalogue/feed.h"
 #include "platform/signeddata.h"
@@ -17,6 +18,9 @@
 
 using namespace launcher;
 using namespace Qt::StringLiterals;
+
+using launcher::test::readFile;
+using launcher::test::writeFile;
 
 namespace {
 
@@ -39,18 +43,6 @@ Run publish(const QString &folder, const QStringList &args)
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 QByteArray hexSha256(const QByteArray &bytes)

@@ -1,3 +1,4 @@
+#include "testfiles.h"
 #include "update/replacescript.h"
 #include "update/selfreplace.h"
 
@@ -10,15 +11,9 @@
 
 using namespace launcher;
 
-namespace {
+using launcher::test::readFile;
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
+namespace {
 
 bool writeAll(const QString &path, const QByteArray &bytes, QFile::Permissions permissions)
 {
@@ -102,7 +97,7 @@ void TestSelfReplace::batchScript()
 {
     QFETCH(QString, name);
     QFETCH(QString, fixture);
-    const QByteArray expected = readAll(QStringLiteral(LAUNCHER_TEST_FIXTURES "/") + fixture);
+    const QByteArray expected = readFile(QStringLiteral(LAUNCHER_TEST_FIXTURES "/") + fixture);
     QVERIFY(!expected.isEmpty());
 
     const std::string utf8 = batchScriptUtf8(name.toStdString());
@@ -159,7 +154,7 @@ void TestSelfReplace::windowsScriptEncoding()
         expected = encoder.encode(QString::fromStdString(batchScriptUtf8(name.toStdString())));
         QVERIFY(!encoder.hasError());
     } else {
-        expected = readAll(QStringLiteral(LAUNCHER_TEST_FIXTURES "/") + fixture);
+        expected = readFile(QStringLiteral(LAUNCHER_TEST_FIXTURES "/") + fixture);
         QVERIFY(!expected.isEmpty());
     }
     QCOMPARE(script.bytes, expected);
@@ -207,13 +202,13 @@ void TestSelfReplace::posixScriptReplaces()
     QVERIFY(writeAll(script, QByteArray::fromStdString(posixScriptUtf8(name.toStdString())), kPlainFile));
 
     QVERIFY(runScript(tmp.path()));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker) && !readAll(marker).isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker) && !readFile(marker).isEmpty(), 30000);
 
-    QCOMPARE(QString::fromUtf8(readAll(marker)), QStringLiteral("./") + newName);
+    QCOMPARE(QString::fromUtf8(readFile(marker)), QStringLiteral("./") + newName);
     QVERIFY(!QFile::exists(dir.filePath(name)));
     QVERIFY(!QFile::exists(dir.filePath(fromStd(kUpdateTempFileName))));
     QVERIFY(!QFile::exists(script));
-    QCOMPARE(readAll(dir.filePath(newName)), markerProgram(marker));
+    QCOMPARE(readFile(dir.filePath(newName)), markerProgram(marker));
     // Nothing but the new program and its marker is left; no quoting slip made stray files.
     QStringList left = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     left.sort();
@@ -239,12 +234,12 @@ void TestSelfReplace::posixScriptKeepsExistingTarget()
                      QByteArray::fromStdString(posixScriptUtf8(name.toStdString())), kPlainFile));
 
     QVERIFY(runScript(tmp.path()));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker) && !readAll(marker).isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker) && !readFile(marker).isEmpty(), 30000);
 
     // The rename failed: the existing file was started and the download stays.
-    QCOMPARE(readAll(marker), QByteArray("existing\n"));
-    QCOMPARE(readAll(dir.filePath(newName)), existing);
-    QCOMPARE(readAll(dir.filePath(fromStd(kUpdateTempFileName))), markerProgram(marker));
+    QCOMPARE(readFile(marker), QByteArray("existing\n"));
+    QCOMPARE(readFile(dir.filePath(newName)), existing);
+    QCOMPARE(readFile(dir.filePath(fromStd(kUpdateTempFileName))), markerProgram(marker));
     QVERIFY(!QFile::exists(dir.filePath(name)));
     QVERIFY(!QFile::exists(dir.filePath(fromStd(kUpdateShellFileName))));
 }
@@ -315,15 +310,15 @@ void TestSelfReplace::posixScriptWorksInProgramFolder()
                      kPlainFile));
 
     QVERIFY(runScript(start.path()));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker) && !readAll(marker).isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker) && !readFile(marker).isEmpty(), 30000);
 
-    QCOMPARE(QString::fromUtf8(readAll(marker)), QStringLiteral("./") + newName);
+    QCOMPARE(QString::fromUtf8(readFile(marker)), QStringLiteral("./") + newName);
     QVERIFY(!QFile::exists(program.filePath(name)));
-    QCOMPARE(readAll(program.filePath(newName)), markerProgram(marker));
+    QCOMPARE(readFile(program.filePath(newName)), markerProgram(marker));
     QVERIFY(!QFile::exists(download));
     QVERIFY(!QFile::exists(script));
     // The start folder keeps its file and gets nothing new.
-    QCOMPARE(readAll(start.filePath(name)), QByteArray("someone else's file"));
+    QCOMPARE(readFile(start.filePath(name)), QByteArray("someone else's file"));
     QCOMPARE(start.entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{name});
 }
 

@@ -9,6 +9,7 @@
 //   LAUNCHER_WINE_PORTABLE  the portable folder (launcher.exe and what it needs)
 //   WINEPREFIX              the prepared prefix; its user folders are real folders
 //   LAUNCHER_E2E_SHOTS      optional folder for the screen grabs
+#include "testfiles.h"
 #include "xscreen.h"
 
 #include "app/app.h"
@@ -56,6 +57,8 @@
 
 using namespace launcher;
 using namespace launcher::test;
+
+using launcher::test::readFile;
 
 namespace {
 
@@ -129,12 +132,6 @@ QJsonObject firstDownloadRow(const QString &stateFile)
         .toArray()
         .first()
         .toObject();
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QByteArray sha256(const QByteArray &bytes)
@@ -397,7 +394,7 @@ private slots:
         QRandomGenerator(17).fillRange(reinterpret_cast<quint32 *>(m_download.data()), m_download.size() / 4);
         // The new program: the same program with bytes after its image (Windows loads
         // it alike), so the started copy is told apart from the old one by its bytes.
-        m_newProgram = readAll(m_portable + QStringLiteral("/launcher.exe")) + QByteArray("\0new-build", 10);
+        m_newProgram = readFile(m_portable + QStringLiteral("/launcher.exe")) + QByteArray("\0new-build", 10);
 
         httplib::Server &server = m_server.server();
         server.Get("/api/mao.php", [this](const httplib::Request &, httplib::Response &res) {
@@ -506,7 +503,7 @@ private slots:
         if (!m_shots.isEmpty())
             QFile::copy(said, m_shots + QStringLiteral("/program.err"));
         else if (m_failed)
-            qWarning("the program's standard error:\n%s", readAll(said).right(4000).constData());
+            qWarning("the program's standard error:\n%s", readFile(said).right(4000).constData());
     }
 
     // A check that failed may leave a window open that takes the next check's presses:
@@ -632,7 +629,7 @@ private slots:
         QVERIFY2(QRegularExpression(s(u"/([1-9][0-9]{0,2}|1000)设计师图片\\.jpg$")).match(saved).hasMatch(),
                  qPrintable(saved));
         QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(saved).size(), m_picture.size(), 10000);
-        QCOMPARE(sha256(readAll(saved)), sha256(m_picture));
+        QCOMPARE(sha256(readFile(saved)), sha256(m_picture));
 
         m_x.click(origin + definition.close.center());
         QVERIFY2(waitUntilGone(viewer->id), "the picture window did not close");
@@ -739,13 +736,13 @@ private slots:
         // Without the file only 更换音乐 and 复制音乐 are offered; 更换音乐 turns music on.
         QVERIFY(!QFileInfo::exists(switchFile));
         m_x.click(change);
-        QTRY_COMPARE_WITH_TIMEOUT(readAll(switchFile),
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(switchFile),
                                   QByteArray("[Music configuration]\r\nconfiguration=1\r\n"), 10000);
         m_x.click(off);
-        QTRY_COMPARE_WITH_TIMEOUT(readAll(switchFile),
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(switchFile),
                                   QByteArray("[Music configuration]\r\nconfiguration=0\r\n"), 10000);
         m_x.click(on);
-        QTRY_COMPARE_WITH_TIMEOUT(readAll(switchFile),
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(switchFile),
                                   QByteArray("[Music configuration]\r\nconfiguration=1\r\n"), 10000);
         // Hidden, as the program makes it.
         const QByteArray attributes = wineTool(
@@ -811,7 +808,7 @@ private slots:
                  qPrintable(QStringLiteral("no ranged request after the restart: ") + after.join(u" | ")));
         m_gated.openGate();
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(downloaded()).size() == m_download.size(), 60000);
-        QCOMPARE(sha256(readAll(downloaded())), sha256(m_download));
+        QCOMPARE(sha256(readFile(downloaded())), sha256(m_download));
         QTRY_COMPARE_WITH_TIMEOUT(
             firstDownloadRow(downloadsState()).value(QLatin1String("status")).toString(),
             QStringLiteral("complete"), 10000);
@@ -850,9 +847,9 @@ private slots:
                     QStringLiteral("-o"), winPath(target)});
         QVERIFY(tool.waitForFinished(120000));
         QVERIFY2(tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0,
-                 readAll(m_dir.filePath(QStringLiteral("launcher-get.err"))).constData());
+                 readFile(m_dir.filePath(QStringLiteral("launcher-get.err"))).constData());
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{s(u"图片 一.jpg")});
-        QCOMPARE(sha256(readAll(target)), sha256(m_picture));
+        QCOMPARE(sha256(readFile(target)), sha256(m_picture));
     }
 
     // 关闭 asks; 取消 keeps the program, 确定 ends it with code 0.
@@ -920,7 +917,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(renamed), 30000);
         QVERIFY2(!QFileInfo::exists(m_programFolder + QStringLiteral("/launcher.exe")),
                  "the old program stayed");
-        QCOMPARE(sha256(readAll(renamed)), sha256(m_newProgram));
+        QCOMPARE(sha256(readFile(renamed)), sha256(m_newProgram));
         // The new copy runs: its main window shows, under its own file's name.
         const auto next = waitForWindow(
             [&](const XScreen::Window &w) {

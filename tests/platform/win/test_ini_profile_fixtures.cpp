@@ -4,6 +4,7 @@
 // own writer must produce the first and our reader must read the second the same.
 
 #include "platform/ini.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,15 +12,9 @@
 
 using namespace launcher;
 
-namespace {
+using launcher::test::readFile;
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
+namespace {
 
 QString fixture(const char *name)
 {
@@ -49,9 +44,9 @@ void TestIniProfileFixtures::writerMatchesWhatTheProfileApiReads()
                           QStringLiteral("80")));
     QVERIFY(writeIniValue(path, QStringLiteral("Window"), QStringLiteral("title"),
                           QStringLiteral("launcher main")));
-    const QByteArray expected = readAll(fixture("writer_output.ini"));
+    const QByteArray expected = readFile(fixture("writer_output.ini"));
     QVERIFY(!expected.isEmpty());
-    QCOMPARE(readAll(path), expected);
+    QCOMPARE(readFile(path), expected);
 }
 
 void TestIniProfileFixtures::readerReadsWhatTheProfileApiWrote_data()
