@@ -254,7 +254,11 @@ void TestDownloadPolicy::bothPathsObeyOnePolicy()
     } else if (kind == u"ca file"_s) {
         address = secure.url("/file");
     } else if (kind == u"no ca file"_s) {
+        // Without the setting the environment's store decides: here a CA that signed nothing
+        // (the machine's own bundle would make the case depend on the machine, and parsing it
+        // takes minutes under the sanitizers' whole-stack unwinding).
         options.caFile.clear();
+        environment.set("SSL_CERT_FILE", QFile::encodeName(tlsFile("other-ca.pem")));
         address = secure.url("/file");
     } else if (kind == u"ssl cert file"_s) {
         options.caFile.clear();

@@ -288,7 +288,9 @@ void TestHttp::https()
     QCOMPARE(server.connections(), size_t(1));
 
     // Without the test CA the certificate is not trusted and nothing is read.
-    HttpClient strict(quickOptions());
+    HttpClient::Options strictOptions = quickOptions();
+    strictOptions.caFile = QStringLiteral(LAUNCHER_TEST_FIXTURES "/tls/other-ca.pem");
+    HttpClient strict(strictOptions);
     QCOMPARE(strict.get(qs(server.url("/picture"))), QByteArray());
 }
 
@@ -460,8 +462,9 @@ void TestHttp::failuresHaveReasons()
     const int timeoutMs = kind == u"silent"_s ? 2000 : 30000;
     options.connectTimeoutMs = timeoutMs;
     options.totalTimeoutMs = timeoutMs;
-    if (kind != u"untrusted"_s)
-        options.caFile = QStringLiteral(LAUNCHER_TEST_FIXTURES "/tls/ca.pem");
+    // The untrusted case trusts a CA that signed nothing, not the machine's bundle.
+    options.caFile = kind == u"untrusted"_s ? QStringLiteral(LAUNCHER_TEST_FIXTURES "/tls/other-ca.pem")
+                                            : QStringLiteral(LAUNCHER_TEST_FIXTURES "/tls/ca.pem");
     QString url;
     if (kind == u"ok"_s || kind == u"404"_s || kind == u"short"_s)
         url = qs(plain.url(std::string(1, '/').append(kind.toStdString())));
