@@ -32,6 +32,8 @@ bool setRequestOptions(CURL *curl, const QByteArray &wire, const HttpClient::Opt
 
 HttpFailure failureOf(CURLcode code)
 {
+    if (net::isTlsFailure(code))
+        return HttpFailure::Tls;
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
@@ -40,14 +42,6 @@ HttpFailure failureOf(CURLcode code)
         return HttpFailure::Refused;
     case CURLE_OPERATION_TIMEDOUT:
         return HttpFailure::TimedOut;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_CRL_BADFILE:
-        return HttpFailure::Tls;
     // The address itself is checked before the request (setRequestOptions): a protocol
     // refused on the way is a redirect's.
     case CURLE_UNSUPPORTED_PROTOCOL:

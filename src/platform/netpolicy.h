@@ -66,6 +66,10 @@ std::string proxyAddress(std::string_view proxy);
 // The CA file an https request trusts under `policy`; "" for the system's store.
 std::string caFileFor(const Policy &policy);
 
+// Whether a libcurl error means the TLS connection failed (the server's certificate not
+// trusted, or no TLS could be agreed): the HTTP reads and the downloads tell the user alike.
+bool isTlsFailure(CURLcode code);
+
 // libcurl's process-wide set-up, once, before the first handle (any thread).
 void initialiseCurl();
 

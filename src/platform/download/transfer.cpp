@@ -131,6 +131,8 @@ bool retryable(CURLcode code)
 // an unsupported protocol may be a redirect's, which only the connection can tell.
 Failure kindOf(CURLcode code)
 {
+    if (net::isTlsFailure(code))
+        return Failure::Tls;
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
@@ -142,16 +144,6 @@ Failure kindOf(CURLcode code)
     case CURLE_OPERATION_TIMEDOUT:
     case CURLE_FTP_ACCEPT_TIMEOUT:
         return Failure::TimedOut;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_CRL_BADFILE:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_USE_SSL_FAILED:
-        return Failure::Tls;
     case CURLE_PARTIAL_FILE:
         // A partial transfer ends a task only after answers in a row that brought no new byte:
         // an answer that brings some is asked again at once and counts nothing.
