@@ -2,8 +2,8 @@
 // file and a line, with the built-in settings in use; never a crash or undefined
 // behaviour in the TOML parser.
 
+#include "core/config.h"
 #include "fuzzcheck.h"
-#include "platform/config.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -2,8 +2,8 @@
 //
 // Input: section LF key LF value LF the file's bytes before the write.
 
+#include "core/ini.h"
 #include "fuzzcheck.h"
-#include "platform/ini.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -5,9 +5,9 @@
 //   odd:  the manifest, signed here with the target's own key;
 //   even: key text LF signature text LF manifest (a signature the fuzzer cannot forge).
 
+#include "core/netmodule.h"
+#include "core/signeddata.h"
 #include "fuzzcheck.h"
-#include "platform/netmodule.h"
-#include "platform/signeddata.h"
 #include "update/manifest.h"
 
 #include <sodium.h>

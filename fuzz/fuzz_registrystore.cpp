@@ -3,8 +3,8 @@
 //
 // Input: key path LF value name LF string value LF the store file's bytes before.
 
+#include "core/registrystore.h"
 #include "fuzzcheck.h"
-#include "platform/registrystore.h"
 
 #include <QFile>
 #include <QTemporaryDir>

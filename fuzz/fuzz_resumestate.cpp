@@ -1,7 +1,7 @@
 // Download state files: whatever a file holds, a state read from it is consistent, and
 // written out again it reads back the same.
 
-#include "platform/download/resumestate.h"
+#include "download/resumestate.h"
 
 #include <cstdio>
 #include <cstdlib>

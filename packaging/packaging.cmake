@@ -18,7 +18,7 @@ set(LAUNCHER_APP_ID "org.softwarelauncher.Launcher"
 if(NOT LAUNCHER_APP_ID MATCHES "^[a-z][a-z0-9]*(\\.[a-z_][a-z0-9_]*)+\\.[A-Za-z_][A-Za-z0-9_]*$")
     message(FATAL_ERROR "LAUNCHER_APP_ID '${LAUNCHER_APP_ID}' is no reverse-DNS id such as org.example.Name")
 endif()
-target_compile_definitions(launcher_ui PRIVATE LAUNCHER_APP_ID="${LAUNCHER_APP_ID}")
+target_compile_definitions(launcher_app PRIVATE LAUNCHER_APP_ID="${LAUNCHER_APP_ID}")
 set(LAUNCHER_SCREENSHOT_URL "https://example.org/launcher/screenshot-main.png"
     CACHE STRING "Public address of the main-window screenshot named by the AppStream data")
 set(LAUNCHER_PACKAGE_MAINTAINER "Launcher developers <launcher@localhost>"

@@ -30,28 +30,28 @@ function(launcher_add_test)
     set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT} LABELS "windows;${T_LABELS}")
 endfunction()
 
-launcher_add_test(NAME test_text SOURCES platform/test_text.cpp LIBS launcher_core)
+launcher_add_test(NAME test_text SOURCES core/test_text.cpp LIBS launcher_core)
 # The same GBK bytes on a Windows whose ANSI code page is not 936.
 add_test(NAME test_text_western_windows COMMAND test_text)
 set_tests_properties(test_text_western_windows PROPERTIES ENVIRONMENT "WINE_LANG=C.UTF-8" TIMEOUT 300
     LABELS windows)
-launcher_add_test(NAME test_ini SOURCES platform/test_ini.cpp LIBS launcher_core)
+launcher_add_test(NAME test_ini SOURCES core/test_ini.cpp LIBS launcher_core)
 launcher_add_test(NAME test_ini_profile_fixtures SOURCES platform/win/test_ini_profile_fixtures.cpp
     LIBS launcher_core)
-launcher_add_test(NAME test_config SOURCES platform/test_config.cpp LIBS launcher_core)
+launcher_add_test(NAME test_config SOURCES core/test_config.cpp LIBS launcher_core)
 launcher_add_test(NAME test_download_parts SOURCES download/test_download_parts.cpp LIBS launcher_download)
-launcher_add_module(NAME launcher_testmodule SOURCES platform/testmodule.cpp platform/testmodule.h LIBS Qt6::Core)
-add_executable(test_moduleloader platform/test_moduleloader.cpp platform/testmodule.h)
+launcher_add_module(NAME launcher_testmodule SOURCES core/testmodule.cpp core/testmodule.h LIBS Qt6::Core)
+add_executable(test_moduleloader core/test_moduleloader.cpp core/testmodule.h)
 target_link_libraries(test_moduleloader PRIVATE Qt6::Test launcher_options launcher_core)
 add_dependencies(test_moduleloader launcher_testmodule)
 add_test(NAME test_moduleloader COMMAND test_moduleloader)
 set_tests_properties(test_moduleloader PROPERTIES ENVIRONMENT "no_proxy=127.0.0.1,localhost" TIMEOUT 300
     LABELS windows)
-launcher_add_test(NAME test_worker SOURCES platform/test_worker.cpp LIBS launcher_ui GUI)
+launcher_add_test(NAME test_worker SOURCES core/test_worker.cpp LIBS launcher_core Qt6::Widgets GUI)
 
 # The widget tests with the recording services double (no servers): the settings window and
 # the music browser without a web module.
 add_library(launcher_testsupport STATIC support/recordingservices.h support/recordingservices.cpp)
 target_include_directories(launcher_testsupport PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/support)
-target_link_libraries(launcher_testsupport PUBLIC launcher_ui PRIVATE launcher_options)
-launcher_add_test(NAME test_music SOURCES music/test_music.cpp LIBS launcher_testsupport GUI)
+target_link_libraries(launcher_testsupport PUBLIC launcher_platform PRIVATE launcher_options)
+launcher_add_test(NAME test_music SOURCES music/test_music.cpp LIBS launcher_music launcher_testsupport GUI)

@@ -6,8 +6,8 @@
 // under its name; otherwise prints the reason on stderr and exits non-zero. Interrupted with Ctrl-C
 // it keeps the partial file, so the same command resumes it.
 
+#include "download/download.h"
 #include "launcher/version.h"
-#include "platform/download/download.h"
 
 #include <atomic>
 #include <cerrno>

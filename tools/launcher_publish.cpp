@@ -14,10 +14,10 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/feed.h"
+#include "core/http.h"
+#include "core/signeddata.h"
+#include "download/download.h"
 #include "launcher/version.h"
-#include "platform/download/download.h"
-#include "platform/http.h"
-#include "platform/signeddata.h"
 #include "update/manifest.h"
 
 #include <QCoreApplication>

@@ -5,12 +5,12 @@
 // Prints the median of the viewer's refreshes (click to picture shown), the
 // median of cold curl fetches of the same address, and their ratio.
 
-#include "app/app.h"
+#include "core/config.h"
+#include "frame/app.h"
 #include "pictures/viewers.h"
-#include "platform/config.h"
-#include "platform/form.h"
 #include "platform/qtservices.h"
-#include "platform/widgets.h"
+#include "toolkit/form.h"
+#include "toolkit/widgets.h"
 
 #include "../../tests/pictures/pictureserver.h"
 

@@ -1,9 +1,9 @@
 #include "app/benchhooks.h"
 
-#include "app/app.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/navstrip.h"
-#include "platform/afterpaint.h"
+#include "frame/app.h"
+#include "toolkit/afterpaint.h"
 
 #include <QAbstractButton>
 #include <QApplication>

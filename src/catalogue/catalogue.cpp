@@ -1,7 +1,7 @@
 #include "catalogue/catalogue.h"
 
-#include "platform/config.h"
-#include "platform/settings.h"
+#include "core/config.h"
+#include "core/settings.h"
 
 #include <QRegularExpression>
 

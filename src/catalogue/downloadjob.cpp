@@ -2,9 +2,9 @@
 
 #include "catalogue/filename.h"
 #include "catalogue/probe.h"
-#include "platform/download/download.h"
-#include "platform/netmodule.h"
-#include "platform/worker.h"
+#include "core/netmodule.h"
+#include "core/worker.h"
+#include "download/download.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalogue/downloadstate.h"
-#include "platform/http.h"
+#include "core/http.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -1,11 +1,11 @@
 #include "catalogue/downloads.h"
 
-#include "app/app.h"
 #include "catalogue/catalogue.h"
-#include "platform/config.h"
-#include "platform/exitroutines.h"
-#include "platform/settings.h"
-#include "platform/worker.h"
+#include "core/config.h"
+#include "core/exitroutines.h"
+#include "core/settings.h"
+#include "core/worker.h"
+#include "frame/app.h"
 
 #include <QDesktopServices>
 #include <QDir>

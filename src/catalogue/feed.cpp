@@ -1,9 +1,9 @@
 #include "catalogue/feed.h"
 
-#include "platform/config.h"
-#include "platform/netmodule.h"
-#include "platform/settings.h"
-#include "platform/signeddata.h"
+#include "core/config.h"
+#include "core/netmodule.h"
+#include "core/settings.h"
+#include "core/signeddata.h"
 
 #include <QDir>
 #include <QFile>

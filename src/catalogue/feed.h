@@ -23,7 +23,7 @@
 // refused whole. Records of keys the program does not know are left unused.
 
 #include "catalogue/catalogue.h"
-#include "platform/http.h"
+#include "core/http.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "catalogue/filename.h"
 
-#include "platform/text.h"
+#include "core/text.h"
 
 #include <QList>
 #include <QUrl>

@@ -1,12 +1,12 @@
-#include "app/app.h"
-#include "app/layouts.h"
-#include "app/modules.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/downloads.h"
 #include "catalogue/navstrip.h"
 #include "catalogue/pages.h"
-#include "platform/form.h"
-#include "platform/widgets.h"
+#include "frame/app.h"
+#include "frame/layouts.h"
+#include "frame/modules.h"
+#include "toolkit/form.h"
+#include "toolkit/widgets.h"
 
 #include <QEvent>
 #include <QPointer>

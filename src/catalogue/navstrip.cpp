@@ -1,10 +1,10 @@
 #include "catalogue/navstrip.h"
 
-#include "app/app.h"
-#include "app/layouts.h"
-#include "platform/colour.h"
-#include "platform/form.h"
-#include "platform/widgets.h"
+#include "frame/app.h"
+#include "frame/layouts.h"
+#include "toolkit/colour.h"
+#include "toolkit/form.h"
+#include "toolkit/widgets.h"
 
 #include <QAbstractButton>
 #include <QColor>

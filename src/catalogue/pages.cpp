@@ -1,17 +1,17 @@
 #include "catalogue/pages.h"
 
-#include "app/app.h"
-#include "app/layouts.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/downloads.h"
 #include "catalogue/feed.h"
 #include "catalogue/navstrip.h"
 #include "catalogue/tileicon.h"
-#include "platform/form.h"
-#include "platform/services.h"
-#include "platform/timednotice.h"
-#include "platform/widgets.h"
-#include "platform/worker.h"
+#include "core/services.h"
+#include "core/worker.h"
+#include "frame/app.h"
+#include "frame/layouts.h"
+#include "frame/timednotice.h"
+#include "toolkit/form.h"
+#include "toolkit/widgets.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalogue/catalogue.h"
-#include "platform/form.h"
+#include "toolkit/form.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/netmodule.h"
+#include "core/netmodule.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,13 +1,13 @@
 #include "music/musicplayer.h"
 
-#include "app/app.h"
-#include "app/layouts.h"
+#include "core/config.h"
+#include "core/services.h"
+#include "core/settings.h"
+#include "frame/app.h"
+#include "frame/layouts.h"
 #include "music/musicswitch.h"
-#include "platform/config.h"
-#include "platform/form.h"
-#include "platform/services.h"
-#include "platform/settings.h"
-#include "platform/widgets.h"
+#include "toolkit/form.h"
+#include "toolkit/widgets.h"
 
 #include <algorithm>
 

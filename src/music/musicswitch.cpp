@@ -1,6 +1,6 @@
 #include "music/musicswitch.h"
 
-#include "platform/services.h"
+#include "core/services.h"
 
 #include <limits>
 

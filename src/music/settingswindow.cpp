@@ -1,12 +1,12 @@
 #include "music/settingswindow.h"
 
-#include "app/app.h"
+#include "core/services.h"
+#include "frame/app.h"
 #include "music/clicksound.h"
 #include "music/musicplayer.h"
 #include "music/musicswitch.h"
-#include "platform/services.h"
-#include "platform/webengine.h"
-#include "platform/widgets.h"
+#include "toolkit/webengine.h"
+#include "toolkit/widgets.h"
 
 #include <QPointer>
 

@@ -1,12 +1,12 @@
 #include "pictures/cards.h"
 
-#include "app/app.h"
+#include "core/config.h"
+#include "core/settings.h"
+#include "frame/app.h"
 #include "pictures/desktopsave.h"
 #include "pictures/picturefetch.h"
 #include "pictures/toolwindow.h"
-#include "platform/config.h"
-#include "platform/settings.h"
-#include "platform/widgets.h"
+#include "toolkit/widgets.h"
 
 #include <QAbstractButton>
 

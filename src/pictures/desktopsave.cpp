@@ -1,7 +1,7 @@
 #include "pictures/desktopsave.h"
 
-#include "platform/services.h"
-#include "platform/widgets.h"
+#include "core/services.h"
+#include "toolkit/widgets.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,10 +1,10 @@
-#include "app/app.h"
-#include "app/modules.h"
+#include "frame/app.h"
+#include "frame/modules.h"
 #include "pictures/cards.h"
 #include "pictures/memes.h"
 #include "pictures/videopage.h"
 #include "pictures/viewers.h"
-#include "platform/form.h"
+#include "toolkit/form.h"
 
 using namespace Qt::StringLiterals;
 

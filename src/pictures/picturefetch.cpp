@@ -1,9 +1,9 @@
 #include "pictures/picturefetch.h"
 
-#include "platform/config.h"
-#include "platform/services.h"
-#include "platform/settings.h"
-#include "platform/widgets.h"
+#include "core/config.h"
+#include "core/services.h"
+#include "core/settings.h"
+#include "toolkit/widgets.h"
 
 #include <QPointer>
 

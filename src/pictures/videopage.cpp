@@ -1,11 +1,11 @@
 #include "pictures/videopage.h"
 
-#include "app/app.h"
+#include "core/services.h"
+#include "frame/app.h"
 #include "pictures/picturefetch.h"
 #include "pictures/toolwindow.h"
 #include "pictures/viewers.h"
-#include "platform/services.h"
-#include "platform/widgets.h"
+#include "toolkit/widgets.h"
 
 #include <QAbstractButton>
 

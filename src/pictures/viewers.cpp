@@ -1,9 +1,9 @@
 #include "pictures/viewers.h"
 
-#include "app/app.h"
+#include "frame/app.h"
 #include "pictures/desktopsave.h"
 #include "pictures/toolwindow.h"
-#include "platform/widgets.h"
+#include "toolkit/widgets.h"
 
 #include <QAbstractButton>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pictures/picturefetch.h"
-#include "platform/form.h"
+#include "toolkit/form.h"
 
 #include <QRect>
 #include <QSize>

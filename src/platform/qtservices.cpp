@@ -1,10 +1,10 @@
 #include "platform/qtservices.h"
 
-#include "platform/exitroutines.h"
-#include "platform/ini.h"
-#include "platform/plugin.h"
-#include "platform/settings.h"
-#include "platform/sound.h"
+#include "core/exitroutines.h"
+#include "core/ini.h"
+#include "core/plugin.h"
+#include "core/settings.h"
+#include "core/sound.h"
 
 #include <QApplication>
 #include <QClipboard>

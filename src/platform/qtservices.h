@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/config.h"
-#include "platform/http.h"
-#include "platform/registrystore.h"
-#include "platform/services.h"
+#include "core/config.h"
+#include "core/http.h"
+#include "core/registrystore.h"
+#include "core/services.h"
 
 #include <QList>
 #include <QString>

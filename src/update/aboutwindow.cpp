@@ -1,11 +1,11 @@
 #include "update/windows.h"
 
-#include "app/app.h"
+#include "core/config.h"
+#include "core/services.h"
+#include "core/settings.h"
+#include "frame/app.h"
 #include "launcher/version.h"
-#include "platform/config.h"
-#include "platform/services.h"
-#include "platform/settings.h"
-#include "platform/widgets.h"
+#include "toolkit/widgets.h"
 
 namespace launcher {
 

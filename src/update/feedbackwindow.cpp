@@ -1,7 +1,7 @@
 #include "update/windows.h"
 
-#include "app/app.h"
-#include "platform/widgets.h"
+#include "frame/app.h"
+#include "toolkit/widgets.h"
 
 namespace launcher {
 

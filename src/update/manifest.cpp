@@ -1,6 +1,6 @@
 #include "update/manifest.h"
 
-#include "platform/signeddata.h"
+#include "core/signeddata.h"
 
 #include <QCryptographicHash>
 #include <QFile>

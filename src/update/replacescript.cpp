@@ -1,6 +1,6 @@
 #include "update/replacescript.h"
 
-#include "platform/text.h"
+#include "core/text.h"
 #include "update/selfreplace.h"
 
 namespace launcher {

@@ -1,11 +1,11 @@
 #include "update/updater.h"
 
-#include "platform/exitroutines.h"
-#include "platform/http.h"
-#include "platform/netmodule.h"
-#include "platform/services.h"
-#include "platform/settings.h"
-#include "platform/signeddata.h"
+#include "core/exitroutines.h"
+#include "core/http.h"
+#include "core/netmodule.h"
+#include "core/services.h"
+#include "core/settings.h"
+#include "core/signeddata.h"
 #include "update/replacescript.h"
 #include "update/selfreplace.h"
 

@@ -6,8 +6,8 @@
 // component's threads report the size and the end; the end checks the file and
 // replaces the program.
 
-#include "platform/config.h"
-#include "platform/download/download.h"
+#include "core/config.h"
+#include "download/download.h"
 #include "update/manifest.h"
 
 #include <QString>

@@ -1,10 +1,10 @@
 #include "update/windows.h"
 
-#include "app/app.h"
-#include "platform/guithread.h"
-#include "platform/services.h"
-#include "platform/text.h"
-#include "platform/widgets.h"
+#include "core/guithread.h"
+#include "core/services.h"
+#include "core/text.h"
+#include "frame/app.h"
+#include "toolkit/widgets.h"
 #include "update/progress.h"
 #include "update/updater.h"
 

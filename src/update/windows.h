@@ -3,7 +3,7 @@
 // The update, feedback and about windows. Each create function builds the window
 // and connects its handlers without loading it.
 
-#include "platform/form.h"
+#include "toolkit/form.h"
 
 class QWidget;
 

@@ -1,5 +1,5 @@
-#include "app/app.h"
-#include "app/modules.h"
+#include "frame/app.h"
+#include "frame/modules.h"
 #include "videoparse/videoparsewindow.h"
 
 namespace launcher {

@@ -1,10 +1,10 @@
 #include "videoparse/videoparsewindow.h"
 
-#include "app/app.h"
-#include "platform/config.h"
-#include "platform/services.h"
-#include "platform/settings.h"
-#include "platform/widgets.h"
+#include "core/config.h"
+#include "core/services.h"
+#include "core/settings.h"
+#include "frame/app.h"
+#include "toolkit/widgets.h"
 
 #include <QPointer>
 

@@ -4,16 +4,16 @@
 // that record what would leave the machine (the browser) and the answers of the
 // timed message box; and a small HTTP server on 127.0.0.1 for the downloads.
 
-#include "app/app.h"
-#include "app/layouts.h"
-#include "app/modules.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/downloads.h"
 #include "catalogue/pages.h"
-#include "platform/config.h"
-#include "platform/form.h"
+#include "core/config.h"
+#include "frame/app.h"
+#include "frame/layouts.h"
+#include "frame/modules.h"
 #include "platform/qtservices.h"
-#include "platform/widgets.h"
+#include "toolkit/form.h"
+#include "toolkit/widgets.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -4,7 +4,7 @@
 #include "catalogueenv.h"
 
 #include "catalogue/navstrip.h"
-#include "platform/timednotice.h"
+#include "frame/timednotice.h"
 
 #include <QAbstractButton>
 #include <QApplication>

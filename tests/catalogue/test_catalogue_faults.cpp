@@ -10,7 +10,7 @@
 #include "catalogueenv.h"
 #include "testfiles.h"
 
-#include "platform/exitroutines.h"
+#include "core/exitroutines.h"
 
 #include <QApplication>
 #include <QDir>

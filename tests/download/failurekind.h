@@ -2,7 +2,7 @@
 
 // dl::Failure in test tables and in QCOMPARE's messages, by name.
 
-#include "platform/download/download.h"
+#include "download/download.h"
 
 #include <QMetaType>
 #include <QtGlobal>

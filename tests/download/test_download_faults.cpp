@@ -2,10 +2,10 @@
 // ends, with its reason in words, and nothing false is ever marked complete. Through dl::Download
 // and through the launcher-get tool.
 
+#include "download/download.h"
 #include "failurekind.h"
 #include "faultserver.h"
 #include "httpfixture.h"
-#include "platform/download/download.h"
 #include "testfiles.h"
 
 #include <QFile>

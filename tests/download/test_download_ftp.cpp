@@ -1,8 +1,8 @@
 // The download component against a real FTP server (pyftpdlib) on 127.0.0.1: image and ASCII
 // transfer types, the extension list, ranges over several connections, resume, and the login.
 
+#include "download/download.h"
 #include "httpfixture.h"
-#include "platform/download/download.h"
 #include "testfiles.h"
 
 #include <QDir>

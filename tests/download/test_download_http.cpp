@@ -1,11 +1,11 @@
 // The download component against real HTTP(S) servers on 127.0.0.1: ranges, drops, resume, errors,
 // time-outs, stop, proxy, and the launcher-get tool.
 
+#include "download/addressing.h"
+#include "download/download.h"
+#include "download/resumestate.h"
 #include "failurekind.h"
 #include "httpfixture.h"
-#include "platform/download/addressing.h"
-#include "platform/download/download.h"
-#include "platform/download/resumestate.h"
 #include "testfiles.h"
 
 #include <QDir>

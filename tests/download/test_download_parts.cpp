@@ -2,10 +2,10 @@
 // reads: proxy and referer forms, which protocols an address may use, FTP transfer type choice,
 // address redaction and the resume state kept beside a partial file.
 
-#include "platform/download/addressing.h"
-#include "platform/download/partfile.h"
-#include "platform/download/resumestate.h"
-#include "platform/netpolicy.h"
+#include "download/addressing.h"
+#include "download/netpolicy.h"
+#include "download/partfile.h"
+#include "download/resumestate.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,9 +3,9 @@
 // the network module. Every case runs both against the same servers on 127.0.0.1 and expects the
 // same verdict of both.
 
+#include "core/http.h"
+#include "core/netmodule.h"
 #include "failurekind.h"
-#include "platform/http.h"
-#include "platform/netmodule.h"
 
 #include "testserver.h"
 

@@ -3,15 +3,15 @@
 // data (the server is asked for the rest only) and the file arrives whole.
 #include "xscreen.h"
 
-#include "app/app.h"
-#include "app/modules.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/downloadstate.h"
 #include "catalogue/pages.h"
-#include "platform/config.h"
-#include "platform/form.h"
+#include "core/config.h"
+#include "frame/app.h"
+#include "frame/modules.h"
 #include "platform/qtservices.h"
-#include "platform/widgets.h"
+#include "toolkit/form.h"
+#include "toolkit/widgets.h"
 
 #include <QApplication>
 #include <QCryptographicHash>

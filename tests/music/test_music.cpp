@@ -1,16 +1,16 @@
-#include "app/app.h"
-#include "app/layouts.h"
-#include "app/modules.h"
+#include "core/config.h"
+#include "frame/app.h"
+#include "frame/layouts.h"
+#include "frame/modules.h"
 #include "music/clicksound.h"
 #include "music/musicplayer.h"
 #include "music/musicswitch.h"
 #include "music/settingswindow.h"
-#include "platform/config.h"
-#include "platform/form.h"
 #include "platform/qtservices.h"
-#include "platform/webengine.h"
-#include "platform/widgets.h"
 #include "recordingservices.h"
+#include "toolkit/form.h"
+#include "toolkit/webengine.h"
+#include "toolkit/widgets.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -4,8 +4,8 @@
 
 #include "readonlyfolder.h"
 
+#include "core/plugin.h"
 #include "music/musicswitch.h"
-#include "platform/plugin.h"
 #include "platform/qtservices.h"
 
 #include <QDir>

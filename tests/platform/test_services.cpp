@@ -1,7 +1,7 @@
-#include "platform/config.h"
-#include "platform/exitroutines.h"
+#include "core/config.h"
+#include "core/exitroutines.h"
+#include "core/sound.h"
 #include "platform/qtservices.h"
-#include "platform/sound.h"
 
 #include "testserver.h"
 

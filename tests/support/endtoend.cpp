@@ -1,11 +1,11 @@
 #include "endtoend.h"
 
-#include "app/app.h"
-#include "app/modules.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/pages.h"
-#include "platform/form.h"
-#include "platform/widgets.h"
+#include "frame/app.h"
+#include "frame/modules.h"
+#include "toolkit/form.h"
+#include "toolkit/widgets.h"
 
 #include <QDir>
 #include <QProcess>

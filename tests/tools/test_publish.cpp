@@ -8,7 +8,7 @@
 #include "testfiles.h"
 
 #include "catalogue/feed.h"
-#include "platform/signeddata.h"
+#include "core/signeddata.h"
 
 #include <QApplication>
 #include <QDir>

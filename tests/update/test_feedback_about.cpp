@@ -1,9 +1,9 @@
 #include "updatetestkit.h"
 
-#include "app/app.h"
-#include "app/modules.h"
-#include "platform/form.h"
-#include "platform/widgets.h"
+#include "frame/app.h"
+#include "frame/modules.h"
+#include "toolkit/form.h"
+#include "toolkit/widgets.h"
 #include "update/windows.h"
 
 #include <QApplication>

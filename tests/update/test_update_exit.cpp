@@ -1,11 +1,11 @@
 #include "updatesource.h"
 #include "updatetestkit.h"
 
-#include "app/app.h"
-#include "app/modules.h"
-#include "platform/exitroutines.h"
-#include "platform/form.h"
-#include "platform/widgets.h"
+#include "core/exitroutines.h"
+#include "frame/app.h"
+#include "frame/modules.h"
+#include "toolkit/form.h"
+#include "toolkit/widgets.h"
 #include "update/updater.h"
 #include "update/windows.h"
 

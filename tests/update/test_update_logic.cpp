@@ -1,5 +1,5 @@
-#include "platform/services.h"
-#include "platform/signeddata.h"
+#include "core/services.h"
+#include "core/signeddata.h"
 #include "update/manifest.h"
 #include "update/progress.h"
 #include "update/replacescript.h"

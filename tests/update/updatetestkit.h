@@ -3,7 +3,7 @@
 // What the update window tests share: the services double and the settings that
 // point the program at the test's update source.
 
-#include "platform/config.h"
+#include "core/config.h"
 #include "platform/qtservices.h"
 #include "recordingservices.h"
 

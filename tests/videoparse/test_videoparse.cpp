@@ -1,10 +1,10 @@
-#include "app/app.h"
-#include "app/modules.h"
-#include "platform/config.h"
-#include "platform/form.h"
+#include "core/config.h"
+#include "frame/app.h"
+#include "frame/modules.h"
 #include "platform/qtservices.h"
-#include "platform/widgets.h"
 #include "recordingservices.h"
+#include "toolkit/form.h"
+#include "toolkit/widgets.h"
 #include "videoparse/videoparsewindow.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // WritePrivateProfileStringA produces profile_api_output.ini byte for byte; here our
 // own writer must produce the first and our reader must read the second the same.
 
-#include "platform/ini.h"
+#include "core/ini.h"
 #include "testfiles.h"
 
 #include <QFile>

@@ -1,0 +1,50 @@
+#pragma once
+
+// Plain labels and the label that reports presses.
+
+#include "toolkit/widgets/focusmark.h"
+
+#include <QLabel>
+
+namespace launcher {
+
+class Label : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit Label(QWidget *parent = nullptr);
+};
+
+// A label that reports left-button presses. One that something listens to is
+// operated like a button: Tab reaches it, and Space or Enter press it.
+class TransLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit TransLabel(QWidget *parent = nullptr);
+    bool showsFocusMark() const { return m_focusMark.shown(this); }
+signals:
+    void leftPressed();
+
+protected:
+    void connectNotify(const QMetaMethod &signal) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    FocusMark m_focusMark;
+};
+
+class LabelEx : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit LabelEx(QWidget *parent = nullptr);
+};
+
+// Whether a key press operates a control that is pressed like a button (Space, Enter).
+bool isPressKey(const QKeyEvent *event);
+
+} // namespace launcher
