@@ -317,9 +317,14 @@ Reading readOnOwnStack(const QByteArray &text, const QString &sourceName)
         std::count_if(text.begin(), text.end(), [](char c) { return c == '.' || c == '[' || c == '{'; });
     // Generous for a level even in builds with sanitizers and without optimisation.
     constexpr qint64 bytesPerLevel = 2048;
-    const qint64 stackBytes = (qint64(1) << 20) + (2 * qint64(openers) + maxDepth) * bytesPerLevel;
-    Reading reading;
+    const qint64 levels = 2 * qint64(openers) + 2;
     const std::string name = sourceName.toStdString();
+    // A text that cannot nest deeper than a few dozen levels is read right here: a thread
+    // costs more than reading it, and any thread has that much stack to spare.
+    if (levels * bytesPerLevel <= 256 * 1024)
+        return readUserText(text, name);
+    const qint64 stackBytes = (qint64(1) << 20) + (levels + maxDepth) * bytesPerLevel;
+    Reading reading;
     const std::unique_ptr<QThread> thread(QThread::create([&] { reading = readUserText(text, name); }));
     thread->setStackSize(uint(stackBytes));
     thread->start();
