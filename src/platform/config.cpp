@@ -270,6 +270,7 @@ qint64 tooDeep(const toml::table &root)
 // Larger than any settings file; it bounds the stack the reader may need.
 constexpr qsizetype maxUserFileBytes = 256 * 1024;
 
+// What reading the user's text gave: its settings, or the line and the words of the fault.
 struct Reading
 {
     bool done = false;
