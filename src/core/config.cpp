@@ -8,13 +8,15 @@
 // shared library, so that its internal checks are kept, as errors: built as a release,
 // the library assumes what they check, and some malformed files break such an
 // assumption, which is undefined behaviour. A failed check throws TomlReaderFault,
-// which fromText reports like a syntax error (the few checks in functions that may not
-// throw end the program instead: defined, and none is known to be reachable).
+// naming the check, which fromText reports like a syntax error (the few checks in
+// functions that may not throw end the program instead: defined, and none is known to
+// be reachable).
 namespace launcher {
 struct TomlReaderFault
 {
+    const char *check;
 };
-[[noreturn]] void tomlCheckFailed();
+[[noreturn]] void tomlCheckFailed(const char *check);
 } // namespace launcher
 #undef TOML_HEADER_ONLY
 #define TOML_HEADER_ONLY 1
@@ -22,7 +24,7 @@ struct TomlReaderFault
 #define TOML_SHARED_LIB 0
 #pragma push_macro("NDEBUG")
 #undef NDEBUG
-#define TOML_ASSERT(expr) ((expr) ? static_cast<void>(0) : ::launcher::tomlCheckFailed())
+#define TOML_ASSERT(expr) ((expr) ? static_cast<void>(0) : ::launcher::tomlCheckFailed(#expr))
 #include <toml++/impl/preprocessor.h>
 // The library's character classes mark as "cannot happen" some characters that a
 // malformed file can bring there (in its white-space class: most letters between U+00A0
@@ -35,23 +37,25 @@ struct TomlReaderFault
 // Elsewhere the library's "cannot happen" and "assume" points become a checked error,
 // which fromText reports like a syntax error.
 #undef TOML_UNREACHABLE
-#define TOML_UNREACHABLE ::launcher::tomlCheckFailed()
+#define TOML_UNREACHABLE ::launcher::tomlCheckFailed("unreachable")
 #undef TOML_ASSUME
-#define TOML_ASSUME(...) ((__VA_ARGS__) ? static_cast<void>(0) : ::launcher::tomlCheckFailed())
+#define TOML_ASSUME(...) ((__VA_ARGS__) ? static_cast<void>(0) : ::launcher::tomlCheckFailed(#__VA_ARGS__))
 #include <toml++/toml.h>
 #pragma pop_macro("NDEBUG")
 
+#include <QThread>
+
 #include <algorithm>
-#include <cstring>
+#include <memory>
 #include <mutex>
-#include <optional>
 #include <string_view>
+#include <vector>
 
 namespace launcher {
 
-void tomlCheckFailed()
+void tomlCheckFailed(const char *check)
 {
-    throw TomlReaderFault();
+    throw TomlReaderFault{check};
 }
 
 struct Config::Private
@@ -148,214 +152,189 @@ QString describe(const QString &file, qint64 line, const QString &key, const QSt
     return message + what;
 }
 
-struct TextFault
-{
-    qint64 line = 0;
-    QString what;
-};
-
 QString codePointName(char32_t cp)
 {
     return u"U+" + QString::number(uint(cp), 16).toUpper().rightJustified(4, u'0');
 }
 
-// The code point of the UTF-8 sequence at text[i] and its length; nothing when the
-// bytes there are no UTF-8 (overlong, surrogates, beyond U+10FFFF, cut short).
-std::optional<char32_t> utf8At(const QByteArray &text, qsizetype i, qsizetype *size)
+// The bytes of a line (counted from 1) without its line feed; a UTF-8 byte order mark
+// at the start is no character of the file.
+QByteArray lineAt(const QByteArray &text, qint64 line)
 {
-    const auto byte = [&](qsizetype k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
-    const unsigned lead = byte(i);
-    qsizetype length = 0;
-    char32_t cp = 0;
-    char32_t minimum = 0;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        length = 2;
-        cp = lead & 0x1f;
-        minimum = 0x80;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3;
-        cp = lead & 0x0f;
-        minimum = 0x800;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4;
-        cp = lead & 0x07;
-        minimum = 0x10000;
-    } else {
-        return std::nullopt;
+    qsizetype from = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    for (qint64 l = 1; l < line; ++l) {
+        from = text.indexOf('\n', from);
+        if (from < 0)
+            return QByteArray();
+        ++from;
     }
-    for (qsizetype k = 1; k < length; ++k) {
-        const unsigned next = byte(i + k);
-        if ((next & 0xc0) != 0x80)
-            return std::nullopt;
-        cp = (cp << 6) | (next & 0x3f);
-    }
-    if (cp < minimum || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff))
-        return std::nullopt;
-    *size = length;
-    return cp;
+    const qsizetype lf = text.indexOf('\n', from);
+    return text.mid(from, lf < 0 ? -1 : lf - from);
 }
 
-// TOML allows no control character but tab and the line end (LF, or CR LF) anywhere,
-// and characters beyond ASCII only inside quoted strings and comments. The text is
-// checked for that before it is parsed: the message then names the character, and the
-// parser's own faults on such text (a table header that does not start with a name; a
-// letter such as 'Т' where it asks whether a character is white space: after a value,
-// or after a backslash in a multi-line string) are met by the checks above only where
-// this simpler reading of the text differs from the parser's. Nothing a valid file may
-// hold is refused: where a valid multi-line string continues after a line-ending
-// backslash with such a character, the character is written as the escape sequence
-// that stands for it (the same value, on the same line).
-std::optional<TextFault> prepareText(QByteArray &text)
+// The first line holding bytes that are no UTF-8 (cut short, overlong, a surrogate,
+// beyond U+10FFFF): those do not come back from decoding and encoding again.
+qint64 firstNonUtf8Line(const QByteArray &text)
 {
-    enum class State { Bare, Comment, Basic, Literal, MultiBasic, MultiLiteral };
-    State state = State::Bare;
     qint64 line = 1;
-    bool lineStart = true; // nothing but blanks before, on this line
-    unsigned lastBare = 0; // the last character outside strings and comments on this line, blanks aside
-    int arrayDepth = 0;    // open '[' outside strings and comments
-    const auto byte = [&](qsizetype k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
-    const auto isPrintableAscii = [](unsigned c) { return c >= 0x20 && c < 0x7f; };
-    const auto runOf = [&](qsizetype k, char c) {
-        qsizetype end = k;
-        while (end < text.size() && text[end] == c)
-            ++end;
-        return end - k;
-    };
-    const auto character = [](char32_t cp) -> QString {
-        return u'\'' + QString::fromUcs4(&cp, 1) + u"' (" + codePointName(cp) + u')';
-    };
-    // A UTF-8 BOM is no character of the file.
-    qsizetype i = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    while (i < text.size()) {
-        const unsigned c = byte(i);
-        if (c == '\n') {
-            ++line;
-            lineStart = true;
-            lastBare = 0;
-            // A line break ends a comment; in a one-line string it is an error the parser
-            // reports.
-            if (state == State::Comment || state == State::Basic || state == State::Literal)
-                state = State::Bare;
-            ++i;
-            continue;
-        }
-        if ((c < 0x20 && c != '\t' && !(c == '\r' && byte(i + 1) == '\n')) || c == 0x7f)
-            return TextFault{line, u"control character " + codePointName(c) + u" is not allowed"};
-        if (c >= 0x80) {
-            qsizetype size = 0;
-            const auto cp = utf8At(text, i, &size);
-            if (!cp)
-                return TextFault{line, QStringLiteral("the text is not UTF-8")};
-            if (state == State::Bare)
-                return TextFault{line, character(*cp) + u" is allowed only in quoted strings and comments"};
-            i += size;
-            continue;
-        }
-        const bool first = lineStart && state == State::Bare;
-        if (c != ' ' && c != '\t')
-            lineStart = false;
-        const unsigned before = lastBare;
-        if (state == State::Bare && c != ' ' && c != '\t' && c != '\r')
-            lastBare = c;
-        switch (state) {
-        case State::Bare:
-            if (c == '[' && first && arrayDepth == 0) {
-                // A table header: a name must follow "[" or "[[" and the blanks after them.
-                qsizetype next = i + 1;
-                if (byte(next) == '[')
-                    ++next;
-                while (byte(next) == ' ' || byte(next) == '\t')
-                    ++next;
-                const unsigned b = byte(next);
-                const bool keyStart = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
-                                      (b >= '0' && b <= '9') || b == '_' || b == '-' || b == '"' || b == '\'';
-                if (!keyStart && b != ']' && b < 0x80)
-                    return TextFault{line, QStringLiteral("a table header must start with a name")};
-            }
-            if (c == '[')
-                ++arrayDepth;
-            else if (c == ']' && arrayDepth > 0)
-                --arrayDepth;
-            if (c == '#') {
-                state = State::Comment;
-            } else if ((c == '"' || c == '\'') &&
-                       (before == 0 || std::strchr("=[,{.", int(before)) != nullptr)) {
-                // A quote starts a string only where a key or a value can start; inside a
-                // bare word ("0\"…") the parser reads on as bare text.
-                const bool multi = runOf(i, char(c)) >= 3;
-                state = c == '"' ? (multi ? State::MultiBasic : State::Basic)
-                                 : (multi ? State::MultiLiteral : State::Literal);
-                i += multi ? 3 : 1;
-                continue;
-            }
-            break;
-        case State::Comment:
-            break;
-        case State::Basic:
-            if (c == '\\' && isPrintableAscii(byte(i + 1))) {
-                i += 2; // the escaped character, a quote included
-                continue;
-            }
-            if (c == '"')
-                state = State::Bare;
-            break;
-        case State::Literal:
-            if (c == '\'')
-                state = State::Bare;
-            break;
-        case State::MultiBasic:
-            if (c == '\\') {
-                // The blanks and line breaks after the backslash, then the first other
-                // character.
-                qsizetype next = i + 1;
-                bool lineEnd = false;
-                for (;;) {
-                    if (byte(next) == ' ' || byte(next) == '\t') {
-                        ++next;
-                    } else if (byte(next) == '\n' || (byte(next) == '\r' && byte(next + 1) == '\n')) {
-                        lineEnd = true;
-                        next += byte(next) == '\r' ? 2 : 1;
-                    } else {
-                        break;
-                    }
-                }
-                qsizetype size = 0;
-                const auto cp = byte(next) >= 0x80 ? utf8At(text, next, &size) : std::nullopt;
-                if (next == i + 1) {
-                    if (cp)
-                        return TextFault{line,
-                                         u"\\" + QString::fromUcs4(&*cp, 1) + u" is no escape sequence"};
-                    if (isPrintableAscii(byte(next))) {
-                        i += 2; // the escaped character, a quote included
-                        continue;
-                    }
-                } else if (cp && !lineEnd) {
-                    return TextFault{line,
-                                     QStringLiteral("a backslash followed by blanks must end its line")};
-                } else if (cp) {
-                    const QByteArray escape =
-                        *cp > 0xffff ? "\\U" + QByteArray::number(uint(*cp), 16).rightJustified(8, '0')
-                                     : "\\u" + QByteArray::number(uint(*cp), 16).rightJustified(4, '0');
-                    text.replace(next, size, escape);
-                }
-                ++i;
-                continue;
-            }
-            [[fallthrough]];
-        case State::MultiLiteral:
-            if ((state == State::MultiBasic && c == '"') || (state == State::MultiLiteral && c == '\'')) {
-                // Three quotes end the string; one or two more before them belong to it.
-                const qsizetype run = runOf(i, char(c));
-                if (run >= 3)
-                    state = State::Bare;
-                i += run;
-                continue;
-            }
-            break;
-        }
-        ++i;
+    for (const QByteArray &l : text.split('\n')) {
+        if (QString::fromUtf8(l).toUtf8() != l)
+            return line;
+        ++line;
     }
-    return std::nullopt;
+    return 0;
+}
+
+// A syntax error as the parser describes it, except where the character at fault says
+// more: TOML allows no control character but tab and the line end (LF or CR LF)
+// anywhere, characters beyond ASCII only in quoted strings and comments, and a quote
+// inside a bare value starts no string. *line is where the parser stopped, or for text
+// that is no UTF-8 the line of the first such bytes.
+QString describeSyntaxError(const QByteArray &text, const toml::parse_error &e, qint64 *line)
+{
+    const std::string_view description = e.description();
+    *line = qint64(e.source().begin.line);
+    if (description.starts_with("Encountered") && description.find("utf-8") != std::string_view::npos) {
+        if (const qint64 l = firstNonUtf8Line(text))
+            *line = l;
+        return QStringLiteral("the text is not UTF-8");
+    }
+    // "Error while parsing <what was read>: <why>"
+    std::string_view scope;
+    if (constexpr std::string_view prefix = "Error while parsing "; description.starts_with(prefix)) {
+        scope = description.substr(prefix.size());
+        scope = scope.substr(0, scope.find(':'));
+    }
+    // Columns count code points from 1, as the parser counts them.
+    const QList<uint> characters = QString::fromUtf8(lineAt(text, *line)).toUcs4();
+    const qsizetype column = qsizetype(e.source().begin.column);
+    for (qsizetype i = 0; i < std::min(column, characters.size()); ++i) {
+        const uint c = characters[i];
+        const bool lineEnd = c == '\r' && i + 1 == characters.size() && text.count('\n') >= *line;
+        if ((c < 0x20 && c != '\t' && !lineEnd) || c == 0x7f)
+            return u"control character " + codePointName(c) + u" is not allowed";
+    }
+    if (column < 1 || column > characters.size() || scope.find("string") != std::string_view::npos ||
+        scope == "unicode scalar sequence" || scope == "comment")
+        return fromStd(description);
+    const char32_t at = characters[column - 1];
+    if (at >= 0x80) {
+        return u'\'' + QString::fromUcs4(&at, 1) + u"' (" + codePointName(at) +
+               u") is allowed only in quoted strings and comments";
+    }
+    const bool bareValue = scope == "value" || scope == "boolean" || scope.ends_with("integer") ||
+                           scope.find("floating-point") != std::string_view::npos ||
+                           scope.find("date") != std::string_view::npos || scope == "time";
+    if ((at == '"' || at == '\'') && bareValue)
+        return QStringLiteral(
+            "a quote inside a value starts no string: text is allowed only in quoted strings");
+    return fromStd(description);
+}
+
+// The library's check that a key starts with a name or a quote: its table headers
+// leave that to it.
+constexpr std::string_view keyStartCheck = "is_bare_key_character(*cp) || is_string_delimiter(*cp)";
+
+// Far deeper than any setting, and far below what exhausts a stack in the code that
+// walks the tables (copying, merging, destroying them: all of it recursive).
+constexpr int maxDepth = 64;
+
+// The first line holding a value nested deeper than maxDepth; 0 when none is.
+qint64 tooDeep(const toml::table &root)
+{
+    std::vector<std::pair<const toml::node *, int>> pending{{&root, 0}};
+    bool deep = false;
+    qint64 line = 0;
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        if (depth > maxDepth) {
+            deep = true;
+            // Tables made by a dotted header have no place of their own: the deepest
+            // one, which the header names, has.
+            const qint64 l = qint64(node->source().begin.line);
+            if (l > 0 && (line == 0 || l < line))
+                line = l;
+        }
+        if (const toml::table *t = node->as_table()) {
+            for (const auto &[k, child] : *t)
+                pending.emplace_back(&child, depth + 1);
+        } else if (const toml::array *a = node->as_array()) {
+            for (const toml::node &child : *a)
+                pending.emplace_back(&child, depth + 1);
+        }
+    }
+    return deep ? std::max<qint64>(line, 1) : 0;
+}
+
+// Larger than any settings file; it bounds the stack the reader may need.
+constexpr qsizetype maxUserFileBytes = 256 * 1024;
+
+// What reading the user's text gave: its settings, or the line and the words of the fault.
+struct Reading
+{
+    bool done = false;
+    toml::table table;
+    qint64 line = 0; // of the fault; 0: read
+    QString what;
+};
+
+Reading readUserText(const QByteArray &text, const std::string &sourceName)
+{
+    Reading reading;
+    try {
+        toml::table table = toml::parse(view(text), sourceName);
+        if (const qint64 line = tooDeep(table)) {
+            reading.line = line;
+            reading.what = u"tables and arrays nest deeper than " + QString::number(maxDepth) + u" levels";
+        } else {
+            reading.table = std::move(table);
+        }
+    } catch (const toml::parse_error &e) {
+        reading.what = describeSyntaxError(text, e, &reading.line);
+    } catch (const TomlReaderFault &fault) {
+        reading.line = faultLine(text);
+        reading.what = fault.check == keyStartCheck ? QStringLiteral("a table header must start with a name")
+                                                    : QStringLiteral("the TOML reader cannot read this line");
+    }
+    reading.done = true;
+    return reading;
+}
+
+// The parser and the destruction of what it builds recurse once per level of nesting,
+// and each '.', '[' or '{' of the text may open a level (a dotted header of arrays of
+// tables, two): the text is read on a thread whose stack holds that many levels, so
+// that no text can exhaust it. What it hands back nests no deeper than maxDepth.
+Reading readOnOwnStack(const QByteArray &text, const QString &sourceName)
+{
+    if (text.size() > maxUserFileBytes) {
+        Reading tooLarge;
+        tooLarge.line = text.left(maxUserFileBytes).count('\n') + 1;
+        tooLarge.what = u"the file goes on past " + QString::number(maxUserFileBytes / 1024) +
+                        u" KiB, more than a settings file holds";
+        return tooLarge;
+    }
+    const qsizetype openers =
+        std::count_if(text.begin(), text.end(), [](char c) { return c == '.' || c == '[' || c == '{'; });
+    // Generous for a level even in builds with sanitizers and without optimisation.
+    constexpr qint64 bytesPerLevel = 2048;
+    const qint64 levels = 2 * qint64(openers) + 2;
+    const std::string name = sourceName.toStdString();
+    // A text that cannot nest deeper than a few dozen levels is read right here: a thread
+    // costs more than reading it, and any thread has that much stack to spare.
+    if (levels * bytesPerLevel <= 256 * 1024)
+        return readUserText(text, name);
+    const qint64 stackBytes = (qint64(1) << 20) + (levels + maxDepth) * bytesPerLevel;
+    Reading reading;
+    const std::unique_ptr<QThread> thread(QThread::create([&] { reading = readUserText(text, name); }));
+    thread->setStackSize(uint(stackBytes));
+    thread->start();
+    thread->wait();
+    if (!reading.done) {
+        reading.line = 1;
+        reading.what = QStringLiteral("no memory to read the file");
+    }
+    return reading;
 }
 
 const char *typeName(toml::node_type type)
@@ -490,22 +469,10 @@ Config Config::load(const QString &userFile, QStringList *errors)
 Config Config::fromText(const QByteArray &userToml, const QString &sourceName, QStringList *errors)
 {
     QStringList found;
-    toml::table user;
-    QByteArray text = userToml;
-    if (const auto fault = prepareText(text)) {
-        found.append(describe(sourceName, fault->line, keyOnLine(userToml, fault->line), fault->what));
-    } else {
-        try {
-            user = toml::parse(view(text), sourceName.toStdString());
-        } catch (const toml::parse_error &e) {
-            const qint64 line = qint64(e.source().begin.line);
-            found.append(describe(sourceName, line, keyOnLine(userToml, line), fromStd(e.description())));
-        } catch (const TomlReaderFault &) {
-            const qint64 line = faultLine(text);
-            found.append(describe(sourceName, line, keyOnLine(userToml, line),
-                                  QStringLiteral("the TOML reader cannot read this line")));
-        }
-    }
+    Reading reading = readOnOwnStack(userToml, sourceName);
+    if (!reading.what.isEmpty())
+        found.append(describe(sourceName, reading.line, keyOnLine(userToml, reading.line), reading.what));
+    toml::table user = std::move(reading.table);
     if (found.isEmpty())
         checkTypes(defaults(), user, QString(), sourceName, &found);
     Config config;

@@ -27,6 +27,8 @@ private slots:
     void badCharacters();
     void charactersInStrings_data();
     void charactersInStrings();
+    void deepNesting_data();
+    void deepNesting();
     void missingUserFileIsNoError();
     void defaultUserFile();
     void unknownKeys_data();
@@ -194,8 +196,9 @@ void TestConfig::badCharacters_data()
     // What the message says about the character.
     QTest::addColumn<QString>("what");
 
-    // Text the TOML parser does not report but trips over.
-    // A quote inside a bare value starts no string: what follows is outside strings.
+    // Each named by the character at fault, where the parser stopped; among them text the
+    // TOML library once tripped over instead of reporting it.
+    // A quote inside a bare value starts no string.
     QTest::newRow("quote inside a bare value") << QByteArray("[http]\nmax_bytes =0\"\xc9\x99\n") << 2
                                                << QString() << u"allowed only in quoted strings"_s;
     // Nor one after a dot there; past the text check, the library's white-space class
@@ -231,6 +234,17 @@ void TestConfig::badCharacters_data()
         << u"\\é"_s;
     QTest::newRow("not UTF-8") << QByteArray("[general]\nproduct_title = \"\xff\"\n") << 2
                                << u"general.product_title"_s << u"not UTF-8"_s;
+    // The parser reads ahead in blocks and places such bytes on the line before.
+    QTest::newRow("not UTF-8 at the start of a line")
+        << QByteArray("[general]\nproduct_title = \"x\"\n\xc3\n") << 3 << QString() << u"not UTF-8"_s;
+    QTest::newRow("surrogate in UTF-8")
+        << QByteArray("[general]\n\n# \xed\xa0\x80\n") << 3 << QString() << u"not UTF-8"_s;
+    QTest::newRow("letter where a key belongs")
+        << QByteArray("[general]\na.\xce\xa9 = 1\n") << 2 << u"general.a.Ω"_s << u"'Ω' (U+03A9)"_s;
+    QTest::newRow("letter where a value belongs") << QByteArray("[general]\nproduct_title = \xd0\x96\n") << 2
+                                                  << u"general.product_title"_s << u"'Ж' (U+0416)"_s;
+    QTest::newRow("control character after a value") << QByteArray("[http]\nmax_bytes = 1\x02\n") << 2
+                                                     << u"http.max_bytes"_s << u"control character U+0002"_s;
     QTest::newRow("carriage return alone") << QByteArray("[general]\r\nproduct_title = \"x\"\r[http]\r\n")
                                            << 2 << u"general.product_title"_s << u"U+000D"_s;
     QTest::newRow("delete in a comment") << QByteArray("[general]\nproduct_title = \"x\" # \x7f\n") << 2
@@ -276,6 +290,8 @@ void TestConfig::charactersInStrings_data()
         << QByteArray("[general]\nproduct_title = \"\"\"a \\\n   Тб\"\"\"\n") << u"a Тб"_s;
     QTest::newRow("line-ending backslash, CR LF, before kana")
         << QByteArray("[general]\r\nproduct_title = \"\"\"a\\  \r\n\r\n あ\"\"\"\r\n") << u"aあ"_s;
+    QTest::newRow("line-ending backslash, then a letter first on the next line")
+        << QByteArray("[general]\nproduct_title = \"\"\"x\\\n\xd0\xa2\"\"\"\n") << u"xТ"_s;
     QTest::newRow("line-ending backslash before a character beyond 16 bits")
         << QByteArray("[general]\nproduct_title = \"\"\"a\\\n\xf0\x9f\x98\x80\"\"\"\n") << u"a😀"_s;
     QTest::newRow("arrays at the start of lines")
@@ -294,6 +310,61 @@ void TestConfig::charactersInStrings()
     const Config config = Config::fromText(text, u"strings.toml"_s, &errors);
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
     QCOMPARE(config.string(u"general.product_title"), title);
+}
+
+void TestConfig::deepNesting_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("line"); // of the message; 0: the file is read
+    QTest::addColumn<QString>("what");
+
+    // A path of n names: "a.a.a…".
+    const auto path = [](int n) {
+        QByteArray p = "a";
+        for (int i = 1; i < n; ++i)
+            p += ".a";
+        return p;
+    };
+    // Far more levels than a thread's stack holds when each costs a few hundred bytes.
+    const int deep = 100000;
+    const QString tooDeep = u"nest deeper than 64 levels"_s;
+    QTest::newRow("dotted table header") << "[general]\nproduct_title = \"x\"\n[" + path(deep) + "]\nb = 1\n"
+                                         << 3 << tooDeep;
+    QTest::newRow("header of an array of tables") << "\n[[" + path(deep) + "]]\n" << 2 << tooDeep;
+    QTest::newRow("dotted key") << "[extra]\n" + path(deep) + " = 1\n" << 2 << tooDeep;
+    QTest::newRow("inline tables in arrays") << "[extra]\nv = " + QByteArray("[{a.b.c = ").repeated(50) +
+                                                    "1" + QByteArray("}]").repeated(50) + "\n"
+                                             << 2 << tooDeep;
+    // The library's own limit on nested values stands before that.
+    QTest::newRow("nested arrays") << "[extra]\nv = " + QByteArray(300, '[') + "\n"
+                                   << 2 << u"nested value depth"_s;
+    QTest::newRow("64 levels are read") << "[" + path(63) + "]\nb = 1\n" << 0 << QString();
+    QTest::newRow("larger than a settings file")
+        << "[general]\nproduct_title = \"x\"\n" + QByteArray('#' + QByteArray(62, 'x') + '\n').repeated(5000)
+        << 4098 << u"past 256 KiB"_s;
+}
+
+void TestConfig::deepNesting()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, line);
+    QFETCH(QString, what);
+    QStringList errors;
+    if (line > 0)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^deep\\.toml:"_s));
+    const Config config = Config::fromText(text, u"deep.toml"_s, &errors);
+    if (line == 0) {
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+        QCOMPARE(config.keys(u"a"), QStringList{u"a"_s});
+        return;
+    }
+    QCOMPARE(errors.size(), 1);
+    const QString message = errors.first();
+    QVERIFY2(message.startsWith(u"deep.toml:"_s + QString::number(line) + u':'),
+             qPrintable(message.left(200)));
+    QVERIFY2(message.contains(what), qPrintable(message.right(200)));
+    QCOMPARE(config.string(u"general.product_title"), u"软件助手"_s);
+    QVERIFY(config.keys(u"extra").isEmpty());
 }
 
 void TestConfig::missingUserFileIsNoError()
