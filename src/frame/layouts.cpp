@@ -64,7 +64,8 @@ FormDesign menuWindowDesign()
     f.controls = {
         ControlDesign::of(background, {}, QRect(0, 0, 140, 134)),
         ControlDesign::of(panel, {}, QRect(1, 1, 138, 122)),
-        ControlDesign::of(menuWindowIds::settings, panel.str(), QRect(0, 0, 138, 30), s(u"设置") + pad, HandCursor),
+        ControlDesign::of(menuWindowIds::settings, panel.str(), QRect(0, 0, 138, 30), s(u"设置") + pad,
+                          HandCursor),
         ControlDesign::of(topLine, panel.str(), QRect(0, 30, 138, 1)),
         ControlDesign::of(update, panel.str(), QRect(0, 31, 138, 30), s(u"更新") + pad, HandCursor),
         ControlDesign::of(feedback, panel.str(), QRect(0, 61, 138, 30), s(u"反馈") + pad, HandCursor),
