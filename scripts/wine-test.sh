@@ -39,7 +39,7 @@ fi
 CXX=x86_64-w64-mingw32-g++-posix
 if command -v ccache >/dev/null 2>&1; then CXX="ccache $CXX"; fi
 GTEST=/usr/src/googletest/googletest
-FLAGS=(-std=c++20 -O1 -finput-charset=UTF-8 -fexec-charset=UTF-8)
+FLAGS=(-std=c++20 -O1 -finput-charset=UTF-8 -fexec-charset=UTF-8 -DWIN32_LEAN_AND_MEAN -DNOMINMAX)
 STRICT=(-Wall -Wextra -Wpedantic -Werror)
 mkdir -p "$OUT/obj" "$OUT/bin"
 

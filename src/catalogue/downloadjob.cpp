@@ -136,12 +136,14 @@ void DownloadJob::setSource(const QString &address, const Expected &expected)
     m_expected = expected;
 }
 
-void DownloadJob::start()
+// A new start or a restored row: the file it claims (none yet for a new start) and
+// nothing done, no error, no cancel or pause under way.
+void DownloadJob::resetProgress(const QString &finalPath)
 {
-    if (isActive() && m_state != State::Preparing)
-        return;
     claimedPaths().remove(m_finalPath);
-    m_finalPath.clear();
+    m_finalPath = finalPath;
+    if (!m_finalPath.isEmpty())
+        claimedPaths().insert(m_finalPath);
     m_error.clear();
     m_done = 0;
     m_total = -1;
@@ -149,6 +151,13 @@ void DownloadJob::start()
     m_cancelling = false;
     m_stopped = false;
     m_awaitingResume = false;
+}
+
+void DownloadJob::start()
+{
+    if (isActive() && m_state != State::Preparing)
+        return;
+    resetProgress(QString());
     ++m_attempt;
     setState(State::Preparing);
 
@@ -231,17 +240,7 @@ void DownloadJob::restore(const SavedDownload &saved)
     m_address = saved.address;
     m_expected = {saved.sha256, saved.size, saved.sha256Source};
     m_settings.folder = saved.folder;
-    claimedPaths().remove(m_finalPath);
-    m_finalPath = saved.path;
-    if (!m_finalPath.isEmpty())
-        claimedPaths().insert(m_finalPath);
-    m_error.clear();
-    m_done = 0;
-    m_total = -1;
-    m_speed = 0;
-    m_cancelling = false;
-    m_stopped = false;
-    m_awaitingResume = false;
+    resetProgress(saved.path);
     switch (saved.status) {
     case SavedDownload::Status::Complete:
         m_total = saved.total;

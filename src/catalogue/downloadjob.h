@@ -99,6 +99,7 @@ signals:
     void changed();
 
 private:
+    void resetProgress(const QString &finalPath);
     void onProbed(const QByteArray &contentDisposition, const QString &finalAddress);
     void launch();
     void poll();

@@ -21,6 +21,15 @@ namespace launcher {
 
 namespace {
 
+// A button of a form never becomes the window's default button: Enter belongs to the
+// control that has the focus.
+template <class B> QWidget *pushButton(QWidget *parent)
+{
+    auto *b = new B(parent);
+    b->setAutoDefault(false);
+    return b;
+}
+
 QWidget *newControl(Kind kind, QWidget *parent)
 {
     switch (kind) {
@@ -34,16 +43,10 @@ QWidget *newControl(Kind kind, QWidget *parent)
         return new ShapeBox(parent);
     case Kind::PicBox:
         return new PicBox(parent);
-    case Kind::SuperBtn: {
-        auto *b = new SuperBtn(parent);
-        b->setAutoDefault(false);
-        return b;
-    }
-    case Kind::Button: {
-        auto *b = new Button(parent);
-        b->setAutoDefault(false);
-        return b;
-    }
+    case Kind::SuperBtn:
+        return pushButton<SuperBtn>(parent);
+    case Kind::Button:
+        return pushButton<Button>(parent);
     case Kind::EditBox:
         return new EditBox(parent);
     case Kind::HtmlViewer:
@@ -56,26 +59,14 @@ QWidget *newControl(Kind kind, QWidget *parent)
         return new Timer(parent);
     case Kind::LabelEx:
         return new LabelEx(parent);
-    case Kind::ButtonEx: {
-        auto *b = new ButtonEx(parent);
-        b->setAutoDefault(false);
-        return b;
-    }
-    case Kind::SuperbuttonEx: {
-        auto *b = new SuperbuttonEx(parent);
-        b->setAutoDefault(false);
-        return b;
-    }
-    case Kind::ImagebuttonEx: {
-        auto *b = new ImagebuttonEx(parent);
-        b->setAutoDefault(false);
-        return b;
-    }
-    case Kind::SlideButtonEx: {
-        auto *b = new SlideButtonEx(parent);
-        b->setAutoDefault(false);
-        return b;
-    }
+    case Kind::ButtonEx:
+        return pushButton<ButtonEx>(parent);
+    case Kind::SuperbuttonEx:
+        return pushButton<SuperbuttonEx>(parent);
+    case Kind::ImagebuttonEx:
+        return pushButton<ImagebuttonEx>(parent);
+    case Kind::SlideButtonEx:
+        return pushButton<SlideButtonEx>(parent);
     case Kind::ComboboxEx:
         return new ComboboxEx(parent);
     case Kind::EditboxEx:
