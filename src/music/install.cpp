@@ -11,7 +11,8 @@ void installMusic(App &app)
     // Every size change of the main window, its first sizing included, starts a
     // new song when the switch is on.
     app.onMainSizeChanged([player] { player->startIfSwitchedOn(); });
-    app.setMenuAction(MenuEntry::Settings, [](App &app) { createSettingsWindow(app)->load(false); });
+    app.setMenuAction(MenuEntry::Settings,
+                      [player](App &app) { (new SettingsWindow(app, *player))->load(false); });
 }
 
 } // namespace launcher

@@ -15,22 +15,28 @@ namespace launcher {
 
 MusicPlayer::MusicPlayer(App &app) : QObject(&app), m_app(app)
 {
-    setObjectName(QStringLiteral("music"));
     m_songs = settings::musicSongs.in(app.config());
     m_songs.resize(SongCount);
     m_hasSongs = std::any_of(m_songs.cbegin(), m_songs.cend(), [](const QString &s) { return !s.isEmpty(); });
     m_stopAddress = settings::musicStopUrl.in(app.config());
+    if (const Form *main = app.mainWindow()) {
+        useMainWindow(*main);
+    } else {
+        app.onMainWindowBuilt([player = QPointer<MusicPlayer>(this)](Form *built) {
+            if (player)
+                player->useMainWindow(*built);
+        });
+    }
 }
 
 MusicPlayer *MusicPlayer::of(const App &app)
 {
-    return app.findChild<MusicPlayer *>(QStringLiteral("music"), Qt::FindDirectChildrenOnly);
+    return app.findChild<MusicPlayer *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-HtmlViewer *MusicPlayer::browser() const
+void MusicPlayer::useMainWindow(const Form &main)
 {
-    Form *main = m_app.mainWindow();
-    return main ? main->get(mainWindowIds::music) : nullptr;
+    m_browser = main.get(mainWindowIds::music);
 }
 
 QString MusicPlayer::noSongsText()
@@ -49,16 +55,16 @@ void MusicPlayer::pickSong()
     m_address = m_songs.value(m_number - 1);
     // The browser's web engine starts with this first navigation, so while music
     // stays off no engine runs at all.
-    if (HtmlViewer *viewer = browser())
-        viewer->setUrl(m_address);
+    if (m_browser)
+        m_browser->setUrl(m_address);
 }
 
 void MusicPlayer::stop()
 {
     if (!m_hasSongs)
         return;
-    if (HtmlViewer *viewer = browser())
-        viewer->setUrl(m_stopAddress);
+    if (m_browser)
+        m_browser->setUrl(m_stopAddress);
 }
 
 void MusicPlayer::startIfSwitchedOn()

@@ -8,6 +8,7 @@
 namespace launcher {
 
 class App;
+class Form;
 class HtmlViewer;
 
 // Background music: an invisible browser in the main window pointed at a song page
@@ -19,7 +20,8 @@ class MusicPlayer : public QObject
 public:
     static constexpr int SongCount = 14;
 
-    // Lives as a child of app; find it with MusicPlayer::of(app).
+    // Lives as a child of app, the only one of its type: MusicPlayer::of(app) finds it.
+    // Plays through the main window's hidden music browser once that window is built.
     explicit MusicPlayer(App &app);
     static MusicPlayer *of(const App &app);
 
@@ -47,9 +49,10 @@ public:
     QString stopAddress() const { return m_stopAddress; }
 
 private:
-    HtmlViewer *browser() const;
+    void useMainWindow(const Form &main);
 
     App &m_app;
+    QPointer<HtmlViewer> m_browser;
     QStringList m_songs;
     QString m_stopAddress;
     bool m_hasSongs = false;

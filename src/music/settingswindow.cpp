@@ -33,6 +33,18 @@ const QByteArray &clickSound()
     return wav;
 }
 
+void saveSwitch(App *app, const char16_t *value)
+{
+    if (app)
+        saveMusicSwitch(app->services(), s(value));
+}
+
+void waitFor(App *app, int ms)
+{
+    if (app)
+        app->services().delay(ms);
+}
+
 } // namespace
 
 SettingsControls::SettingsControls(const Form &form)
@@ -82,161 +94,168 @@ FormDesign settingsWindowDesign()
     return f;
 }
 
-Form *createSettingsWindow(App &app)
+SettingsWindow::SettingsWindow(App &app, MusicPlayer &player)
+    : Form(settingsWindowDesign()), m_app(&app), m_player(&player), m_controls(*this)
 {
-    auto *form = new Form(settingsWindowDesign());
-    const SettingsControls c(*form);
+    const SettingsControls &c = m_controls;
     c.background->setStyleSheet(QStringLiteral("background: #ffffff; border: 1px solid #26aa47;"));
     c.title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: bold;"));
     c.separator->setStyleSheet(QStringLiteral("background: #e6ece8;"));
     for (Label *frame : c.frames)
         frame->setStyleSheet(QStringLiteral("background: #d8e6dc;"));
 
-    // The handlers wait with events running, so the window (and in principle the
-    // program) may be gone when they carry on: everything is reached through guards.
-    // The controls live as long as the window.
-    const QPointer<App> appGuard(&app);
-    const QPointer<Form> window(form);
-    auto setEnabled = [window](SuperBtn *button, bool enabled) {
-        if (window)
-            button->setEnabled(enabled);
-    };
-    auto player = [appGuard]() -> MusicPlayer * { return appGuard ? MusicPlayer::of(*appGuard) : nullptr; };
-    auto pickSong = [player] {
-        if (MusicPlayer *p = player())
-            p->pickSong();
-    };
-    auto stopMusic = [player] {
-        if (MusicPlayer *p = player())
-            p->stop();
-    };
-    auto save = [appGuard](const char16_t *value) {
-        if (appGuard)
-            saveMusicSwitch(appGuard->services(), s(value));
-    };
-    auto click = [appGuard] {
-        if (appGuard)
-            appGuard->services().playSound(clickSound());
-    };
-    auto wait = [appGuard](int ms) {
-        if (appGuard)
-            appGuard->services().delay(ms);
-    };
-
-    // Without songs the music buttons could only start a browser that plays nothing:
-    // they are greyed out and tell why when pointed at, and the status line says it.
-    auto sayNoSongs = [window, c] {
-        if (!window)
-            return;
-        for (SuperBtn *b : {c.musicOff, c.musicOn, c.changeSong, c.copySong}) {
-            b->setEnabled(false);
-            b->setToolTip(MusicPlayer::noSongsText());
-        }
-        c.status->setText(MusicPlayer::noSongsText());
-    };
-
-    QObject::connect(form, &Form::sizeChanged, form, [appGuard, c, player, sayNoSongs, setEnabled, pickSong] {
-        if (!appGuard)
-            return;
-        if (const MusicPlayer *p = player(); p && !p->hasSongs()) {
-            sayNoSongs();
-            return;
-        }
-        // A build without a web module (Windows with MinGW-w64) keeps the switch working but
-        // cannot play the song pages: the status line says so.
-        if (!webEngineBuilt())
-            c.status->setText(webEngineUnavailableText());
-        Services &services = appGuard->services();
-        if (!services.fileExists(musicConfigPath(services))) {
-            pickSong();
-            setEnabled(c.musicOn, false);
-        }
-        const int value = readMusicSwitch(services);
-        if (value == 0) {
-            setEnabled(c.musicOff, false);
-        } else if (value == 1) {
-            setEnabled(c.musicOn, false);
-            pickSong();
-        }
-    });
-
-    QObject::connect(c.musicOn, &QPushButton::clicked, form, [=] {
-        click();
-        pickSong();
-        setEnabled(c.musicOff, true);
-        setEnabled(c.copySong, true);
-        setEnabled(c.changeSong, true);
-        setEnabled(c.musicOn, false);
-        save(u"1");
-    });
-
-    QObject::connect(c.musicOff, &QPushButton::clicked, form, [=] {
-        click();
-        stopMusic();
-        setEnabled(c.musicOff, false);
-        setEnabled(c.copySong, false);
-        setEnabled(c.changeSong, false);
-        setEnabled(c.musicOn, true);
-        save(u"0");
-    });
-
-    QObject::connect(c.changeSong, &QPushButton::clicked, form, [=] {
-        click();
-        stopMusic();
-        setEnabled(c.musicOff, true);
-        setEnabled(c.copySong, true);
-        setEnabled(c.changeSong, true);
-        setEnabled(c.musicOn, false);
-        // The page needs a moment to fall silent before the next one starts.
-        wait(1000);
-        pickSong();
-        save(u"1");
-    });
-
-    QObject::connect(c.copySong, &QPushButton::clicked, form, [=] {
-        click();
-        if (appGuard) {
-            const MusicPlayer *p = player();
-            appGuard->services().setClipboardText(s(u"音乐地址：") +
-                                                  (p ? p->currentSongAddress() : QString()));
-        }
-        if (window) {
-            c.copySong->setCaption(s(u"复制完成"));
-            c.copySong->setEnabled(false);
-        }
-        wait(1000);
-        if (window) {
-            c.copySong->setEnabled(true);
-            c.copySong->setCaption(s(u"复制音乐"));
-        }
-        save(u"1");
-    });
-
-    QObject::connect(c.restoreDefaults, &QPushButton::clicked, form, [=] {
-        if (!appGuard)
-            return;
-        appGuard->services().deleteFile(musicConfigPath(appGuard->services()));
-        pickSong();
-        setEnabled(c.musicOn, false);
-    });
-
-    QObject::connect(c.update, &QPushButton::clicked, form, [appGuard, window] {
-        if (appGuard)
-            appGuard->openWindow(MenuEntry::Update);
-        if (window)
-            window->destroyWindow();
-    });
-
-    QObject::connect(c.confirm, &QPushButton::clicked, form, &Form::destroyWindow);
-    QObject::connect(c.close, &QPushButton::clicked, form, &Form::destroyWindow);
-
+    connect(this, &Form::sizeChanged, this, &SettingsWindow::showMusicState);
+    connect(c.musicOn, &QPushButton::clicked, this, &SettingsWindow::turnMusicOn);
+    connect(c.musicOff, &QPushButton::clicked, this, &SettingsWindow::turnMusicOff);
+    connect(c.changeSong, &QPushButton::clicked, this, &SettingsWindow::changeSong);
+    connect(c.copySong, &QPushButton::clicked, this, &SettingsWindow::copySongAddress);
+    connect(c.restoreDefaults, &QPushButton::clicked, this, &SettingsWindow::restoreDefaults);
+    connect(c.update, &QPushButton::clicked, this, &SettingsWindow::checkForUpdates);
+    connect(c.confirm, &QPushButton::clicked, this, &Form::destroyWindow);
+    connect(c.close, &QPushButton::clicked, this, &Form::destroyWindow);
     // However the window goes (its buttons, or the system close, which destroys it
     // as no can-be-closed handler is set), the main window takes input again.
-    QObject::connect(form, &Form::willBeDestroyed, form, [appGuard] {
-        if (appGuard && appGuard->mainWindow())
-            appGuard->mainWindow()->setEnabled(true);
-    });
-    return form;
+    connect(this, &Form::willBeDestroyed, this, &SettingsWindow::enableMainWindow);
+}
+
+void SettingsWindow::showMusicState()
+{
+    if (!m_app)
+        return;
+    if (m_player && !m_player->hasSongs()) {
+        showNoSongs();
+        return;
+    }
+    // A build without a web module (Windows with MinGW-w64) keeps the switch working but
+    // cannot play the song pages: the status line says so.
+    if (!webEngineBuilt())
+        m_controls.status->setText(webEngineUnavailableText());
+    Services &services = m_app->services();
+    if (!services.fileExists(musicConfigPath(services))) {
+        pickSong();
+        m_controls.musicOn->setEnabled(false);
+    }
+    const int value = readMusicSwitch(services);
+    if (value == 0) {
+        m_controls.musicOff->setEnabled(false);
+    } else if (value == 1) {
+        m_controls.musicOn->setEnabled(false);
+        pickSong();
+    }
+}
+
+// Without songs the music buttons could only start a browser that plays nothing:
+// they are greyed out and tell why when pointed at, and the status line says it.
+void SettingsWindow::showNoSongs()
+{
+    const SettingsControls &c = m_controls;
+    for (SuperBtn *b : {c.musicOff, c.musicOn, c.changeSong, c.copySong}) {
+        b->setEnabled(false);
+        b->setToolTip(MusicPlayer::noSongsText());
+    }
+    c.status->setText(MusicPlayer::noSongsText());
+}
+
+void SettingsWindow::showPlaying(bool playing)
+{
+    m_controls.musicOff->setEnabled(playing);
+    m_controls.copySong->setEnabled(playing);
+    m_controls.changeSong->setEnabled(playing);
+    m_controls.musicOn->setEnabled(!playing);
+}
+
+void SettingsWindow::turnMusicOn()
+{
+    playClick();
+    pickSong();
+    showPlaying(true);
+    saveSwitch(m_app, u"1");
+}
+
+void SettingsWindow::turnMusicOff()
+{
+    playClick();
+    stopMusic();
+    showPlaying(false);
+    saveSwitch(m_app, u"0");
+}
+
+void SettingsWindow::changeSong()
+{
+    playClick();
+    stopMusic();
+    showPlaying(true);
+    // The page needs a moment to fall silent before the next one starts. The window
+    // may be gone after the wait: from there on only what outlives it is used.
+    const QPointer<App> app = m_app;
+    const QPointer<MusicPlayer> player = m_player;
+    waitFor(app, 1000);
+    if (player)
+        player->pickSong();
+    saveSwitch(app, u"1");
+}
+
+void SettingsWindow::copySongAddress()
+{
+    playClick();
+    if (m_app)
+        m_app->services().setClipboardText(s(u"音乐地址：") +
+                                           (m_player ? m_player->currentSongAddress() : QString()));
+    SuperBtn *copy = m_controls.copySong;
+    copy->setCaption(s(u"复制完成"));
+    copy->setEnabled(false);
+    // The window may be gone after the wait; its button then with it.
+    const QPointer<SettingsWindow> self(this);
+    const QPointer<App> app = m_app;
+    waitFor(app, 1000);
+    if (self) {
+        copy->setEnabled(true);
+        copy->setCaption(s(u"复制音乐"));
+    }
+    saveSwitch(app, u"1");
+}
+
+void SettingsWindow::restoreDefaults()
+{
+    if (!m_app)
+        return;
+    Services &services = m_app->services();
+    services.deleteFile(musicConfigPath(services));
+    pickSong();
+    m_controls.musicOn->setEnabled(false);
+}
+
+void SettingsWindow::checkForUpdates()
+{
+    const QPointer<SettingsWindow> self(this);
+    if (m_app)
+        m_app->openWindow(MenuEntry::Update);
+    if (self)
+        destroyWindow();
+}
+
+void SettingsWindow::enableMainWindow()
+{
+    if (m_app && m_app->mainWindow())
+        m_app->mainWindow()->setEnabled(true);
+}
+
+void SettingsWindow::playClick()
+{
+    if (m_app)
+        m_app->services().playSound(clickSound());
+}
+
+void SettingsWindow::pickSong()
+{
+    if (m_player)
+        m_player->pickSong();
+}
+
+void SettingsWindow::stopMusic()
+{
+    if (m_player)
+        m_player->stop();
 }
 
 } // namespace launcher

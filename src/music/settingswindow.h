@@ -2,11 +2,14 @@
 
 #include "toolkit/form.h"
 
+#include <QPointer>
+
 #include <array>
 
 namespace launcher {
 
 class App;
+class MusicPlayer;
 
 // The settings window's controls. Every button of the two rows and the two bottom
 // buttons sits on a frame label named "框" + the button's name.
@@ -61,8 +64,40 @@ struct SettingsControls
 // music state, check for updates.
 FormDesign settingsWindowDesign();
 
-// Builds the window and connects its handlers; the caller loads it (not modal, no
-// owner). The main window is enabled again whenever the window goes.
-Form *createSettingsWindow(App &app);
+// The settings window as the menu opens it: not modal, no owner. The main window is
+// enabled again whenever the window goes.
+class SettingsWindow final : public Form
+{
+    Q_OBJECT
+public:
+    SettingsWindow(App &app, MusicPlayer &player);
+
+    const SettingsControls &controls() const { return m_controls; }
+
+private:
+    // When the window takes its size: the buttons as the switch file says.
+    void showMusicState();
+    void showNoSongs();
+    // The four music buttons while music plays (true) or not.
+    void showPlaying(bool playing);
+
+    void turnMusicOn();
+    void turnMusicOff();
+    void changeSong();
+    void copySongAddress();
+    void restoreDefaults();
+    void checkForUpdates();
+    void enableMainWindow();
+
+    void playClick();
+    void pickSong();
+    void stopMusic();
+
+    // The handlers wait with events running, so the program (in principle) may be
+    // gone when they carry on.
+    const QPointer<App> m_app;
+    const QPointer<MusicPlayer> m_player;
+    const SettingsControls m_controls;
+};
 
 } // namespace launcher

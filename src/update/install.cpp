@@ -12,9 +12,9 @@ void installUpdate(App &app)
     updater.setUp(app.services(), app.config());
     updater.setStatusReporter(&reportToUpdateWindows);
 
-    app.setMenuAction(MenuEntry::Update, [](App &a) { createUpdateWindow(a, nullptr)->load(false); });
-    app.setMenuAction(MenuEntry::Feedback, [](App &a) { createFeedbackWindow(a, nullptr)->load(false); });
-    app.setMenuAction(MenuEntry::About, [](App &a) { createAboutWindow(a, nullptr)->load(false); });
+    app.setMenuAction(MenuEntry::Update, [](App &a) { (new UpdateWindow(a))->load(false); });
+    app.setMenuAction(MenuEntry::Feedback, [](App &a) { (new FeedbackWindow(a))->load(false); });
+    app.setMenuAction(MenuEntry::About, [](App &a) { (new AboutWindow(a))->load(false); });
 }
 
 } // namespace launcher

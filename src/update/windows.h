@@ -1,15 +1,18 @@
 #pragma once
 
-// The update, feedback and about windows. Each create function builds the window
-// and connects its handlers without loading it.
+// The update, feedback and about windows. Each is built with its handlers connected
+// and not yet loaded; the menu opens them without owner and not modal.
 
 #include "toolkit/form.h"
+
+#include <QPointer>
 
 class QWidget;
 
 namespace launcher {
 
 class App;
+struct TextSetting;
 
 // The update window's controls; all but the first two, the title and the timer lie on
 // the panel.
@@ -74,6 +77,7 @@ struct FeedbackWindowControls
     explicit FeedbackWindowControls(const Form &form);
     TransLabel *close;
     EditBox *description;
+    SuperBtn *submit;
 };
 
 // The about window's controls.
@@ -109,9 +113,79 @@ FormDesign updateWindowDesign();
 FormDesign feedbackWindowDesign();
 FormDesign aboutWindowDesign(const QString &authorName, const QString &copyrightLine);
 
-Form *createUpdateWindow(App &app, QWidget *owner);
-Form *createFeedbackWindow(App &app, QWidget *owner);
-Form *createAboutWindow(App &app, QWidget *owner);
+// Fetches the signed update as soon as it is loaded, and shows how far it has come.
+class UpdateWindow final : public Form
+{
+    Q_OBJECT
+public:
+    explicit UpdateWindow(App &app, QWidget *owner = nullptr);
+
+    const UpdateWindowControls &controls() const { return m_controls; }
+
+    // Says why nothing will be updated and takes the update button away, so that a
+    // press cannot cover the reason with a progress text that never moves.
+    void showNoUpdate(const QString &reason, const QString &why);
+
+private:
+    void withholdDownloadLink(const QString &why);
+
+    void startFetching();
+    void refreshProgress();
+    void beginUpdate();
+    void openDownloadPage();
+    // The system's close command never merely closes this window: the program ends.
+    bool endProgram();
+    void restoreMainWindow();
+
+    App &m_app;
+    const UpdateWindowControls m_controls;
+    // Why this copy is not replaced here (the package manager owns it, or its folder
+    // cannot be written); empty when it may be.
+    QString m_refusal;
+    bool m_offersUpdate = false;
+};
+
+class FeedbackWindow final : public Form
+{
+    Q_OBJECT
+public:
+    explicit FeedbackWindow(App &app, QWidget *owner = nullptr);
+    ~FeedbackWindow() override;
+
+    const FeedbackWindowControls &controls() const { return m_controls; }
+
+private:
+    void hidePlaceholder();
+    void showPlaceholder();
+    void restoreMainWindow();
+
+    App &m_app;
+    const FeedbackWindowControls m_controls;
+};
+
+class AboutWindow final : public Form
+{
+    Q_OBJECT
+public:
+    explicit AboutWindow(App &app, QWidget *owner = nullptr);
+
+    const AboutWindowControls &controls() const { return m_controls; }
+
+private:
+    // Connects link to handler where its setting holds an address; returns the address.
+    QString offerLink(HyperLinker *link, const TextSetting &setting, void (AboutWindow::*handler)());
+
+    void openSoftwareSite();
+    void openAuthorChat();
+    void showDesignersSite();
+    void restoreMainWindow();
+
+    App &m_app;
+    const AboutWindowControls m_controls;
+    QString m_softwareSite;
+    QString m_authorChat;
+    QString m_designersSite;
+};
 
 // Shows text in the status line of every open update window (any thread).
 void reportToUpdateWindows(const QString &text);

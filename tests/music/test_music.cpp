@@ -619,7 +619,7 @@ void TestMusic::settingsLayout()
     const FormDesign design = settingsWindowDesign();
     QCOMPARE(design.size, QSize(400, 400));
     Env env;
-    std::unique_ptr<Form> form(createSettingsWindow(env.app));
+    auto form = std::make_unique<SettingsWindow>(env.app, *env.player);
     namespace ids = settingsIds;
     struct Row
     {

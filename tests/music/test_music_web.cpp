@@ -138,14 +138,14 @@ void TestMusicWeb::noSongsStartsNoWebEngine()
     app.mainWindow()->setPositionState(0);
     for (int opening = 0; opening < 2; ++opening) {
         app.runMenuEntry(MenuEntry::Settings);
-        Form *settings = nullptr;
+        SettingsWindow *settings = nullptr;
         for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *form = qobject_cast<Form *>(w);
+            auto *form = qobject_cast<SettingsWindow *>(w);
             if (form && form->objectName() == u"设置窗口" && !form->isDestroying())
                 settings = form;
         }
         QVERIFY(settings);
-        const SettingsControls c(*settings);
+        const SettingsControls &c = settings->controls();
         QVERIFY(!c.musicOn->isEnabled());
         c.restoreDefaults->click();
         c.confirm->click();

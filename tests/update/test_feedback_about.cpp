@@ -98,7 +98,7 @@ private slots:
 void TestFeedbackAbout::feedbackLayout()
 {
     Program p(true);
-    std::unique_ptr<Form> w(createFeedbackWindow(p.app, nullptr));
+    std::unique_ptr<Form> w(new FeedbackWindow(p.app));
     QCOMPARE(w->size(), QSize(500, 250));
     QCOMPARE(w->get(feedbackWindowIds::title)->text(), s(u"意见反馈"));
     QCOMPARE(w->get(feedbackWindowIds::category)->text(), s(u"意见反馈分类"));
@@ -135,7 +135,7 @@ void TestFeedbackAbout::placeholder()
     QFETCH(bool, gotFocus);
     QFETCH(QString, after);
     Program p(true);
-    std::unique_ptr<Form> w(createFeedbackWindow(p.app, nullptr));
+    std::unique_ptr<Form> w(new FeedbackWindow(p.app));
     w->load(false);
     auto *edit = w->get(feedbackWindowIds::description);
     edit->setText(before);
@@ -149,7 +149,7 @@ void TestFeedbackAbout::placeholder()
 void TestFeedbackAbout::placeholderWithRealFocus()
 {
     Program p(true);
-    std::unique_ptr<Form> w(createFeedbackWindow(p.app, nullptr));
+    std::unique_ptr<Form> w(new FeedbackWindow(p.app));
     w->load(false);
     QApplication::setActiveWindow(w.get());
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
@@ -182,7 +182,7 @@ void TestFeedbackAbout::placeholderWithRealFocus()
 void TestFeedbackAbout::boxGivesUpTheFocus()
 {
     Program p(true);
-    std::unique_ptr<Form> w(createFeedbackWindow(p.app, nullptr));
+    std::unique_ptr<Form> w(new FeedbackWindow(p.app));
     w->load(false);
     QApplication::setActiveWindow(w.get());
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
@@ -246,7 +246,7 @@ void TestFeedbackAbout::placeholderShownAtOpen()
 void TestFeedbackAbout::submitDoesNothing()
 {
     Program p(true);
-    QPointer<Form> w = createFeedbackWindow(p.app, nullptr);
+    QPointer<Form> w = new FeedbackWindow(p.app);
     w->load(false);
     auto *edit = w->get(feedbackWindowIds::description);
     edit->setText(QStringLiteral("程序启动很慢"));
@@ -274,7 +274,7 @@ void TestFeedbackAbout::feedbackCloses()
 void TestFeedbackAbout::aboutLayout()
 {
     Program p(true);
-    std::unique_ptr<Form> w(createAboutWindow(p.app, nullptr));
+    std::unique_ptr<Form> w(new AboutWindow(p.app));
     QCOMPARE(w->size(), QSize(460, 280));
     QCOMPARE(w->get(aboutWindowIds::title)->text(), s(u"关务"));
     QCOMPARE(w->get(aboutWindowIds::author)->text(), s(u"测试作者名"));
@@ -295,7 +295,7 @@ void TestFeedbackAbout::aboutLayout()
 void TestFeedbackAbout::aboutLinks()
 {
     Program p(true);
-    QPointer<Form> w = createAboutWindow(p.app, nullptr);
+    QPointer<Form> w = new AboutWindow(p.app);
     w->load(false);
     auto *viewer = w->get(aboutWindowIds::browser);
     QSignalSpy loads(viewer, &HtmlViewer::navigated);
@@ -318,7 +318,7 @@ void TestFeedbackAbout::aboutLinks()
 void TestFeedbackAbout::aboutEmptyAddresses()
 {
     Program p(false);
-    std::unique_ptr<Form> w(createAboutWindow(p.app, nullptr));
+    std::unique_ptr<Form> w(new AboutWindow(p.app));
     w->load(false);
     auto *viewer = w->get(aboutWindowIds::browser);
     QSignalSpy loads(viewer, &HtmlViewer::navigated);
@@ -364,7 +364,7 @@ void TestFeedbackAbout::aboutLinkLooks()
     QFETCH(QString, opened);
     QFETCH(QString, inWindow);
     Program p(aboutConfig(softwareSite, authorChat, designersSite));
-    QPointer<Form> w = createAboutWindow(p.app, nullptr);
+    QPointer<Form> w = new AboutWindow(p.app);
     w->load(false);
     auto *linker = w->get(ControlId<HyperLinker>{link});
     auto *viewer = w->get(aboutWindowIds::browser);

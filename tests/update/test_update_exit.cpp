@@ -60,7 +60,7 @@ void TestUpdateExit::exitStopsRunningDownload()
     source.holdAfter(1);
 
     Updater &updater = Updater::instance();
-    QPointer<Form> w = createUpdateWindow(app, nullptr);
+    QPointer<Form> w = new UpdateWindow(app);
     w->load(false);
     QTRY_COMPARE_WITH_TIMEOUT(updater.bytesDone(), 1, kWait);
     QVERIFY(updater.waitForWorkers(kWait));
@@ -91,7 +91,7 @@ void TestUpdateExit::exitStopsRunningDownload()
     // While the program ends, a window opened late starts no worker and no download.
     const int manifestGets = source.manifestGets();
     const int adds = updater.addsAccepted();
-    QPointer<Form> late = createUpdateWindow(app, nullptr);
+    QPointer<Form> late = new UpdateWindow(app);
     late->load(false);
     QVERIFY(updater.waitForWorkers(kWait));
     QCOMPARE(source.manifestGets(), manifestGets);

@@ -143,7 +143,7 @@ void TestUpdateWindow::cleanupTestCase()
 
 Form *TestUpdateWindow::openWindow()
 {
-    Form *form = createUpdateWindow(*m_app, nullptr);
+    Form *form = new UpdateWindow(*m_app);
     m_windows << form;
     form->load(false);
     return form;
