@@ -80,7 +80,7 @@ int main(int argc, char **argv)
     App app(services, config);
 
     // The viewer's own opening fetch is the connection's first; refreshes follow.
-    Form *form = createViewerWindow(app, 0, nullptr);
+    Form *form = new ViewerWindow(app, 0, nullptr);
     form->load(false);
     auto *box = form->get(viewerIds::picture);
     auto *refresh = form->get(viewerIds::refresh);

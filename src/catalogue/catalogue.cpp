@@ -2,6 +2,7 @@
 
 #include "core/config.h"
 #include "core/settings.h"
+#include "frame/toolids.h"
 
 #include <QRegularExpression>
 
@@ -90,28 +91,28 @@ const CatalogueEntry designed[] = {
     {11, 1, 4, u"WIN10 ltsc", u"WIN10 ltsc", Action::Download, u"WIN10 ltsc", nullptr, u"LTSC"},
     {11, 1, 5, u"Windows11", u"Windows11", Action::Download, u"Windows11", nullptr, u"Win11"},
     {11, 1, 6, u"WIN11 ltsc", u"WIN11 ltsc", Action::Download, u"WIN11 ltsc", nullptr, u"LTSC"},
-    {12, 1, 1, u"解析视频", u"解析视频", Action::Tool, nullptr, u"videoparse", u"解析"},
+    {12, 1, 1, u"解析视频", u"解析视频", Action::Tool, nullptr, toolIds::videoParse, u"解析"},
     // never a patch: WeChat's own page
     {12, 1, 2, u"3.9.x防撤", u"3.9.x防撤", Action::WebPage, u"3_9_x防撤", nullptr, u"微信"},
-    {12, 1, 3, u"澜茉汀图片", u"澜茉汀图片", Action::Tool, nullptr, u"viewer:0", u"澜茉"},
-    {12, 1, 4, u"原神图片", u"原神图片", Action::Tool, nullptr, u"viewer:1", u"原神"},
-    {12, 1, 5, u"JK图", u"JK图", Action::Tool, nullptr, u"viewer:2", u"JK"},
-    {12, 1, 6, u"HS图", u"HS图", Action::Tool, nullptr, u"viewer:3", u"HS"},
-    {12, 1, 7, u"PC二次元图", u"PC二次元图", Action::Tool, nullptr, u"viewer:4", u"二次元"},
-    {12, 1, 8, u"适应二次元", u"适应二次元", Action::Tool, nullptr, u"viewer:5", u"适应"},
-    {12, 1, 9, u"PE二次元图", u"PE二次元图", Action::Tool, nullptr, u"viewer:6", u"PE"},
-    {12, 1, 10, u"买家秀图片", u"买家秀图片", Action::Tool, nullptr, u"viewer:7", u"买家秀"},
-    {12, 1, 11, u"随机小姐姐", u"随机小姐姐", Action::Tool, nullptr, u"viewer:8", u"小姐姐"},
-    {12, 1, 12, u"mc酱动漫", u"mc酱动漫", Action::Tool, nullptr, u"viewer:9", u"mc酱"},
-    {12, 1, 13, u"随机头像", u"随机头像", Action::Tool, nullptr, u"viewer:10", u"头像"},
-    {12, 2, 1, u"美女图片PC", u"美女图片PC", Action::Tool, nullptr, u"viewer:11", u"PC"},
-    {12, 2, 2, u"美女图片APP", u"美女图片APP", Action::Tool, nullptr, u"viewer:12", u"APP"},
-    {12, 2, 3, u"美女图片PE", u"美女图片PE", Action::Tool, nullptr, u"viewer:13", u"PE"},
-    {12, 2, 4, u"随机妹子", u"随机妹子", Action::Tool, nullptr, u"viewer:14", u"妹子"},
-    {12, 2, 5, u"举表情包", u"举表情包", Action::Tool, nullptr, u"memes", u"表情"},
-    {12, 2, 6, u"QQ个性卡", u"QQ个性卡", Action::Tool, nullptr, u"cards", u"卡片"},
-    {12, 2, 7, u"早晚安图", u"早晚安图", Action::Tool, nullptr, u"viewer:15", u"早安"},
-    {12, 2, 8, u"未完成可下载", u"未完成可下载", Action::Tool, nullptr, u"videopage", u"视频"},
+    {12, 1, 3, u"澜茉汀图片", u"澜茉汀图片", Action::Tool, nullptr, toolIds::viewers[0], u"澜茉"},
+    {12, 1, 4, u"原神图片", u"原神图片", Action::Tool, nullptr, toolIds::viewers[1], u"原神"},
+    {12, 1, 5, u"JK图", u"JK图", Action::Tool, nullptr, toolIds::viewers[2], u"JK"},
+    {12, 1, 6, u"HS图", u"HS图", Action::Tool, nullptr, toolIds::viewers[3], u"HS"},
+    {12, 1, 7, u"PC二次元图", u"PC二次元图", Action::Tool, nullptr, toolIds::viewers[4], u"二次元"},
+    {12, 1, 8, u"适应二次元", u"适应二次元", Action::Tool, nullptr, toolIds::viewers[5], u"适应"},
+    {12, 1, 9, u"PE二次元图", u"PE二次元图", Action::Tool, nullptr, toolIds::viewers[6], u"PE"},
+    {12, 1, 10, u"买家秀图片", u"买家秀图片", Action::Tool, nullptr, toolIds::viewers[7], u"买家秀"},
+    {12, 1, 11, u"随机小姐姐", u"随机小姐姐", Action::Tool, nullptr, toolIds::viewers[8], u"小姐姐"},
+    {12, 1, 12, u"mc酱动漫", u"mc酱动漫", Action::Tool, nullptr, toolIds::viewers[9], u"mc酱"},
+    {12, 1, 13, u"随机头像", u"随机头像", Action::Tool, nullptr, toolIds::viewers[10], u"头像"},
+    {12, 2, 1, u"美女图片PC", u"美女图片PC", Action::Tool, nullptr, toolIds::viewers[11], u"PC"},
+    {12, 2, 2, u"美女图片APP", u"美女图片APP", Action::Tool, nullptr, toolIds::viewers[12], u"APP"},
+    {12, 2, 3, u"美女图片PE", u"美女图片PE", Action::Tool, nullptr, toolIds::viewers[13], u"PE"},
+    {12, 2, 4, u"随机妹子", u"随机妹子", Action::Tool, nullptr, toolIds::viewers[14], u"妹子"},
+    {12, 2, 5, u"举表情包", u"举表情包", Action::Tool, nullptr, toolIds::memes, u"表情"},
+    {12, 2, 6, u"QQ个性卡", u"QQ个性卡", Action::Tool, nullptr, toolIds::cards, u"卡片"},
+    {12, 2, 7, u"早晚安图", u"早晚安图", Action::Tool, nullptr, toolIds::viewers[15], u"早安"},
+    {12, 2, 8, u"未完成可下载", u"未完成可下载", Action::Tool, nullptr, toolIds::videoPage, u"视频"},
 };
 
 struct PageGrid

@@ -87,33 +87,42 @@ FormDesign cardFormDesign(const QString &defaultQq, const QString &defaultName)
     return design;
 }
 
-Form *createCardWindow(App &app, QWidget *owner)
+CardWindow::CardWindow(App &app, QWidget *owner)
+    : Form(cardFormDesign(settings::cardsDefaultQq.in(app.config()),
+                          settings::cardsDefaultName.in(app.config())),
+           owner),
+      m_services(app.services()), m_config(app.config()), m_controls(*this)
 {
-    const Config &config = app.config();
-    auto *form = new Form(
-        cardFormDesign(settings::cardsDefaultQq.in(config), settings::cardsDefaultName.in(config)), owner);
-    const CardControls c(*form);
-    auto *box = c.picture;
     // The label ends two pixels above the number box; its two lines must fit it.
-    fitLinesInto(c.hint, c.hint->height());
-    Services &services = app.services();
-    const Config *cfg = &config;
-
-    // The boxes are read when the button is pressed, and only those the style names.
-    const auto loadStyle = [fields = c.fields, box, &services, cfg](int style) {
-        const QString pattern = QString::fromUtf16(styles.at(std::size_t(style)).pattern);
-        const QString tail = fillPattern(pattern, [&fields](int n) {
-            return n >= 1 && n <= CardFieldCount ? fields[std::size_t(n - 1)]->text() : QString();
-        });
-        loadPicture(services, box, apiAddress(*cfg, ApiHost::A, tail));
-    };
-    QObject::connect(form, &Form::created, box, [loadStyle] { loadStyle(0); });
+    fitLinesInto(m_controls.hint, m_controls.hint->height());
+    connect(this, &Form::created, this, &CardWindow::loadOpeningCard);
     for (int i = 0; i < CardStyleCount; ++i)
-        QObject::connect(c.styleButtons[std::size_t(i)], &QAbstractButton::clicked, box,
-                         [loadStyle, i] { loadStyle(i); });
-    QObject::connect(c.save, &QAbstractButton::clicked, box,
-                     [&services, box] { saveToDesktop(services, *box); });
-    return form;
+        connect(m_controls.styleButtons[std::size_t(i)], &QAbstractButton::clicked, this,
+                [this, i] { loadStyle(i); });
+    connect(m_controls.save, &QAbstractButton::clicked, this, &CardWindow::savePicture);
+}
+
+void CardWindow::loadOpeningCard()
+{
+    loadStyle(0);
+}
+
+void CardWindow::loadStyle(int style)
+{
+    // The boxes are read when the button is pressed, and only those the style names.
+    const QString pattern = QString::fromUtf16(styles.at(std::size_t(style)).pattern);
+    const auto &fields = m_controls.fields;
+    const QString tail = fillPattern(pattern, [&fields](int n) {
+        return n >= 1 && n <= CardFieldCount ? fields[std::size_t(n - 1)]->text() : QString();
+    });
+    // The window may be closed while the answer is on its way: nothing of it is used
+    // once the request has been made.
+    loadPicture(m_services, m_controls.picture, apiAddress(m_config, ApiHost::A, tail));
+}
+
+void CardWindow::savePicture()
+{
+    saveToDesktop(m_services, *m_controls.picture);
 }
 
 } // namespace launcher

@@ -11,6 +11,8 @@ class QWidget;
 namespace launcher {
 
 class App;
+class Config;
+class Services;
 
 inline constexpr int CardStyleCount = 9;
 inline constexpr int CardFieldCount = 4;
@@ -62,7 +64,24 @@ struct CardControls
 
 FormDesign cardFormDesign(const QString &defaultQq, const QString &defaultName);
 
-// The QQ card window with its handlers, not yet loaded. Opening loads style ①.
-Form *createCardWindow(App &app, QWidget *owner);
+// The QQ card window, not yet loaded. Opening and the style buttons ask for the
+// card of their style, filled from the boxes; "下载图片" saves it to the desktop.
+class CardWindow : public Form
+{
+    Q_OBJECT
+public:
+    CardWindow(App &app, QWidget *owner);
+    const CardControls &controls() const { return m_controls; }
+
+private:
+    // Opening loads style ①.
+    void loadOpeningCard();
+    void loadStyle(int style);
+    void savePicture();
+
+    Services &m_services;
+    const Config &m_config;
+    const CardControls m_controls;
+};
 
 } // namespace launcher

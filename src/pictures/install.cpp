@@ -1,26 +1,33 @@
 #include "frame/app.h"
 #include "frame/modules.h"
+#include "frame/toolids.h"
 #include "pictures/cards.h"
 #include "pictures/memes.h"
 #include "pictures/videopage.h"
 #include "pictures/viewers.h"
 #include "toolkit/form.h"
 
-using namespace Qt::StringLiterals;
-
 namespace launcher {
+
+namespace {
+
+// Each opening builds a new window; it is gone when its modal loop ends.
+template <typename Window> void openModal(App &app, QWidget *owner)
+{
+    (new Window(app, owner))->load(true);
+}
+
+} // namespace
 
 void installPictures(App &app)
 {
-    // Each opening builds a new window; it is gone when its modal loop ends.
     for (int i = 0; i < ViewerCount; ++i) {
-        app.registerTool(viewerToolId(i),
-                         [i](App &a, QWidget *owner) { createViewerWindow(a, i, owner)->load(true); });
+        app.registerTool(QString::fromUtf16(toolIds::viewers[std::size_t(i)]),
+                         [i](App &a, QWidget *owner) { (new ViewerWindow(a, i, owner))->load(true); });
     }
-    app.registerTool(u"cards"_s, [](App &a, QWidget *owner) { createCardWindow(a, owner)->load(true); });
-    app.registerTool(u"memes"_s, [](App &a, QWidget *owner) { createMemeWindow(a, owner)->load(true); });
-    app.registerTool(u"videopage"_s,
-                     [](App &a, QWidget *owner) { createVideoPageWindow(a, owner)->load(true); });
+    app.registerTool(QString::fromUtf16(toolIds::cards), openModal<CardWindow>);
+    app.registerTool(QString::fromUtf16(toolIds::memes), openModal<MemeWindow>);
+    app.registerTool(QString::fromUtf16(toolIds::videoPage), openModal<VideoPageWindow>);
 }
 
 } // namespace launcher

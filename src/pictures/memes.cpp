@@ -60,31 +60,36 @@ FormDesign memeFormDesign()
     return design;
 }
 
-Form *createMemeWindow(App &app, QWidget *owner)
+MemeWindow::MemeWindow(App &app, QWidget *owner)
+    : Form(memeFormDesign(), owner), m_services(app.services()), m_config(app.config()), m_controls(*this)
 {
-    auto *form = new Form(memeFormDesign(), owner);
-    const MemeControls c(*form);
-    auto *box = c.picture;
-    auto *edit = c.qq;
     // The number box, drawn over the label's lower part, leaves its upper part
     // for the two lines.
-    fitLinesInto(c.hint, editRect.top() - labelRect.top());
-    Services &services = app.services();
-    const Config *config = &app.config();
+    fitLinesInto(m_controls.hint, editRect.top() - labelRect.top());
+    connect(this, &Form::created, this, &MemeWindow::loadOpeningMeme);
+    connect(m_controls.loadFirst, &QAbstractButton::clicked, this, [this] { loadStyle(0); });
+    connect(m_controls.loadSecond, &QAbstractButton::clicked, this, [this] { loadStyle(1); });
+    connect(m_controls.download, &QAbstractButton::clicked, this, &MemeWindow::savePicture);
+}
 
-    QObject::connect(form, &Form::created, box, [&services, box, config] {
-        const QString path = memeOpeningPath(settings::cardsDefaultQq.in(*config));
-        loadPicture(services, box, apiAddress(*config, ApiHost::A, path));
-    });
-    const auto loadStyle = [&services, box, edit, config](int style) {
-        const QString path = fillPattern(memeStylePattern(style), [edit](int) { return edit->text(); });
-        loadPicture(services, box, apiAddress(*config, ApiHost::A, path));
-    };
-    QObject::connect(c.loadFirst, &QAbstractButton::clicked, box, [loadStyle] { loadStyle(0); });
-    QObject::connect(c.loadSecond, &QAbstractButton::clicked, box, [loadStyle] { loadStyle(1); });
-    QObject::connect(c.download, &QAbstractButton::clicked, box,
-                     [&services, box] { saveToDesktop(services, *box); });
-    return form;
+// The window may be closed while an answer is on its way: the loads use nothing of
+// it once the request has been made.
+void MemeWindow::loadOpeningMeme()
+{
+    const QString path = memeOpeningPath(settings::cardsDefaultQq.in(m_config));
+    loadPicture(m_services, m_controls.picture, apiAddress(m_config, ApiHost::A, path));
+}
+
+void MemeWindow::loadStyle(int style)
+{
+    EditBox *edit = m_controls.qq;
+    const QString path = fillPattern(memeStylePattern(style), [edit](int) { return edit->text(); });
+    loadPicture(m_services, m_controls.picture, apiAddress(m_config, ApiHost::A, path));
+}
+
+void MemeWindow::savePicture()
+{
+    saveToDesktop(m_services, *m_controls.picture);
 }
 
 } // namespace launcher

@@ -9,6 +9,8 @@ class QWidget;
 namespace launcher {
 
 class App;
+class Config;
+class Services;
 
 // The meme service's addresses after the host; {1} stands for the text of 编辑框1.
 QString memeOpeningPath(const QString &defaultQq);
@@ -38,8 +40,24 @@ struct MemeControls
 
 FormDesign memeFormDesign();
 
-// The meme window with its handlers, not yet loaded. Opening asks for the meme of
-// the configured default number, whatever the (empty) edit box says.
-Form *createMemeWindow(App &app, QWidget *owner);
+// The meme window, not yet loaded. Opening asks for the meme of the configured
+// default number, whatever the (empty) edit box says; the style buttons ask for the
+// number in the box; "下载图片" saves the meme to the desktop.
+class MemeWindow : public Form
+{
+    Q_OBJECT
+public:
+    MemeWindow(App &app, QWidget *owner);
+    const MemeControls &controls() const { return m_controls; }
+
+private:
+    void loadOpeningMeme();
+    void loadStyle(int style); // 0: ①, 1: ②
+    void savePicture();
+
+    Services &m_services;
+    const Config &m_config;
+    const MemeControls m_controls;
+};
 
 } // namespace launcher

@@ -85,31 +85,32 @@ FormDesign videoPageFormDesign()
     return design;
 }
 
-Form *createVideoPageWindow(App &app, QWidget *owner)
+VideoPageWindow::VideoPageWindow(App &app, QWidget *owner)
+    : Form(videoPageFormDesign(), owner), m_services(app.services()),
+      m_address(apiAddress(app.config(), ApiHost::B, u"/API/xjj/xjj.php"_s)), m_controls(*this)
 {
-    auto *form = new Form(videoPageFormDesign(), owner);
-    const VideoPageControls c(*form);
-    auto *page = c.page;
-    auto *hint = c.hint;
+    Label *hint = m_controls.hint;
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
     hint->setForegroundRole(QPalette::PlaceholderText);
-    Services &services = app.services();
-    const QString address = apiAddress(app.config(), ApiHost::B, u"/API/xjj/xjj.php"_s);
+    connect(this, &Form::created, this, &VideoPageWindow::showPage);
+    connect(m_controls.close, &QAbstractButton::clicked, this, &VideoPageWindow::closeWindow);
+}
 
-    QObject::connect(form, &Form::created, page, [&services, page, hint, address] {
-        writeBrowserFeatures(services, videoPageSelector);
-        // Without a configured host there is no page to show, and no web engine is
-        // started for nothing.
-        if (address.isEmpty())
-            hint->show();
-        else
-            page->setUrl(address);
-    });
-    // "刷新图片" and "下载视频" have no action.
-    QObject::connect(c.close, &QAbstractButton::clicked, form,
-                     [form, frame = c.frame] { closeToolWindow(form, frame, CloseStep::FrameSwitch); });
-    return form;
+void VideoPageWindow::showPage()
+{
+    writeBrowserFeatures(m_services, videoPageSelector);
+    // Without a configured host there is no page to show, and no web engine is
+    // started for nothing.
+    if (m_address.isEmpty())
+        m_controls.hint->show();
+    else
+        m_controls.page->setUrl(m_address);
+}
+
+void VideoPageWindow::closeWindow()
+{
+    closeToolWindow(this, m_controls.frame, CloseStep::FrameSwitch);
 }
 
 } // namespace launcher

@@ -44,8 +44,23 @@ struct VideoPageControls
 
 FormDesign videoPageFormDesign();
 
-// The video page window with its handlers, not yet loaded. Every opening writes the
-// feature values again, then shows the page.
-Form *createVideoPageWindow(App &app, QWidget *owner);
+// The video page window, not yet loaded. Every opening writes the feature values
+// again, then shows the page; "关闭" closes with the frame switch. "刷新图片" and
+// "下载视频" have no action.
+class VideoPageWindow : public Form
+{
+    Q_OBJECT
+public:
+    VideoPageWindow(App &app, QWidget *owner);
+    const VideoPageControls &controls() const { return m_controls; }
+
+private:
+    void showPage();
+    void closeWindow();
+
+    Services &m_services;
+    const QString m_address;
+    const VideoPageControls m_controls;
+};
 
 } // namespace launcher

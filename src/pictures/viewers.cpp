@@ -60,11 +60,6 @@ const std::array<ViewerDefinition, ViewerCount> &viewerTable()
     return viewers;
 }
 
-QString viewerToolId(int index)
-{
-    return u"viewer:"_s + QString::number(index);
-}
-
 ViewerControls::ViewerControls(const Form &form, const ViewerDefinition &viewer)
     : frame(form.get(viewerIds::frame(viewer))), picture(form.get(viewerIds::picture)),
       refresh(form.get(viewerIds::refresh)), save(form.get(viewerIds::save)),
@@ -104,25 +99,35 @@ void closeToolWindow(Form *window, WindowEx *frame, CloseStep step)
     window->destroyWindow();
 }
 
-Form *createViewerWindow(App &app, int index, QWidget *owner)
+ViewerWindow::ViewerWindow(App &app, int index, QWidget *owner)
+    : Form(viewerFormDesign(viewers.at(std::size_t(index))), owner), m_services(app.services()),
+      m_viewer(viewers.at(std::size_t(index))),
+      m_address(apiAddress(app.config(), m_viewer.host, QString::fromUtf16(m_viewer.path))),
+      m_controls(*this, m_viewer)
 {
-    const ViewerDefinition &viewer = viewers.at(std::size_t(index));
-    auto *form = new Form(viewerFormDesign(viewer), owner);
-    const ViewerControls c(*form, viewer);
-    auto *box = c.picture;
-    Services &services = app.services();
-    const QString address = apiAddress(app.config(), viewer.host, QString::fromUtf16(viewer.path));
-    const CloseStep closeStep = viewer.closeStep;
+    connect(this, &Form::created, this, &ViewerWindow::fetchPicture);
+    connect(m_controls.refresh, &QAbstractButton::clicked, this, &ViewerWindow::fetchPicture);
+    connect(m_controls.save, &QAbstractButton::clicked, this, &ViewerWindow::savePicture);
+    connect(m_controls.close, &QAbstractButton::clicked, this, &ViewerWindow::closeWindow);
+}
 
-    // The same address every time: the service picks a new picture per request.
-    const auto load = [&services, box, address] { loadPicture(services, box, address); };
-    QObject::connect(form, &Form::created, box, load);
-    QObject::connect(c.refresh, &QAbstractButton::clicked, box, load);
-    QObject::connect(c.save, &QAbstractButton::clicked, box,
-                     [&services, box] { saveToDesktop(services, *box); });
-    QObject::connect(c.close, &QAbstractButton::clicked, form,
-                     [form, frame = c.frame, closeStep] { closeToolWindow(form, frame, closeStep); });
-    return form;
+void ViewerWindow::fetchPicture()
+{
+    // The same address every time: the service picks a new picture per request. The
+    // window may be closed while the answer is on its way, so nothing of it is used
+    // once the request has been made.
+    const QString address = m_address;
+    loadPicture(m_services, m_controls.picture, address);
+}
+
+void ViewerWindow::savePicture()
+{
+    saveToDesktop(m_services, *m_controls.picture);
+}
+
+void ViewerWindow::closeWindow()
+{
+    closeToolWindow(this, m_controls.frame, m_viewer.closeStep);
 }
 
 } // namespace launcher

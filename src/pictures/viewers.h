@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame/toolids.h"
 #include "pictures/picturefetch.h"
 #include "toolkit/form.h"
 
@@ -14,6 +15,7 @@ class QWidget;
 namespace launcher {
 
 class App;
+class Services;
 
 // What a tool window's close button does just before the window is destroyed.
 enum class CloseStep {
@@ -36,11 +38,10 @@ struct ViewerDefinition
     bool frameTitled; // false: the frame keeps its defaults and shows no title
 };
 
-inline constexpr int ViewerCount = 16;
+inline constexpr int ViewerCount = int(toolIds::viewers.size());
 
-// The viewers in the order of their tool ids "viewer:0" ... "viewer:15".
+// The viewers in the order of their tool ids, toolIds::viewers.
 const std::array<ViewerDefinition, ViewerCount> &viewerTable();
-QString viewerToolId(int index);
 
 // A viewer window's controls; the frame control carries the viewer's own name.
 namespace viewerIds {
@@ -66,8 +67,26 @@ struct ViewerControls
 
 FormDesign viewerFormDesign(const ViewerDefinition &viewer);
 
-// The viewer window with its handlers, not yet loaded; every opening makes a new one.
-Form *createViewerWindow(App &app, int index, QWidget *owner);
+// A random picture viewer, not yet loaded; every opening makes a new one. Opening
+// and "刷新图片" ask the viewer's address for a picture, "下载图片" saves it to the
+// desktop, "关闭" closes with the viewer's close step.
+class ViewerWindow : public Form
+{
+    Q_OBJECT
+public:
+    ViewerWindow(App &app, int index, QWidget *owner);
+    const ViewerControls &controls() const { return m_controls; }
+
+private:
+    void fetchPicture();
+    void savePicture();
+    void closeWindow();
+
+    Services &m_services;
+    const ViewerDefinition &m_viewer;
+    const QString m_address;
+    const ViewerControls m_controls;
+};
 
 // The close button of a tool window: its close step (on the window's frame
 // control), then the window goes.

@@ -1,13 +1,14 @@
 #include "frame/app.h"
 #include "frame/modules.h"
+#include "frame/toolids.h"
 #include "videoparse/videoparsewindow.h"
 
 namespace launcher {
 
 void installVideoParse(App &app)
 {
-    app.registerTool(QStringLiteral("videoparse"),
-                     [](App &app, QWidget *owner) { createVideoParseWindow(app, owner)->load(true); });
+    app.registerTool(QString::fromUtf16(toolIds::videoParse),
+                     [](App &app, QWidget *owner) { (new VideoParseWindow(app, owner))->load(true); });
 }
 
 } // namespace launcher

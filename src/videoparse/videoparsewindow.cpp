@@ -6,8 +6,6 @@
 #include "frame/app.h"
 #include "toolkit/widgets.h"
 
-#include <QPointer>
-
 namespace launcher {
 
 namespace {
@@ -64,52 +62,51 @@ FormDesign videoParseWindowDesign()
     return f;
 }
 
-Form *createVideoParseWindow(App &app, QWidget *owner)
+VideoParseWindow::VideoParseWindow(App &app, QWidget *owner)
+    : Form(videoParseWindowDesign(), owner), m_app(&app), m_controls(*this)
 {
-    auto *form = new Form(videoParseWindowDesign(), owner);
-    const VideoParseControls c(*form);
-
     // A hint rather than content: it disappears on typing, and pressing "进入"
     // without typing never sends the hint to the service as if it were a link.
-    auto *link = c.link;
-    link->setPlaceholderText(s(u"       电影粘贴链接或者名字"));
-    auto *nodes = c.nodes;
-    nodes->setCurrentIndex(0);
+    m_controls.link->setPlaceholderText(s(u"       电影粘贴链接或者名字"));
+    m_controls.nodes->setCurrentIndex(0);
 
-    const QPointer<App> appGuard(&app);
-    const QPointer<Form> window(form);
-
-    QObject::connect(c.parse, &QPushButton::clicked, form, [appGuard, window, link, nodes] {
-        if (!appGuard || !window)
-            return;
-        const int node = nodes->selectedIndex();
-        if (node < 0 || node >= ParseNodeCount)
-            return;
-        // Every node leads to the same service.
-        const QString base = settings::videoParseBase.in(appGuard->config());
-        Services &services = appGuard->services();
-        if (base.isEmpty()) {
-            services.messageBox(s(u"视频解析服务未配置"), MessageButtons::Ok, s(u"提示"), window);
-            return;
-        }
-        services.openAddress(parseAddress(base, link->text()));
-    });
-
-    for (std::size_t n = 0; n < c.sites.size(); ++n) {
-        const QString key = u"videoparse.sites." + videoParseIds::sites[n].str();
-        QObject::connect(c.sites[n], &QPushButton::clicked, form, [appGuard, key] {
-            if (!appGuard)
-                return;
-            const QString home = appGuard->config().string(key);
-            if (!home.isEmpty())
-                appGuard->services().openAddress(home);
-        });
-    }
-
-    QObject::connect(c.minimise, &QPushButton::clicked, form, [form] { form->setPositionState(2); });
+    connect(m_controls.parse, &QPushButton::clicked, this, &VideoParseWindow::parse);
+    for (std::size_t n = 0; n < m_controls.sites.size(); ++n)
+        connect(m_controls.sites[n], &QPushButton::clicked, this, [this, n] { openSite(n); });
+    connect(m_controls.minimise, &QPushButton::clicked, this, &VideoParseWindow::minimise);
     // Qt needs no runtime file for these controls, so closing removes nothing.
-    QObject::connect(c.close, &QPushButton::clicked, form, &Form::destroyWindow);
-    return form;
+    connect(m_controls.close, &QPushButton::clicked, this, &Form::destroyWindow);
+}
+
+void VideoParseWindow::parse()
+{
+    if (!m_app)
+        return;
+    const int node = m_controls.nodes->selectedIndex();
+    if (node < 0 || node >= ParseNodeCount)
+        return;
+    // Every node leads to the same service.
+    const QString base = settings::videoParseBase.in(m_app->config());
+    Services &services = m_app->services();
+    if (base.isEmpty()) {
+        services.messageBox(s(u"视频解析服务未配置"), MessageButtons::Ok, s(u"提示"), this);
+        return;
+    }
+    services.openAddress(parseAddress(base, m_controls.link->text()));
+}
+
+void VideoParseWindow::openSite(std::size_t site)
+{
+    if (!m_app)
+        return;
+    const QString home = m_app->config().string(u"videoparse.sites." + videoParseIds::sites.at(site).str());
+    if (!home.isEmpty())
+        m_app->services().openAddress(home);
+}
+
+void VideoParseWindow::minimise()
+{
+    setPositionState(2);
 }
 
 } // namespace launcher

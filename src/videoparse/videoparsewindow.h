@@ -2,6 +2,7 @@
 
 #include "toolkit/form.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -58,8 +59,24 @@ struct VideoParseControls
 // typed: the service expects the raw address, so nothing is percent-encoded.
 QString parseAddress(const QString &base, const QString &link);
 
-// Builds the window with its handlers; the caller loads it (modal, owned by the
-// main window when opened from the catalogue).
-Form *createVideoParseWindow(App &app, QWidget *owner);
+// The window, not yet loaded; the caller loads it (modal, owned by the main window
+// when opened from the catalogue).
+class VideoParseWindow : public Form
+{
+    Q_OBJECT
+public:
+    VideoParseWindow(App &app, QWidget *owner);
+    const VideoParseControls &controls() const { return m_controls; }
+
+private:
+    // "进入": the typed link to the parse service, in the default browser.
+    void parse();
+    // A site button: the site's home page, in the default browser.
+    void openSite(std::size_t site);
+    void minimise();
+
+    QPointer<App> m_app;
+    const VideoParseControls m_controls;
+};
 
 } // namespace launcher

@@ -5,6 +5,7 @@
 
 #include "catalogue/navstrip.h"
 #include "frame/timednotice.h"
+#include "frame/toolids.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -63,7 +64,7 @@ void TestCatalogueActions::toolEntryOpensModalOverMain()
     // A stand-in tool window that closes itself once it is up.
     QPointer<Form> seen;
     bool mainBlocked = false;
-    env.app->registerTool(u"viewer:1"_s, [&](App &, QWidget *owner) {
+    env.app->registerTool(QString::fromUtf16(toolIds::viewers[1]), [&](App &, QWidget *owner) {
         FormDesign design;
         design.name = u"原神图片"_s;
         design.size = QSize(200, 100);
@@ -86,7 +87,7 @@ void TestCatalogueActions::toolNotRegisteredShowsNothing()
 {
     CatalogueEnv env;
     env.pages()->setCurrentPage(NotesPage);
-    QVERIFY(!env.app->hasTool(u"cards"_s));
+    QVERIFY(!env.app->hasTool(QString::fromUtf16(toolIds::cards)));
     const QWidgetList before = QApplication::topLevelWidgets();
     QTest::mouseClick(env.entryButton(u"QQ个性卡"_s), Qt::LeftButton);
     QCOMPARE(QApplication::topLevelWidgets().size(), before.size());
@@ -180,7 +181,7 @@ void TestCatalogueActions::keyboardThroughAPage()
 {
     CatalogueEnv env;
     int opened = 0;
-    env.app->registerTool(u"viewer:14"_s, [&](App &, QWidget *) { ++opened; });
+    env.app->registerTool(QString::fromUtf16(toolIds::viewers[14]), [&](App &, QWidget *) { ++opened; });
     QApplication::setActiveWindow(env.main());
     QVERIFY(QTest::qWaitForWindowActive(env.main()));
     const NavigationStripControls strip(*env.main());

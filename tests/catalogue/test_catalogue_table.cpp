@@ -8,6 +8,7 @@
 #include "catalogue/navstrip.h"
 #include "catalogue/pages.h"
 #include "catalogue/tileicon.h"
+#include "frame/toolids.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -190,13 +191,16 @@ void TestCatalogueTable::toolTargets_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("tool");
     const std::pair<const char16_t *, const char16_t *> rows[] = {
-        {u"解析视频", u"videoparse"},  {u"澜茉汀图片", u"viewer:0"},    {u"原神图片", u"viewer:1"},
-        {u"JK图", u"viewer:2"},        {u"HS图", u"viewer:3"},          {u"PC二次元图", u"viewer:4"},
-        {u"适应二次元", u"viewer:5"},  {u"PE二次元图", u"viewer:6"},    {u"买家秀图片", u"viewer:7"},
-        {u"随机小姐姐", u"viewer:8"},  {u"mc酱动漫", u"viewer:9"},      {u"随机头像", u"viewer:10"},
-        {u"美女图片PC", u"viewer:11"}, {u"美女图片APP", u"viewer:12"},  {u"美女图片PE", u"viewer:13"},
-        {u"随机妹子", u"viewer:14"},   {u"举表情包", u"memes"},         {u"QQ个性卡", u"cards"},
-        {u"早晚安图", u"viewer:15"},   {u"未完成可下载", u"videopage"},
+        {u"解析视频", toolIds::videoParse},    {u"澜茉汀图片", toolIds::viewers[0]},
+        {u"原神图片", toolIds::viewers[1]},    {u"JK图", toolIds::viewers[2]},
+        {u"HS图", toolIds::viewers[3]},        {u"PC二次元图", toolIds::viewers[4]},
+        {u"适应二次元", toolIds::viewers[5]},  {u"PE二次元图", toolIds::viewers[6]},
+        {u"买家秀图片", toolIds::viewers[7]},  {u"随机小姐姐", toolIds::viewers[8]},
+        {u"mc酱动漫", toolIds::viewers[9]},    {u"随机头像", toolIds::viewers[10]},
+        {u"美女图片PC", toolIds::viewers[11]}, {u"美女图片APP", toolIds::viewers[12]},
+        {u"美女图片PE", toolIds::viewers[13]}, {u"随机妹子", toolIds::viewers[14]},
+        {u"举表情包", toolIds::memes},         {u"QQ个性卡", toolIds::cards},
+        {u"早晚安图", toolIds::viewers[15]},   {u"未完成可下载", toolIds::videoPage},
     };
     for (const auto &[caption, tool] : rows)
         QTest::newRow(QString::fromUtf16(caption).toUtf8().constData())

@@ -17,6 +17,7 @@
 #include "frame/app.h"
 #include "frame/layouts.h"
 #include "frame/modules.h"
+#include "frame/toolids.h"
 #include "music/settingswindow.h"
 #include "pictures/cards.h"
 #include "pictures/videopage.h"
@@ -1345,10 +1346,12 @@ private slots:
         // Every tool window on the lower screen; on the other the ones that must be
         // laid out smaller there, and one that fits as it is.
         const auto designedHeight = [](const CatalogueEntry &entry) {
-            const QString tool = s(entry.toolId);
-            if (tool.startsWith(QLatin1String("viewer:")))
-                return viewerTable().at(std::size_t(tool.mid(7).toInt())).window.height();
-            if (tool == QLatin1String("videopage"))
+            const QStringView tool(entry.toolId);
+            for (std::size_t i = 0; i < toolIds::viewers.size(); ++i) {
+                if (tool == toolIds::viewers[i])
+                    return viewerTable().at(i).window.height();
+            }
+            if (tool == toolIds::videoPage)
                 return videoPageFormDesign().size.height();
             return 0;
         };

@@ -2,6 +2,7 @@
 #include "core/registrystore.h"
 #include "frame/app.h"
 #include "frame/modules.h"
+#include "frame/toolids.h"
 #include "pictures/cards.h"
 #include "pictures/memes.h"
 #include "pictures/picturefetch.h"
@@ -275,8 +276,9 @@ void TestPictures::viewer()
     const QByteArray served = ::picture("PNG", QColor::fromHsv(index * 20, 200, 200));
     m_server->setAnswers(path.toUtf8(), {served});
 
-    QPointer<Form> form = track(createViewerWindow(env.app, index, nullptr));
-    const ViewerControls c(*form, viewerTable().at(std::size_t(index)));
+    auto *viewer = new ViewerWindow(env.app, index, nullptr);
+    QPointer<Form> form = track(viewer);
+    const ViewerControls c = viewer->controls();
     QCOMPARE(form->objectName(), frame);
     // Grown by a few pixels at most (four), never shrunk.
     QCOMPARE(form->size(), client);
@@ -335,10 +337,10 @@ void TestPictures::toolsAreRegisteredAndOpenAfresh()
 {
     Env env(baseToml());
     installPictures(env.app);
-    for (int i = 0; i < 16; ++i)
-        QVERIFY(env.app.hasTool(u"viewer:"_s + QString::number(i)));
-    for (const QString &id : {u"cards"_s, u"memes"_s, u"videopage"_s})
-        QVERIFY2(env.app.hasTool(id), qPrintable(id));
+    for (const char16_t *id : toolIds::viewers)
+        QVERIFY2(env.app.hasTool(QString::fromUtf16(id)), qPrintable(QString::fromUtf16(id)));
+    for (const char16_t *id : {toolIds::cards, toolIds::memes, toolIds::videoPage})
+        QVERIFY2(env.app.hasTool(QString::fromUtf16(id)), qPrintable(QString::fromUtf16(id)));
 
     // The "hide window" member, opened twice through the catalogue's way: modally.
     const QList<QByteArray> answers = {::picture("PNG", Qt::red), ::picture("PNG", Qt::blue)};
@@ -347,15 +349,16 @@ void TestPictures::toolsAreRegisteredAndOpenAfresh()
     QTimer closer;
     closer.setInterval(5);
     connect(&closer, &QTimer::timeout, this, [&] {
-        auto *form = qobject_cast<Form *>(QApplication::activeModalWidget());
-        if (!form || form->isDestroying())
+        auto *viewer = qobject_cast<ViewerWindow *>(QApplication::activeModalWidget());
+        if (!viewer || viewer->isDestroying())
             return;
-        shown << form->get(viewerIds::picture)->picture();
-        form->get(viewerIds::close)->click();
+        shown << viewer->controls().picture->picture();
+        viewer->controls().close->click();
     });
     closer.start();
-    QVERIFY(env.app.openTool(u"viewer:3"_s));
-    QVERIFY(env.app.openTool(u"viewer:3"_s));
+    const QString hiding = QString::fromUtf16(toolIds::viewers[3]);
+    QVERIFY(env.app.openTool(hiding));
+    QVERIFY(env.app.openTool(hiding));
     closer.stop();
     flushDeletes();
     QCOMPARE(shown, answers);
@@ -370,7 +373,7 @@ void TestPictures::refreshAsksAgainAndReplacesBytes()
     Env env(baseToml());
     const QList<QByteArray> answers = {::picture("PNG", Qt::red), ::picture("JPG", Qt::green), gifBytes};
     m_server->setAnswers("/api/mao.php", answers);
-    Form *form = track(createViewerWindow(env.app, 0, nullptr));
+    Form *form = track(new ViewerWindow(env.app, 0, nullptr));
     auto *box = form->get(viewerIds::picture);
     form->load(false);
     QCOMPARE(box->picture(), answers[0]);
@@ -413,7 +416,7 @@ void TestPictures::answersAreKeptAndSavedByteForByte()
     Env env(baseToml());
     env.services.setDesktopFolder(m_dir->path() + u'/');
     m_server->setAnswers("/api/meizi.php", {body});
-    Form *form = track(createViewerWindow(env.app, 14, nullptr));
+    Form *form = track(new ViewerWindow(env.app, 14, nullptr));
     auto *box = form->get(viewerIds::picture);
     form->load(false);
     QCOMPARE(box->picture(), body);
@@ -438,7 +441,7 @@ void TestPictures::unreachableServiceLeavesBoxEmpty()
     QByteArray toml = baseToml();
     toml.replace(m_server->hostA().toUtf8(), QByteArray("127.0.0.1:" + QByteArray::number(closedPort)));
     Env env(toml);
-    Form *form = track(createViewerWindow(env.app, 0, nullptr));
+    Form *form = track(new ViewerWindow(env.app, 0, nullptr));
     auto *box = form->get(viewerIds::picture);
     box->setPicture("stale");
     form->load(false);
@@ -456,7 +459,7 @@ void TestPictures::closedWhileWaitingForAnswer()
 {
     Env env(baseToml());
     m_server->setAnswers("/api/pcmv.php", {::picture("PNG", Qt::gray)});
-    QPointer<Form> form = track(createViewerWindow(env.app, 11, nullptr));
+    QPointer<Form> form = track(new ViewerWindow(env.app, 11, nullptr));
     form->load(false);
     QCOMPARE(m_server->requests().size(), 1);
 
@@ -486,7 +489,7 @@ void TestPictures::saveNamesAndPlaces()
     Env env(baseToml());
     const QByteArray png = ::picture("PNG", Qt::magenta);
     m_server->setAnswers("/api/sjtx.php", {png});
-    Form *form = track(createViewerWindow(env.app, 10, nullptr));
+    Form *form = track(new ViewerWindow(env.app, 10, nullptr));
     auto *box = form->get(viewerIds::picture);
     auto *save = form->get(viewerIds::save);
     form->load(false);
@@ -541,7 +544,7 @@ void TestPictures::saveOverwritesAndTruncates()
     }
     env.services.setDesktopFolder(m_dir->path() + u'/');
     m_server->setAnswers("/api/sjmv.php", {gifBytes});
-    Form *form = track(createViewerWindow(env.app, 12, nullptr));
+    Form *form = track(new ViewerWindow(env.app, 12, nullptr));
     form->load(false);
     form->get(viewerIds::save)->click();
     int replaced = 0;
@@ -562,7 +565,7 @@ void TestPictures::saveOverwritesAndTruncates()
 void TestPictures::cardLayout()
 {
     Env env(baseToml() + "[cards]\ndefault_qq = \"20002\"\ndefault_name = \"小明\"\n");
-    Form *form = track(createCardWindow(env.app, nullptr));
+    Form *form = track(new CardWindow(env.app, nullptr));
     QCOMPARE(form->size(), QSize(600, 656));
     QCOMPARE(form->get(cardIds::frame)->title(), u"图片"_s);
     auto *box = form->get(cardIds::picture);
@@ -611,7 +614,7 @@ void TestPictures::cardOpeningUsesConfiguredDefaults()
     env.services.setDesktopFolder(m_dir->path() + u'/');
     const QByteArray card = ::picture("PNG", Qt::cyan);
     m_server->setAnswers("/api/qqcard.php", {card});
-    Form *form = track(createCardWindow(env.app, nullptr));
+    Form *form = track(new CardWindow(env.app, nullptr));
     form->load(false);
     const QList<LoggedRequest> log = m_server->requests();
     QCOMPARE(log.size(), 1);
@@ -656,7 +659,7 @@ void TestPictures::cardStyles()
     const QByteArray path = target.left(target.indexOf('?'));
     const QByteArray card = ::picture("PNG", QColor(qHash(path) & 0xffffff));
     m_server->setAnswers(path, {card});
-    Form *form = track(createCardWindow(env.app, nullptr));
+    Form *form = track(new CardWindow(env.app, nullptr));
     form->load(false);
     auto *box = form->get(cardIds::picture);
     for (int i = 1; i <= CardFieldCount; ++i)
@@ -715,7 +718,7 @@ void TestPictures::typedTextOnTheWire()
     QFETCH(QByteArray, onWire);
     QFETCH(QByteArray, serverReads);
     Env env(baseToml());
-    Form *form = track(createCardWindow(env.app, nullptr));
+    Form *form = track(new CardWindow(env.app, nullptr));
     form->load(false);
     form->get(cardIds::qq)->setText(typed);
     form->get(cardIds::name)->setText(u"N"_s);
@@ -737,11 +740,12 @@ void TestPictures::memeWindow()
     const QByteArray two = ::picture("JPG", Qt::darkBlue);
     m_server->setAnswers("/api/ju_1.php", {one});
     m_server->setAnswers("/api/ju.php", {two});
-    Form *form = track(createMemeWindow(env.app, nullptr));
+    auto *form = new MemeWindow(env.app, nullptr);
+    track(form);
 
     QCOMPARE(form->size(), QSize(600, 656));
     QCOMPARE(form->get(memeIds::frame)->title(), u"图片"_s);
-    const MemeControls c(*form);
+    const MemeControls &c = form->controls();
     auto *box = c.picture;
     QCOMPARE(box->geometry(), QRect(0, 29, 600, 600));
     auto *label = c.hint;
@@ -827,7 +831,7 @@ void TestPictures::videoPageWritesFeaturesUnderEachProgramName()
     for (const QString &program : {u"launcher.exe"_s, u"设计师工具箱.exe"_s}) {
         env.services.setProgramFileName(program);
         for (int opening = 0; opening < 2; ++opening) {
-            QPointer<Form> form = track(createVideoPageWindow(env.app, nullptr));
+            QPointer<Form> form = track(new VideoPageWindow(env.app, nullptr));
             form->load(false);
             auto *page = form->get(videoPageIds::page);
             QCOMPARE(page->url(), u"https://"_s + m_server->hostB() + u"/API/xjj/xjj.php"_s);
@@ -853,7 +857,7 @@ void TestPictures::videoPageButtons()
 {
     Env env(baseToml());
     env.services.setProgramFileName(u"launcher.exe"_s);
-    QPointer<Form> form = track(createVideoPageWindow(env.app, nullptr));
+    QPointer<Form> form = track(new VideoPageWindow(env.app, nullptr));
     // 400×800 as designed, grown to hold the button row under the page.
     QCOMPARE(form->size(), QSize(400, 802));
     auto *frame = form->get(videoPageIds::frame);
@@ -915,10 +919,10 @@ void TestPictures::missingHostShowsHintAndAsksNothing()
     Env env("[api]\nhost_a = \"\"\nhost_b = \"\"\n[registry]\nfile = " +
             tomlString(m_dir->filePath(u"registry.reg"_s)) + "\n");
     env.services.setProgramFileName(u"launcher.exe"_s);
-    Form *viewer = track(createViewerWindow(env.app, 0, nullptr));
-    Form *lastViewer = track(createViewerWindow(env.app, 15, nullptr));
-    Form *cards = track(createCardWindow(env.app, nullptr));
-    Form *memes = track(createMemeWindow(env.app, nullptr));
+    Form *viewer = track(new ViewerWindow(env.app, 0, nullptr));
+    Form *lastViewer = track(new ViewerWindow(env.app, 15, nullptr));
+    Form *cards = track(new CardWindow(env.app, nullptr));
+    Form *memes = track(new MemeWindow(env.app, nullptr));
     const QList<std::pair<Form *, PicBox *>> boxes = {
         {viewer, viewer->get(viewerIds::picture)},
         {lastViewer, lastViewer->get(viewerIds::picture)},
@@ -938,7 +942,7 @@ void TestPictures::missingHostShowsHintAndAsksNothing()
     QCOMPARE(viewer->get(viewerIds::picture)->hint(), missingServiceHint());
 
     // The video page says so in place of the page, as the picture boxes do.
-    Form *video = track(createVideoPageWindow(env.app, nullptr));
+    Form *video = track(new VideoPageWindow(env.app, nullptr));
     video->load(false);
     auto *page = video->get(videoPageIds::page);
     QVERIFY(page->url().isEmpty());
@@ -962,9 +966,9 @@ void TestPictures::toolWindowsHoldTheirControls_data()
     for (int i = 0; i < ViewerCount; ++i)
         QTest::addRow("viewer %d %s", i,
                       qPrintable(QString::fromUtf16(viewerTable().at(std::size_t(i)).path)))
-            << viewerToolId(i);
-    for (const char *tool : {"cards", "memes", "videopage", "videoparse"})
-        QTest::newRow(tool) << QString::fromLatin1(tool);
+            << QString::fromUtf16(toolIds::viewers.at(std::size_t(i)));
+    for (const char16_t *tool : {toolIds::cards, toolIds::memes, toolIds::videoPage, toolIds::videoParse})
+        QTest::newRow(qPrintable(QString::fromUtf16(tool))) << QString::fromUtf16(tool);
 }
 
 // Shown on screen, every control of a tool window lies wholly inside the window's
@@ -977,20 +981,21 @@ void TestPictures::toolWindowsHoldTheirControls()
     env.services.setProgramFileName(u"launcher.exe"_s);
     Form *form = nullptr;
     QString saveButton; // the save (or download) button, where the window has one
-    if (tool.startsWith(u"viewer:")) {
-        form = createViewerWindow(env.app, tool.mid(7).toInt(), nullptr);
+    const auto viewer = std::find(toolIds::viewers.cbegin(), toolIds::viewers.cend(), tool);
+    if (viewer != toolIds::viewers.cend()) {
+        form = new ViewerWindow(env.app, int(viewer - toolIds::viewers.cbegin()), nullptr);
         saveButton = viewerIds::save.str();
-    } else if (tool == u"cards") {
-        form = createCardWindow(env.app, nullptr);
+    } else if (tool == toolIds::cards) {
+        form = new CardWindow(env.app, nullptr);
         saveButton = cardIds::save.str();
-    } else if (tool == u"memes") {
-        form = createMemeWindow(env.app, nullptr);
+    } else if (tool == toolIds::memes) {
+        form = new MemeWindow(env.app, nullptr);
         saveButton = memeIds::download.str();
-    } else if (tool == u"videopage") {
-        form = createVideoPageWindow(env.app, nullptr);
+    } else if (tool == toolIds::videoPage) {
+        form = new VideoPageWindow(env.app, nullptr);
         saveButton = videoPageIds::download.str();
-    } else if (tool == u"videoparse") {
-        form = createVideoParseWindow(env.app, nullptr);
+    } else if (tool == toolIds::videoParse) {
+        form = new VideoParseWindow(env.app, nullptr);
     }
     QVERIFY(form);
     track(form);
@@ -1018,7 +1023,7 @@ void TestPictures::toolWindowsHoldTheirControls()
     }
     // The buttons the user closes or saves with are among the controls looked at.
     QVERIFY2(checked.size() >= 4, qPrintable(checked.join(u' ')));
-    if (tool != u"videoparse")
+    if (tool != toolIds::videoParse)
         QVERIFY2(checked.contains(saveButton), qPrintable(saveButton));
 }
 
@@ -1028,8 +1033,8 @@ void TestPictures::inputLabelsAreReadable_data()
     QTest::addColumn<QRect>("label");
     QTest::addColumn<int>("editTop");
     // Both labels stand right above the number box 编辑框1.
-    QTest::newRow("cards") << u"cards"_s << QRect(500, 516, 88, 32) << 550;
-    QTest::newRow("memes") << u"memes"_s << QRect(500, 596, 88, 32) << 623;
+    QTest::newRow("cards") << QString::fromUtf16(toolIds::cards) << QRect(500, 516, 88, 32) << 550;
+    QTest::newRow("memes") << QString::fromUtf16(toolIds::memes) << QRect(500, 596, 88, 32) << 623;
 }
 
 // The two lines of 透明标签1 lie inside the label and above the number box, which is
@@ -1040,8 +1045,9 @@ void TestPictures::inputLabelsAreReadable()
     QFETCH(QRect, label);
     QFETCH(int, editTop);
     Env env(baseToml());
-    const bool cards = tool == u"cards";
-    Form *form = track(cards ? createCardWindow(env.app, nullptr) : createMemeWindow(env.app, nullptr));
+    const bool cards = tool == toolIds::cards;
+    Form *form = track(cards ? static_cast<Form *>(new CardWindow(env.app, nullptr))
+                             : new MemeWindow(env.app, nullptr));
     form->load(false);
     QVERIFY(QTest::qWaitForWindowExposed(form));
     auto *text = form->get(cards ? cardIds::hint : memeIds::hint);

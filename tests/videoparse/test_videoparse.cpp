@@ -1,6 +1,7 @@
 #include "core/config.h"
 #include "frame/app.h"
 #include "frame/modules.h"
+#include "frame/toolids.h"
 #include "platform/qtservices.h"
 #include "recordingservices.h"
 #include "toolkit/form.h"
@@ -36,7 +37,7 @@ struct Env
     // The window as the catalogue opens it, but not modal, so the test goes on.
     Form *open()
     {
-        Form *form = createVideoParseWindow(app, app.mainWindow());
+        Form *form = new VideoParseWindow(app, app.mainWindow());
         form->load(false);
         return form;
     }
@@ -73,7 +74,7 @@ private slots:
 void TestVideoParse::layout()
 {
     Env env({});
-    std::unique_ptr<Form> form(createVideoParseWindow(env.app, env.app.mainWindow()));
+    std::unique_ptr<Form> form(new VideoParseWindow(env.app, env.app.mainWindow()));
     QCOMPARE(form->size(), QSize(413, 340));
     QCOMPARE(form->parentWidget(), env.app.mainWindow());
     struct Row
@@ -256,17 +257,19 @@ void TestVideoParse::minimiseAndClose()
 void TestVideoParse::openedModalFromTheCatalogue()
 {
     Env env(configuredParse());
-    QVERIFY(env.app.hasTool(u"videoparse"_s));
+    const QString tool = QString::fromUtf16(toolIds::videoParse);
+    QVERIFY(env.app.hasTool(tool));
     QPointer<Form> seen;
     bool mainBlocked = false;
     QTimer::singleShot(0, this, [&] {
-        seen = qobject_cast<Form *>(QApplication::activeModalWidget());
-        if (!seen)
+        auto *window = qobject_cast<VideoParseWindow *>(QApplication::activeModalWidget());
+        seen = window;
+        if (!window)
             return;
-        mainBlocked = seen->isModal() && seen->parentWidget() == env.app.mainWindow();
-        seen->get(videoParseIds::close)->click();
+        mainBlocked = window->isModal() && window->parentWidget() == env.app.mainWindow();
+        window->controls().close->click();
     });
-    QVERIFY(env.app.openTool(u"videoparse"_s));
+    QVERIFY(env.app.openTool(tool));
     QVERIFY(mainBlocked);
     QTRY_VERIFY_WITH_TIMEOUT(seen.isNull(), 10000);
 }
