@@ -398,8 +398,6 @@ CatalogueRecord catalogueRecord(const Config &config, const CatalogueEntry &entr
     return record;
 }
 
-CatalogueRecords::CatalogueRecords() : CatalogueRecords(builtInDefaults(), nullptr) {}
-
 CatalogueRecords::CatalogueRecords(const Config &config, const CatalogueFeedRecords *feed)
 {
     const std::span<const CatalogueEntry> entries = catalogueEntries();

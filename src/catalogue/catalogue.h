@@ -111,10 +111,9 @@ bool hasCatalogueRecord(const CatalogueEntry &entry);
 //   [catalogue] "<key>" = address        [catalogue.kind] "<key>" = "download" | "page"
 //   [catalogue.sha256] "<key>" = hex     [catalogue.size] "<key>" = bytes
 //   [catalogue.version] "<key>" = text
-// An address counts as the user's where it differs from the built-in one; a kind,
-// SHA-256, size or version wherever it is set (the built-in kinds live in a table of
-// their own, [catalogue.default_kind]). Entries without a record get an empty page
-// record with the configured address.
+// A value counts as the user's wherever the user's file sets it, to the built-in value
+// as well (the built-in kinds live in a table of their own, [catalogue.default_kind]).
+// Entries without a record get an empty page record with the configured address.
 CatalogueRecord catalogueRecord(const Config &config, const CatalogueEntry &entry,
                                 const CatalogueFeedRecords *feed = nullptr);
 
@@ -124,8 +123,6 @@ CatalogueRecord catalogueRecord(const Config &config, const CatalogueEntry &entr
 class CatalogueRecords
 {
 public:
-    // The built-in defaults' records.
-    CatalogueRecords();
     CatalogueRecords(const Config &config, const CatalogueFeedRecords *feed);
 
     // The entry's record; an empty page record for an entry of no catalogue table.
