@@ -8,6 +8,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -355,6 +356,8 @@ CatalogueRecord catalogueRecord(const Config &config, const CatalogueEntry &entr
     if (!hasCatalogueRecord(entry)) {
         CatalogueRecord record;
         record.address = config.string(QStringLiteral("catalogue.") + key).trimmed();
+        if (setByUser(config, QStringLiteral("catalogue.") + key))
+            record.from.address = RecordSource::UserFile;
         return record;
     }
     const QString kindKey = QStringLiteral("catalogue.kind.") + key;
@@ -364,24 +367,57 @@ CatalogueRecord catalogueRecord(const Config &config, const CatalogueEntry &entr
     CatalogueRecord record =
         configuredRecord(builtInDefaults(), entry, key, QStringLiteral("catalogue.default_kind."));
     if (feed) {
-        if (const auto it = feed->constFind(key); it != feed->cend())
+        if (const auto it = feed->constFind(key); it != feed->cend()) {
             record = *it;
+            record.from = CatalogueRecord::Sources::all(RecordSource::Feed);
+        }
     }
     if (setByUser(config, QStringLiteral("catalogue.") + key)) {
         record.address = own.address;
         record.sha256.clear();
         record.size = -1;
         record.version.clear();
+        record.from.address = record.from.sha256 = record.from.size = record.from.version =
+            RecordSource::UserFile;
     }
-    if (setByUser(config, kindKey) && kindFrom(config.string(kindKey)))
+    if (setByUser(config, kindKey) && kindFrom(config.string(kindKey))) {
         record.kind = own.kind;
-    if (setByUser(config, QStringLiteral("catalogue.sha256.") + key) && !own.sha256.isEmpty())
+        record.from.kind = RecordSource::UserFile;
+    }
+    if (setByUser(config, QStringLiteral("catalogue.sha256.") + key) && !own.sha256.isEmpty()) {
         record.sha256 = own.sha256;
-    if (setByUser(config, QStringLiteral("catalogue.size.") + key) && own.size >= 0)
+        record.from.sha256 = RecordSource::UserFile;
+    }
+    if (setByUser(config, QStringLiteral("catalogue.size.") + key) && own.size >= 0) {
         record.size = own.size;
-    if (setByUser(config, QStringLiteral("catalogue.version.") + key))
+        record.from.size = RecordSource::UserFile;
+    }
+    if (setByUser(config, QStringLiteral("catalogue.version.") + key)) {
         record.version = own.version;
+        record.from.version = RecordSource::UserFile;
+    }
     return record;
+}
+
+CatalogueRecords::CatalogueRecords(const Config &config, const CatalogueFeedRecords *feed)
+{
+    const std::span<const CatalogueEntry> entries = catalogueEntries();
+    m_records.reserve(entries.size());
+    for (const CatalogueEntry &entry : entries)
+        m_records.push_back(catalogueRecord(config, entry, feed));
+}
+
+const CatalogueRecord &CatalogueRecords::of(const CatalogueEntry &entry) const
+{
+    // An entry of the table has its record at its own place; a copy is found by name.
+    const std::span<const CatalogueEntry> entries = catalogueEntries();
+    const std::less<const CatalogueEntry *> before;
+    const CatalogueEntry *at = &entry;
+    if (before(at, entries.data()) || !before(at, entries.data() + entries.size()))
+        at = findCatalogueEntry(entry.name);
+    static const CatalogueRecord none;
+    return at && size_t(at - entries.data()) < m_records.size() ? m_records[size_t(at - entries.data())]
+                                                                : none;
 }
 
 QString catalogueAddress(const Config &config, const CatalogueEntry &entry)

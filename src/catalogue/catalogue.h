@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <span>
+#include <vector>
 
 namespace launcher {
 
@@ -36,6 +37,7 @@ struct CatalogueEntry
 
 inline constexpr int CataloguePageCount = 13;
 inline constexpr int AdobePage = 1;
+inline constexpr int OfficePage = 2;
 inline constexpr int NotesPage = 12;
 
 std::span<const CatalogueEntry> catalogueEntries();
@@ -64,6 +66,13 @@ QString catalogueTileText(const CatalogueEntry &entry);
 // entry's record.
 enum class EntryKind { Download, Page };
 
+// Where a value of an entry's record came from.
+enum class RecordSource {
+    Default,  // the built-in defaults
+    Feed,     // an accepted catalogue feed
+    UserFile, // the user's settings file
+};
+
 // What an address entry does and what it promises about its file.
 struct CatalogueRecord
 {
@@ -72,6 +81,20 @@ struct CatalogueRecord
     QString sha256;   // lower-case hex of the file's SHA-256; empty: none promised
     qint64 size = -1; // the file's size in bytes; -1: none promised
     QString version;  // shown nowhere yet; empty: none
+
+    // Where each value came from. A value the user's address dropped (the lower
+    // sources' SHA-256, size and version) counts as the user file's.
+    struct Sources
+    {
+        RecordSource kind = RecordSource::Default;
+        RecordSource address = RecordSource::Default;
+        RecordSource sha256 = RecordSource::Default;
+        RecordSource size = RecordSource::Default;
+        RecordSource version = RecordSource::Default;
+        static constexpr Sources all(RecordSource source) { return {source, source, source, source, source}; }
+        friend bool operator==(const Sources &, const Sources &) = default;
+    };
+    Sources from = {};
 };
 
 // Records of a catalogue feed by entry key.
@@ -88,12 +111,26 @@ bool hasCatalogueRecord(const CatalogueEntry &entry);
 //   [catalogue] "<key>" = address        [catalogue.kind] "<key>" = "download" | "page"
 //   [catalogue.sha256] "<key>" = hex     [catalogue.size] "<key>" = bytes
 //   [catalogue.version] "<key>" = text
-// An address counts as the user's where it differs from the built-in one; a kind,
-// SHA-256, size or version wherever it is set (the built-in kinds live in a table of
-// their own, [catalogue.default_kind]). Entries without a record get an empty page
-// record with the configured address.
+// A value counts as the user's wherever the user's file sets it, to the built-in value
+// as well (the built-in kinds live in a table of their own, [catalogue.default_kind]).
+// Entries without a record get an empty page record with the configured address.
 CatalogueRecord catalogueRecord(const Config &config, const CatalogueEntry &entry,
                                 const CatalogueFeedRecords *feed = nullptr);
+
+// The records in force of every entry, resolved once from the built-in defaults, an
+// accepted feed and the user's file (as catalogueRecord does), and again only when
+// one of those changes: a press reads its entry's record here.
+class CatalogueRecords
+{
+public:
+    CatalogueRecords(const Config &config, const CatalogueFeedRecords *feed);
+
+    // The entry's record; an empty page record for an entry of no catalogue table.
+    const CatalogueRecord &of(const CatalogueEntry &entry) const;
+
+private:
+    std::vector<CatalogueRecord> m_records; // in the order of catalogueEntries()
+};
 
 // The address of the record from the configuration alone (no feed); empty when none.
 QString catalogueAddress(const Config &config, const CatalogueEntry &entry);

@@ -1,6 +1,5 @@
 #include "catalogue/downloads.h"
 
-#include "catalogue/catalogue.h"
 #include "core/config.h"
 #include "core/exitroutines.h"
 #include "core/settings.h"
@@ -300,6 +299,7 @@ DownloadsWindow::DownloadsWindow(QWidget *owner) : QDialog(owner)
 DownloadRow *DownloadsWindow::addRow(DownloadJob *job)
 {
     auto *row = new DownloadRow(job, m_list);
+    m_rows.insert(job->key(), row);
     m_layout->insertWidget(0, row);
     m_folderLabel->setText(QStringLiteral("保存到：") + QDir::toNativeSeparators(job->folder()));
     return row;
@@ -307,18 +307,17 @@ DownloadRow *DownloadsWindow::addRow(DownloadJob *job)
 
 void DownloadsWindow::removeRow(const QString &key)
 {
-    if (DownloadRow *r = row(key)) {
+    // Gone from the list at once, not on the next turn of the event loop.
+    if (DownloadRow *r = m_rows.take(key)) {
         m_layout->removeWidget(r);
         r->hide();
         r->deleteLater();
-        // Gone from the list at once, not on the next turn of the event loop.
-        r->setObjectName(QString());
     }
 }
 
 DownloadRow *DownloadsWindow::row(const QString &key) const
 {
-    return m_list->findChild<DownloadRow *>(key, Qt::FindDirectChildrenOnly);
+    return m_rows.value(key);
 }
 
 QList<DownloadRow *> DownloadsWindow::rows() const
@@ -376,11 +375,11 @@ void DownloadsWindow::showInFront()
 CatalogueDownloads *CatalogueDownloads::of(const App &app)
 {
     Form *main = app.mainWindow();
-    return main ? main->findChild<CatalogueDownloads *>(QStringLiteral("catalogueDownloads")) : nullptr;
+    return main ? main->findChild<CatalogueDownloads *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
 CatalogueDownloads::CatalogueDownloads(const Config &config, QWidget *owner)
-    : QObject(owner), m_config(config), m_owner(owner), m_stateFile(downloadsStateFile())
+    : QObject(owner), m_owner(owner), m_stateFile(downloadsStateFile())
 {
     m_settings.folder = downloadFolder(config);
     m_settings.http = httpOptionsFromConfig(config);
@@ -548,18 +547,6 @@ void CatalogueDownloads::remove(const QString &key)
     save();
 }
 
-PromiseSource CatalogueDownloads::sha256Source(const QString &key,
-                                               const DownloadJob::Expected &expected) const
-{
-    // A promise the configuration's own record does not make came from the catalogue
-    // feed, the only other source of an entry's record.
-    const CatalogueEntry *entry = findCatalogueEntry(key);
-    if (!entry || expected.sha256.isEmpty())
-        return expected.sha256Source;
-    return catalogueSha256(m_config, *entry) == expected.sha256 ? PromiseSource::Configuration
-                                                                : PromiseSource::CatalogueFeed;
-}
-
 QString CatalogueDownloads::downloadFolder(const Config &config)
 {
     QString folder = settings::downloadFolder.in(config).trimmed();
@@ -582,18 +569,16 @@ void CatalogueDownloads::request(const QString &key, const QString &address,
                                  const DownloadJob::Expected &expected)
 {
     ensureWindow();
-    DownloadJob::Expected promised = expected;
-    promised.sha256Source = sha256Source(key, expected);
     DownloadJob *job = m_jobs.value(key);
     if (job && job->isActive()) {
         m_window->bringForward(key);
         return;
     }
     if (!job) {
-        job = addJob(key, address, promised);
+        job = addJob(key, address, expected);
     } else {
         // The entry's record may have changed since (a newer catalogue feed).
-        job->setSource(address, promised);
+        job->setSource(address, expected);
     }
     job->start();
     m_window->bringForward(key);

@@ -93,6 +93,8 @@ private:
     void placeBesideOwner();
 
     bool m_placed = false;
+    // The rows by their download's key.
+    QHash<QString, QPointer<DownloadRow>> m_rows;
     QScrollArea *m_scroll;
     QWidget *m_list;
     QVBoxLayout *m_layout;
@@ -121,7 +123,8 @@ public:
     static QString downloadFolder(const Config &config);
 
     // Starts the download of an entry, or brings its row forward when it is still
-    // under way. A finished or failed entry starts again.
+    // under way. A finished or failed entry starts again. The expected SHA-256's
+    // source (the catalogue feed or the configuration) is the record's.
     void request(const QString &key, const QString &address, const DownloadJob::Expected &expected = {});
 
     // Stops every running transfer, keeping what was received (the program ends).
@@ -151,9 +154,7 @@ private:
     // transfers keep busy), one write at a time, the newest list last.
     void save();
     void writeNextState();
-    PromiseSource sha256Source(const QString &key, const DownloadJob::Expected &expected) const;
 
-    const Config &m_config;
     QPointer<QWidget> m_owner;
     QString m_stateFile;
     QList<SavedDownload> m_saved; // what the file holds, or is about to, of this folder's list

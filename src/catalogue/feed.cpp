@@ -43,6 +43,7 @@ bool readRecord(const QJsonValue &value, CatalogueRecord *record)
     if (!url.isString() || !knownScheme(url.toString(), record->kind == EntryKind::Download))
         return false;
     record->address = url.toString().trimmed();
+    record->from = CatalogueRecord::Sources::all(RecordSource::Feed);
     if (const QJsonValue sha = o.value(u"sha256"); !sha.isUndefined()) {
         record->sha256 = sha.isString() ? normalisedSha256(sha.toString()) : QString();
         if (record->sha256.isEmpty())

@@ -24,8 +24,10 @@ constexpr int IdleBuildDelayMs = 30;
 
 } // namespace
 
-CataloguePages::CataloguePages(App &app, Form *mainWindow, CatalogueDownloads *downloads)
-    : QObject(mainWindow), m_app(app), m_main(mainWindow), m_downloads(downloads)
+CataloguePages::CataloguePages(App &app, Form *mainWindow, CatalogueDownloads *downloads,
+                               CatalogueFeedLoader *feed, NavigationStrip *strip)
+    : QObject(mainWindow), m_app(app), m_main(mainWindow), m_downloads(downloads), m_feed(feed),
+      m_strip(strip)
 {
     setObjectName(QStringLiteral("cataloguePages"));
     connect(mainWindow->get(mainWindowIds::pages), &QTabWidget::currentChanged, this,
@@ -64,8 +66,8 @@ void CataloguePages::ensurePage(int page)
     if (page < 0 || page >= NavigationEntryCount || m_built.test(std::size_t(page)))
         return;
     m_built.set(std::size_t(page));
-    buildCataloguePage(m_main, page);
-    connectCatalogueActions(m_app, m_main, m_downloads, page);
+    buildCataloguePage(m_main, page, m_strip);
+    connectCatalogueActions(m_app, m_main, m_downloads, m_feed, page);
 }
 
 void CataloguePages::ensureAll()
@@ -76,25 +78,27 @@ void CataloguePages::ensureAll()
 
 void installCatalogue(App &app)
 {
-    installNavigationStrip(app);
     app.onMainWindowBuilt([&app](Form *main) {
+        NavigationStrip *strip = addNavigationStrip(main);
         // Lives as long as the main window; the downloads list is its child window.
         auto *downloads = new CatalogueDownloads(app.config(), main);
-        // Reads the catalogue feed once the window has painted.
-        new CatalogueFeedLoader(app.config(), main);
+        // Reads the catalogue feed once the window has painted, and keeps the entries'
+        // records in force.
+        auto *feed = new CatalogueFeedLoader(app.config(), main);
         downloads->setObjectName(QStringLiteral("catalogueDownloads"));
         // A page's buttons are made the first time it is shown, so start-up pays only
         // for the first page.
-        auto *pages = new CataloguePages(app, main, downloads);
+        auto *pages = new CataloguePages(app, main, downloads, feed, strip);
         pages->ensurePage(0);
         // The pages' backgrounds are shown once the window is created.
-        QObject::connect(main, &Form::created, main, [main] {
+        QObject::connect(main, &Form::created, main, [main, pages = QPointer<CataloguePages>(pages)] {
             // Pages not built yet have none.
-            for (const ControlId<PicBox> id :
-                 {cataloguePageIds::adobeBackground, cataloguePageIds::officeBackground}) {
-                if (auto *background = main->control<PicBox>(id.str()))
-                    background->setVisible(true);
-            }
+            if (!pages)
+                return;
+            if (pages->isBuilt(AdobePage))
+                main->get(cataloguePageIds::adobeBackground)->setVisible(true);
+            if (pages->isBuilt(OfficePage))
+                main->get(cataloguePageIds::officeBackground)->setVisible(true);
         });
     });
 }

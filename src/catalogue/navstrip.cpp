@@ -117,117 +117,115 @@ void focusByKeyboard(QWidget *w)
         w->setFocus(Qt::TabFocusReason);
 }
 
-// The arrow keys of the strip and of the pages' entries.
-class StripKeys : public QObject
-{
-public:
-    StripKeys(Form *mainWindow, NavigationStripControls strip) : QObject(mainWindow), m_strip(strip)
-    {
-        setObjectName(QStringLiteral("stripKeys"));
-    }
-
-    void watchEntry(HyperLinker *entry) { entry->installEventFilter(this); }
-    void watchPageStop(QWidget *stop) { stop->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-            return false;
-        auto *w = static_cast<QWidget *>(watched);
-        const auto &entries = m_strip.entries;
-        const auto inStrip = std::find(entries.cbegin(), entries.cend(), w);
-        if (inStrip != entries.cend())
-            return stripKey(int(inStrip - entries.cbegin()), key->key());
-        return pageKey(w, key->key());
-    }
-
-private:
-    QWidget *currentPage() const { return m_strip.pages->currentWidget(); }
-    HyperLinker *selectedEntry() const
-    {
-        const int k = m_strip.pages->currentPage();
-        return k >= 0 && k < NavigationEntryCount ? m_strip.entries[std::size_t(k)] : nullptr;
-    }
-
-    bool stripKey(int k, int key)
-    {
-        int to = -1;
-        switch (key) {
-        case Qt::Key_Left:
-            to = (k + NavigationEntryCount - 1) % NavigationEntryCount;
-            break;
-        case Qt::Key_Right:
-            to = (k + 1) % NavigationEntryCount;
-            break;
-        case Qt::Key_Home:
-            to = 0;
-            break;
-        case Qt::Key_End:
-            to = NavigationEntryCount - 1;
-            break;
-        case Qt::Key_Down:
-            if (QWidget *page = currentPage()) {
-                const QList<QWidget *> stops = usableStops(page);
-                if (!stops.isEmpty())
-                    focusByKeyboard(stops.first());
-            }
-            return true;
-        default:
-            return false;
-        }
-        selectNavigationEntry(m_strip, to);
-        focusByKeyboard(m_strip.entries[std::size_t(to)]);
-        return true;
-    }
-
-    bool pageKey(QWidget *from, int key)
-    {
-        const QList<QWidget *> stops = usableStops(from->parentWidget());
-        const qsizetype at = stops.indexOf(from);
-        if (at < 0)
-            return false;
-        switch (key) {
-        case Qt::Key_Left:
-            if (at > 0)
-                focusByKeyboard(stops[at - 1]);
-            return true;
-        case Qt::Key_Right:
-            if (at + 1 < stops.size())
-                focusByKeyboard(stops[at + 1]);
-            return true;
-        case Qt::Key_Up:
-            if (QWidget *above = besideInColumn(stops, from, true))
-                focusByKeyboard(above);
-            else
-                focusByKeyboard(selectedEntry());
-            return true;
-        case Qt::Key_Down:
-            focusByKeyboard(besideInColumn(stops, from, false));
-            return true;
-        default:
-            return false;
-        }
-    }
-
-    NavigationStripControls m_strip;
-};
-
 } // namespace
 
-void addPageToKeyboardOrder(Form *mainWindow, QWidget *page)
+NavigationStrip::NavigationStrip(Form *mainWindow, const NavigationStripControls &controls)
+    : QObject(mainWindow), m_strip(controls)
+{}
+
+void NavigationStrip::watchEntry(HyperLinker *entry)
+{
+    entry->installEventFilter(this);
+}
+
+void NavigationStrip::watchPageStop(QWidget *stop)
+{
+    stop->installEventFilter(this);
+}
+
+bool NavigationStrip::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    auto *w = static_cast<QWidget *>(watched);
+    const auto &entries = m_strip.entries;
+    const auto inStrip = std::find(entries.cbegin(), entries.cend(), w);
+    if (inStrip != entries.cend())
+        return stripKey(int(inStrip - entries.cbegin()), key->key());
+    return pageKey(w, key->key());
+}
+
+QWidget *NavigationStrip::currentPage() const
+{
+    return m_strip.pages->currentWidget();
+}
+
+HyperLinker *NavigationStrip::selectedEntry() const
+{
+    const int k = m_strip.pages->currentPage();
+    return k >= 0 && k < NavigationEntryCount ? m_strip.entries[std::size_t(k)] : nullptr;
+}
+
+bool NavigationStrip::stripKey(int k, int key)
+{
+    int to = -1;
+    switch (key) {
+    case Qt::Key_Left:
+        to = (k + NavigationEntryCount - 1) % NavigationEntryCount;
+        break;
+    case Qt::Key_Right:
+        to = (k + 1) % NavigationEntryCount;
+        break;
+    case Qt::Key_Home:
+        to = 0;
+        break;
+    case Qt::Key_End:
+        to = NavigationEntryCount - 1;
+        break;
+    case Qt::Key_Down:
+        if (QWidget *page = currentPage()) {
+            const QList<QWidget *> stops = usableStops(page);
+            if (!stops.isEmpty())
+                focusByKeyboard(stops.first());
+        }
+        return true;
+    default:
+        return false;
+    }
+    selectNavigationEntry(m_strip, to);
+    focusByKeyboard(m_strip.entries[std::size_t(to)]);
+    return true;
+}
+
+bool NavigationStrip::pageKey(QWidget *from, int key)
+{
+    const QList<QWidget *> stops = usableStops(from->parentWidget());
+    const qsizetype at = stops.indexOf(from);
+    if (at < 0)
+        return false;
+    switch (key) {
+    case Qt::Key_Left:
+        if (at > 0)
+            focusByKeyboard(stops[at - 1]);
+        return true;
+    case Qt::Key_Right:
+        if (at + 1 < stops.size())
+            focusByKeyboard(stops[at + 1]);
+        return true;
+    case Qt::Key_Up:
+        if (QWidget *above = besideInColumn(stops, from, true))
+            focusByKeyboard(above);
+        else
+            focusByKeyboard(selectedEntry());
+        return true;
+    case Qt::Key_Down:
+        focusByKeyboard(besideInColumn(stops, from, false));
+        return true;
+    default:
+        return false;
+    }
+}
+
+void addPageToKeyboardOrder(Form *mainWindow, NavigationStrip *strip, QWidget *page)
 {
     if (!mainWindow || !page)
         return;
     // After the strip where there is one, else after the title strip's buttons.
-    QWidget *before = mainWindow->control<HyperLinker>(navigationEntryId(NavigationEntryCount - 1).str());
-    if (!before)
-        before = mainWindow->get(mainWindowIds::close);
-    auto *keys = dynamic_cast<StripKeys *>(
-        mainWindow->findChild<QObject *>(QStringLiteral("stripKeys"), Qt::FindDirectChildrenOnly));
+    QWidget *before = strip ? static_cast<QWidget *>(strip->controls().entries.back())
+                            : mainWindow->get(mainWindowIds::close);
     // Qt orders only controls that take the focus; the last strip entry takes it only
     // while it is selected.
     QWidget *const anchor = before;
@@ -236,13 +234,13 @@ void addPageToKeyboardOrder(Form *mainWindow, QWidget *page)
     for (QWidget *stop : keyboardStops(page)) {
         QWidget::setTabOrder(before, stop);
         before = stop;
-        if (keys)
-            keys->watchPageStop(stop);
+        if (strip)
+            strip->watchPageStop(stop);
     }
     anchor->setFocusPolicy(anchorPolicy);
 }
 
-void addNavigationStrip(Form *mainWindow)
+NavigationStrip *addNavigationStrip(Form *mainWindow)
 {
     using namespace navigationStripIds;
     const QString frame = mainWindowIds::frame.str();
@@ -277,7 +275,7 @@ void addNavigationStrip(Form *mainWindow)
                          [c, k] { selectNavigationEntry(c, k); });
     }
     c.slider->setFillColor(QColor(38, 170, 71));
-    auto *keys = new StripKeys(mainWindow, c);
+    auto *keys = new NavigationStrip(mainWindow, c);
     QWidget *before = mainWindow->get(mainWindowIds::close);
     for (HyperLinker *entry : c.entries) {
         keys->watchEntry(entry);
@@ -285,11 +283,12 @@ void addNavigationStrip(Form *mainWindow)
         before = entry;
     }
     QObject::connect(mainWindow, &Form::created, mainWindow, [c] { selectNavigationEntry(c, 0); });
+    return keys;
 }
 
 void installNavigationStrip(App &app)
 {
-    app.onMainWindowBuilt(addNavigationStrip);
+    app.onMainWindowBuilt([](Form *mainWindow) { addNavigationStrip(mainWindow); });
 }
 
 } // namespace launcher

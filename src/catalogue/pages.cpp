@@ -19,6 +19,8 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <memory>
+
 namespace launcher {
 
 namespace {
@@ -56,7 +58,7 @@ ControlId<TransLabel> catalogueCaptionLabelId(const QString &labelName)
     return {labelName};
 }
 
-void buildCataloguePage(Form *mainWindow, int pageIndex)
+void buildCataloguePage(Form *mainWindow, int pageIndex, NavigationStrip *strip)
 {
     Tab *tab = mainWindow ? mainWindow->get(mainWindowIds::pages) : nullptr;
     if (!tab || !tab->page(pageIndex))
@@ -68,7 +70,7 @@ void buildCataloguePage(Form *mainWindow, int pageIndex)
         auto *box = addControl(cataloguePageIds::adobeBackground, page, QRect(1, 4, 936, 536));
         box->setFillGradient(QColor(250, 251, 255), QColor(228, 234, 246));
     }
-    if (QWidget *page = tab->page(2); page && pageIndex == 2) {
+    if (QWidget *page = tab->page(OfficePage); page && pageIndex == OfficePage) {
         auto *box = addControl(cataloguePageIds::officeBackground, page, QRect(-3, 5, 936, 544));
         box->setFillGradient(QColor(250, 252, 255), QColor(230, 240, 250));
     }
@@ -135,11 +137,11 @@ void buildCataloguePage(Form *mainWindow, int pageIndex)
             button->raise();
         }
     }
-    addPageToKeyboardOrder(mainWindow, tab->page(pageIndex));
+    addPageToKeyboardOrder(mainWindow, strip, tab->page(pageIndex));
 }
 
 CatalogueFeedLoader::CatalogueFeedLoader(const Config &config, QWidget *mainWindow)
-    : QObject(mainWindow), m_config(config), m_main(mainWindow)
+    : QObject(mainWindow), m_config(config), m_main(mainWindow), m_entryRecords(config, nullptr)
 {
     setObjectName(QStringLiteral("catalogueFeed"));
     if (mainWindow)
@@ -149,7 +151,7 @@ CatalogueFeedLoader::CatalogueFeedLoader(const Config &config, QWidget *mainWind
 CatalogueFeedLoader *CatalogueFeedLoader::of(const App &app)
 {
     Form *main = app.mainWindow();
-    return main ? main->findChild<CatalogueFeedLoader *>(QStringLiteral("catalogueFeed")) : nullptr;
+    return main ? main->findChild<CatalogueFeedLoader *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
 bool CatalogueFeedLoader::eventFilter(QObject *watched, QEvent *event)
@@ -178,6 +180,8 @@ void CatalogueFeedLoader::start()
                 self->m_accepted = true;
                 self->m_records = refresh.feed.records;
                 self->m_sequence = refresh.feed.sequence;
+                self->m_entryRecords = CatalogueRecords(self->m_config, &self->m_records);
+                emit self->entryRecordsChanged();
             }
             self->m_refusal = feedErrorText(refresh.refused);
             self->m_finished = true;
@@ -195,11 +199,10 @@ void CatalogueFeedLoader::start()
         });
 }
 
-void runCatalogueEntry(App &app, CatalogueDownloads *downloads, const CatalogueEntry &entry)
+void runCatalogueEntry(App &app, const CatalogueRecord &record, CatalogueDownloads *downloads,
+                       const CatalogueEntry &entry)
 {
     Services &services = app.services();
-    const CatalogueFeedLoader *feed = CatalogueFeedLoader::of(app);
-    const CatalogueRecord record = catalogueRecord(app.config(), entry, feed ? feed->records() : nullptr);
     const QString &address = record.address;
     switch (entry.action) {
     case Action::Download:
@@ -211,7 +214,10 @@ void runCatalogueEntry(App &app, CatalogueDownloads *downloads, const CatalogueE
         if (record.kind == EntryKind::Page)
             services.openAddress(address);
         else if (downloads)
-            downloads->request(QString::fromUtf16(entry.name), address, {record.sha256, record.size});
+            downloads->request(QString::fromUtf16(entry.name), address,
+                               {record.sha256, record.size,
+                                record.from.sha256 == RecordSource::Feed ? PromiseSource::CatalogueFeed
+                                                                         : PromiseSource::Configuration});
         return;
     case Action::Tool:
         // A tool whose window is not part of this build opens nothing.
@@ -245,16 +251,25 @@ void runNotesButton(App &app, const QString &buttonName)
     showTimedNotice(app.services(), notice);
 }
 
-void connectCatalogueActions(App &app, Form *mainWindow, CatalogueDownloads *downloads, int pageIndex)
+void connectCatalogueActions(App &app, Form *mainWindow, CatalogueDownloads *downloads,
+                             const CatalogueFeedLoader *feed, int pageIndex)
 {
     if (!mainWindow)
         return;
     const QPointer<CatalogueDownloads> guard(downloads);
+    const QPointer<const CatalogueFeedLoader> loader(feed);
+    // Without a feed the configuration's records hold for good: resolved here, once.
+    const auto configured = feed ? nullptr : std::make_shared<const CatalogueRecords>(app.config(), nullptr);
     for (const CatalogueEntry &entry : catalogueEntries()) {
         if (entry.action == Action::Placeholder || entry.page != pageIndex)
             continue;
         QObject::connect(mainWindow->get(catalogueButtonId(entry)), &QPushButton::clicked, mainWindow,
-                         [&app, guard, &entry] { runCatalogueEntry(app, guard.data(), entry); });
+                         [&app, guard, loader, configured, &entry] {
+                             const CatalogueRecords *records =
+                                 loader ? &loader->entryRecords() : configured.get();
+                             if (records)
+                                 runCatalogueEntry(app, records->of(entry), guard.data(), entry);
+                         });
     }
     for (const NotesButton &notes : notesButtons()) {
         if (pageIndex != NotesPage)

@@ -15,6 +15,8 @@ namespace launcher {
 class App;
 class Config;
 class CatalogueDownloads;
+class CatalogueFeedLoader;
+class NavigationStrip;
 struct CatalogueEntry;
 
 // The controls a catalogue page puts on its page of the main window's 选择夹1 besides
@@ -35,14 +37,20 @@ ControlId<Button> notesButtonId(const NotesButton &notes);
 ControlId<TransLabel> catalogueCaptionLabelId(const QString &labelName);
 
 // Builds the catalogue pages on demand: a page's controls and handlers are made the
-// first time the page is shown.
+// first time the page is shown. It keeps the catalogue's parts that a page's controls
+// reach: the downloads, the feed with the entries' records in force, the strip.
 class CataloguePages : public QObject
 {
     Q_OBJECT
 public:
-    CataloguePages(App &app, Form *mainWindow, CatalogueDownloads *downloads);
+    CataloguePages(App &app, Form *mainWindow, CatalogueDownloads *downloads, CatalogueFeedLoader *feed,
+                   NavigationStrip *strip);
     void ensurePage(int page);
     void ensureAll();
+    bool isBuilt(int page) const
+    {
+        return page >= 0 && page < int(m_built.size()) && m_built.test(size_t(page));
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -53,6 +61,8 @@ private:
     App &m_app;
     Form *m_main;
     CatalogueDownloads *m_downloads;
+    CatalogueFeedLoader *m_feed;
+    NavigationStrip *m_strip;
     std::bitset<13> m_built;
 };
 
@@ -62,14 +72,20 @@ private:
 // feed changes nothing and is said in a box over the main window (not modal,
 // object name "catalogueFeedRefused"). A child of the main window, object name
 // "catalogueFeed".
+//
+// It keeps the entries' records in force (entryRecords()): resolved from the
+// configuration when it is made (the configuration stays as loaded for the life of
+// the program) and again when a feed is accepted, never on a press.
 class CatalogueFeedLoader : public QObject
 {
     Q_OBJECT
 public:
     CatalogueFeedLoader(const Config &config, QWidget *mainWindow);
 
-    // The records in force; nullptr while no feed is.
+    // The feed's records in force; nullptr while no feed is.
     const CatalogueFeedRecords *records() const { return m_accepted ? &m_records : nullptr; }
+    // Every entry's record in force: defaults, feed and the user's file resolved.
+    const CatalogueRecords &entryRecords() const { return m_entryRecords; }
     qint64 sequence() const { return m_sequence; }
     // The last refusal in words; empty when none.
     QString refusal() const { return m_refusal; }
@@ -79,6 +95,8 @@ public:
     static CatalogueFeedLoader *of(const App &app);
 
 signals:
+    // The entries' records in force have been resolved again (a feed was accepted).
+    void entryRecordsChanged();
     // A refresh has ended, whatever its outcome.
     void refreshed();
 
@@ -95,19 +113,24 @@ private:
     bool m_accepted = false;
     qint64 m_sequence = 0;
     CatalogueFeedRecords m_records;
+    CatalogueRecords m_entryRecords;
     QString m_refusal;
 };
 
 // Puts one page's buttons, caption labels, background, the hidden download browser
-// (page 1) and the notes buttons (page 12) on that page of the main window's 选择夹1.
-void buildCataloguePage(Form *mainWindow, int pageIndex);
+// (page 1) and the notes buttons (page 12) on that page of the main window's 选择夹1,
+// and its entries into the keyboard order after the strip (nullptr: none).
+void buildCataloguePage(Form *mainWindow, int pageIndex, NavigationStrip *strip);
 
 // Connects every entry of a page with an action, and the notes buttons, to their
-// handlers. Placeholders stay without handler.
-void connectCatalogueActions(App &app, Form *mainWindow, CatalogueDownloads *downloads, int pageIndex);
+// handlers. Placeholders stay without handler. A press reads its entry's record from
+// the feed loader's records in force (without a loader: the configuration's alone).
+void connectCatalogueActions(App &app, Form *mainWindow, CatalogueDownloads *downloads,
+                             const CatalogueFeedLoader *feed, int pageIndex);
 
-// What pressing an entry does; the buttons' handlers call it.
-void runCatalogueEntry(App &app, CatalogueDownloads *downloads, const CatalogueEntry &entry);
+// What pressing an entry with its record in force does; the buttons' handlers call it.
+void runCatalogueEntry(App &app, const CatalogueRecord &record, CatalogueDownloads *downloads,
+                       const CatalogueEntry &entry);
 void runNotesButton(App &app, const QString &buttonName);
 
 // The objectName of an entry's caption label.

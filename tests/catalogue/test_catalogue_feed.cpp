@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
+#include <QSignalSpy>
 
 using namespace launcher;
 using namespace Qt::StringLiterals;
@@ -52,6 +53,10 @@ private slots:
     void init();
     void records_data();
     void records();
+    void recordSources_data();
+    void recordSources();
+    void pressReadsRecordsInForce_data();
+    void pressReadsRecordsInForce();
     void feedForm_data();
     void feedForm();
     void refusals_data();
@@ -152,6 +157,154 @@ void TestCatalogueFeed::records()
     QCOMPARE(record.address, address);
     QCOMPARE(record.sha256, sha256);
     QCOMPARE(record.size, size);
+}
+
+void TestCatalogueFeed::recordSources_data()
+{
+    // Which source each value of 迅雷's record comes from: the defaults make it a page,
+    // the feed a checked download, the user's file may set any value over both.
+    QTest::addColumn<QByteArray>("userToml");
+    QTest::addColumn<bool>("withFeed");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("address");
+    QTest::addColumn<int>("sha256");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("version");
+    const int def = int(RecordSource::Default);
+    const int feed = int(RecordSource::Feed);
+    const int user = int(RecordSource::UserFile);
+    const QByteArray userSha = QByteArray(64, 'b');
+
+    QTest::newRow("defaults alone") << QByteArray() << false << def << def << def << def << def;
+    QTest::newRow("feed over defaults") << QByteArray() << true << feed << feed << feed << feed << feed;
+    QTest::newRow("user address over feed takes the promises with it")
+        << QByteArray("[catalogue]\n\"迅雷\" = \"https://mirror.example.org/t.exe\"\n") << true << feed
+        << user << user << user << user;
+    QTest::newRow("user pins the built-in address over feed")
+        << QByteArray("[catalogue]\n\"迅雷\" = \"https://www.xunlei.com/\"\n") << true << feed << user << user
+        << user << user;
+    QTest::newRow("user kind over feed") << QByteArray("[catalogue.kind]\n\"迅雷\" = \"page\"\n") << true
+                                         << user << feed << feed << feed << feed;
+    QTest::newRow("user kind over defaults") << QByteArray("[catalogue.kind]\n\"迅雷\" = \"download\"\n")
+                                             << false << user << def << def << def << def;
+    QTest::newRow("an unknown user kind leaves the feed's")
+        << QByteArray("[catalogue.kind]\n\"迅雷\" = \"exe\"\n") << true << feed << feed << feed << feed
+        << feed;
+    QTest::newRow("user checksum over feed")
+        << QByteArray("[catalogue.sha256]\n\"迅雷\" = \"" + userSha + "\"\n") << true << feed << feed << user
+        << feed << feed;
+    QTest::newRow("a user checksum that is none leaves the feed's")
+        << QByteArray("[catalogue.sha256]\n\"迅雷\" = \"abc\"\n") << true << feed << feed << feed << feed
+        << feed;
+    QTest::newRow("user size and version over feed")
+        << QByteArray("[catalogue.size]\n\"迅雷\" = 77\n[catalogue.version]\n\"迅雷\" = \"13\"\n") << true
+        << feed << feed << feed << user << user;
+    QTest::newRow("user address and checksum over feed")
+        << QByteArray("[catalogue]\n\"迅雷\" = "
+                      "\"https://mirror.example.org/t.exe\"\n[catalogue.sha256]\n\"迅雷\" = \"" +
+                      userSha + "\"\n")
+        << true << feed << user << user << user << user;
+}
+
+void TestCatalogueFeed::recordSources()
+{
+    QFETCH(QByteArray, userToml);
+    QFETCH(bool, withFeed);
+    QFETCH(int, kind);
+    QFETCH(int, address);
+    QFETCH(int, sha256);
+    QFETCH(int, size);
+    QFETCH(int, version);
+    QStringList errors;
+    const Config config = Config::fromText(userToml, u"test"_s, &errors);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+    CatalogueFeedRecords feed;
+    feed.insert(u"迅雷"_s,
+                {EntryKind::Download, u"https://files.example.org/cy/thunder.exe"_s, QString(64, u'a'), 1000,
+                 u"12.1"_s, CatalogueRecord::Sources::all(RecordSource::Feed)});
+    // The whole table, resolved once, as a press reads it.
+    const CatalogueRecords records(config, withFeed ? &feed : nullptr);
+    const CatalogueEntry *thunder = findCatalogueEntry(u"迅雷");
+    QVERIFY(thunder);
+    const CatalogueRecord &record = records.of(*thunder);
+    QCOMPARE(int(record.from.kind), kind);
+    QCOMPARE(int(record.from.address), address);
+    QCOMPARE(int(record.from.sha256), sha256);
+    QCOMPARE(int(record.from.size), size);
+    QCOMPARE(int(record.from.version), version);
+    // A value is the feed's exactly where its source is.
+    QCOMPARE(record.address == feed.value(u"迅雷"_s).address, address == int(RecordSource::Feed));
+    QCOMPARE(record.sha256 == QString(64, u'a'), sha256 == int(RecordSource::Feed));
+    QCOMPARE(record.size == 1000, size == int(RecordSource::Feed));
+    // Every entry finds its own record in the table, a copy of an entry as well.
+    for (const CatalogueEntry &e : catalogueEntries()) {
+        const CatalogueRecord own = catalogueRecord(config, e, withFeed ? &feed : nullptr);
+        const CatalogueEntry copy = e;
+        for (const CatalogueRecord *found : {&records.of(e), &records.of(copy)}) {
+            QCOMPARE(found->address, own.address);
+            QCOMPARE(found->kind, own.kind);
+            QCOMPARE(found->sha256, own.sha256);
+            QCOMPARE(found->size, own.size);
+            QVERIFY(found->from == own.from);
+        }
+    }
+}
+
+void TestCatalogueFeed::pressReadsRecordsInForce_data()
+{
+    QTest::addColumn<QByteArray>("userToml");
+    QTest::addColumn<int>("promiseSource");
+    QTest::newRow("the feed's checksum") << QByteArray() << int(PromiseSource::CatalogueFeed);
+    // The user's checksum, the same as the feed's, is still the user's.
+    QTest::newRow("the user's checksum")
+        << QByteArray("[catalogue.sha256]\n\"迅雷\" = \"@\"\n") << int(PromiseSource::Configuration);
+}
+
+void TestCatalogueFeed::pressReadsRecordsInForce()
+{
+    QFETCH(QByteArray, userToml);
+    QFETCH(int, promiseSource);
+    FeedKey key;
+    FeedServer server;
+    LocalServer files;
+    const QByteArray installer(100 * 1024, 'R');
+    files.server().Get("/cy/thunder.exe", [&](const httplib::Request &, httplib::Response &res) {
+        res.set_content(installer.constData(), size_t(installer.size()), "application/octet-stream");
+    });
+    files.start();
+    const QString fileUrl = QString::fromUtf8(files.url("/cy/thunder.exe"));
+    const QByteArray feed = feedJson(
+        4, "\"迅雷\": " + feedRecord(u"download"_s, fileUrl, hexSha256(installer), installer.size()));
+    server.set(feed, key.sign(feed));
+    userToml.replace("@", hexSha256(installer));
+
+    CatalogueEnv env(feedToml(server, key) + userToml);
+    auto *loader = CatalogueFeedLoader::of(*env.app);
+    QVERIFY(loader);
+    QSignalSpy resolved(loader, &CatalogueFeedLoader::entryRecordsChanged);
+    const CatalogueEntry *thunder = findCatalogueEntry(u"迅雷");
+    QVERIFY(thunder);
+    // The feed is read once the window has painted: until then the configuration's
+    // records are in force.
+    QVERIFY(!loader->finished());
+    QCOMPARE(loader->entryRecords().of(*thunder).address, ThunderPage);
+    QCOMPARE(loader->entryRecords().of(*thunder).from.address, RecordSource::Default);
+    QVERIFY(refreshedFeed(env));
+    // Resolved again once, when the feed was accepted; a press reads what that gave.
+    QCOMPARE(resolved.count(), 1);
+    const CatalogueRecord &record = loader->entryRecords().of(*thunder);
+    QCOMPARE(record.address, fileUrl);
+    QCOMPARE(record.from.address, RecordSource::Feed);
+    env.pages()->setCurrentPage(0);
+    QTest::mouseClick(env.entryButton(u"迅雷"_s), Qt::LeftButton);
+    QVERIFY(env.services->opened.isEmpty());
+    DownloadJob *job = env.downloads()->job(u"迅雷"_s);
+    QVERIFY(job);
+    QCOMPARE(job->address(), fileUrl);
+    QCOMPARE(int(job->saved().sha256Source), promiseSource);
+    QTRY_VERIFY_WITH_TIMEOUT(!job->isActive(), 30000);
+    QCOMPARE(job->state(), DownloadJob::State::Complete);
+    QCOMPARE(resolved.count(), 1);
 }
 
 void TestCatalogueFeed::feedForm_data()

@@ -230,7 +230,7 @@ void TestPublish::roundTrip()
                             server.url("/feed.json").toUtf8() + "\"\nfeed_public_key = \"" +
                             readFile(QDir(dir).filePath(u"publish.key.pub"_s)).trimmed() + "\"\n";
     CatalogueEnv env(toml);
-    auto *loader = env.main()->findChild<CatalogueFeedLoader *>(u"catalogueFeed"_s);
+    auto *loader = CatalogueFeedLoader::of(*env.app);
     QVERIFY(loader);
     QTRY_VERIFY_WITH_TIMEOUT(loader->finished(), 30000);
     QCOMPARE(loader->refusal(), QString());
