@@ -16,7 +16,7 @@ step() {
     return $rc
 }
 step "build" scripts/windows-compile-check.sh "$BUILD" || exit 1
-step "tests under Wine" ctest --test-dir "$BUILD" -L windows --output-on-failure || exit 1
+step "tests under Wine" scripts/wine-ctest.sh "$BUILD" -L windows --output-on-failure || exit 1
 step "packages" scripts/windows-package.sh "$BUILD" || exit 1
 step "packages under Wine" scripts/wine-package-check.sh "$BUILD" || exit 1
 

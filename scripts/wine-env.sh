@@ -54,6 +54,8 @@ wine_prefix_ready() {
             # Without a window manager Wine waits two seconds for every managed window that
             # hides; unmanaged windows need no manager at all.
             printf '[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n\r\n'
+            # A program that crashes prints its backtrace and ends; no dialog waits for a click.
+            printf '[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\r\n"ShowCrashDialog"=dword:00000000\r\n\r\n'
         } | iconv -f UTF-8 -t GBK >"$reg"
         wine regedit /S "$(winepath -w "$reg" </dev/null 2>/dev/null)" </dev/null >>"$WINE_OUT/wineboot.log" 2>&1
         touch "$WINEPREFIX/.launcher-ready"
