@@ -33,6 +33,9 @@ namespace launcher {
 
 namespace {
 
+// How long the program's end waits for stopped downloads that still write their last state.
+constexpr int StoppedDownloadsWaitMs = 5000;
+
 // Saves a PNG of the main window once it has first painted, then ends the program.
 class ScreenshotTaker : public QObject
 {
@@ -217,6 +220,9 @@ int runLauncher(int argc, char **argv)
 
     const int code = QApplication::exec();
     runExitRoutines();
+    // The exit routines stopped the downloads; what of them still runs writes its last state
+    // now rather than being cut off by the program's end.
+    waitForStoppedDownloads(StoppedDownloadsWaitMs);
     return code;
 }
 

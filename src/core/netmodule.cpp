@@ -19,4 +19,13 @@ bool netModuleLoaded()
     return g_loader.loaded();
 }
 
+void waitForStoppedDownloads(int timeoutMs)
+{
+    if (!netModuleLoaded())
+        return;
+    if (NetModule *module = netModule(); module && !module->waitForStoppedDownloads(timeoutMs))
+        qWarning("downloads: a stopped download was still running after %d ms at the program's end",
+                 timeoutMs);
+}
+
 } // namespace launcher

@@ -80,6 +80,9 @@ public:
     // a body. A body longer than maxBytes gives no answer (status 0).
     virtual HttpAnswer conditionalGet(const QByteArray &wire, const HttpClient::Options &options,
                                       const QByteArray &etag, const QByteArray &lastModified) = 0;
+    // Waits until the downloads that were stopped but still ran when their manager let go of
+    // them have ended (dl::waitForStoppedTasks); false when some still run after timeoutMs.
+    virtual bool waitForStoppedDownloads(int timeoutMs) = 0;
 };
 
 // The module, loaded on the first call from any thread; nullptr when it is missing (a
@@ -87,10 +90,13 @@ public:
 NetModule *netModule();
 // True once the module has been loaded into the process.
 bool netModuleLoaded();
+// For the program's end, after its downloads were stopped: waits at most timeoutMs for the
+// stopped downloads still running to end, so that their last writes are done. Loads nothing.
+void waitForStoppedDownloads(int timeoutMs);
 
 } // namespace launcher
 
 // The number goes up with every change of the interfaces the module hands out (its download
 // managers included): a module file of another build is then refused, not called wrongly.
-#define LAUNCHER_NET_IID "launcher.NetModule/2"
+#define LAUNCHER_NET_IID "launcher.NetModule/3"
 Q_DECLARE_INTERFACE(launcher::NetModule, LAUNCHER_NET_IID)

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -33,7 +34,100 @@ void lowerThisThreadsPriority()
 #endif
 }
 
+// The threads of tasks that were told to stop but could not be waited for: destroy() called from
+// the task's own event routine, or a task still running past its stop wait. They are joined once
+// they have ended, by the next hand-over, by waitForStoppedTasks() and at the latest when the
+// program (or the module holding this component) ends, so no thread of the component outlives it.
+class Reaper
+{
+public:
+    static Reaper &instance()
+    {
+        static Reaper reaper;
+        return reaper;
+    }
+
+    Reaper(const Reaper &) = delete;
+    Reaper &operator=(const Reaper &) = delete;
+
+    ~Reaper()
+    {
+        // Each of them has been told to stop; this waits for their ends, outside the lock in case
+        // a last event stops another task.
+        std::vector<Stopped> stopped;
+        {
+            std::lock_guard lock(m_mutex);
+            stopped.swap(m_stopped);
+        }
+        for (Stopped &s : stopped)
+            s.thread.join();
+    }
+
+    void take(std::thread thread, std::shared_ptr<TaskState> task)
+    {
+        std::lock_guard lock(m_mutex);
+        joinEnded();
+        m_stopped.push_back(Stopped{std::move(thread), std::move(task)});
+    }
+
+    bool waitForAll(int timeoutMs)
+    {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            joinEnded();
+            if (m_stopped.empty())
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            lock.lock();
+        }
+    }
+
+    size_t running()
+    {
+        std::lock_guard lock(m_mutex);
+        joinEnded();
+        return m_stopped.size();
+    }
+
+private:
+    Reaper() = default;
+
+    struct Stopped
+    {
+        std::thread thread;
+        std::shared_ptr<TaskState> task;
+    };
+
+    // Under m_mutex. A thread past its last event only returns, so its join is at once.
+    void joinEnded()
+    {
+        const auto ended = std::partition(m_stopped.begin(), m_stopped.end(),
+                                          [](const Stopped &s) { return !s.task->finished.load(); });
+        for (auto it = ended; it != m_stopped.end(); ++it)
+            it->thread.join();
+        m_stopped.erase(ended, m_stopped.end());
+    }
+
+    std::mutex m_mutex;
+    std::vector<Stopped> m_stopped;
+};
+
 } // namespace
+
+bool waitForStoppedTasks(int timeoutMs)
+{
+    return Reaper::instance().waitForAll(timeoutMs);
+}
+
+size_t stoppedTasksRunning()
+{
+    return Reaper::instance().running();
+}
 
 struct Download::Shared
 {
@@ -209,23 +303,21 @@ void Download::destroy()
     }
     if (!thread.joinable())
         return;
+    task->requestStop();
     if (thread.get_id() == std::this_thread::get_id()) {
         // Called from the task's own event routine: it cannot wait for itself.
-        task->requestStop();
-        thread.detach();
+        Reaper::instance().take(std::move(thread), std::move(task));
         return;
     }
-    task->requestStop();
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(task->param.stopWaitMs, 0));
     while (!task->connectionsEnded.load() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (task->finished.load()) {
+    if (task->finished.load())
         thread.join();
-    } else {
-        // Still in its last event (or past the stop wait): it owns what it uses and ends on its own.
-        thread.detach();
-    }
+    else
+        // Still in its last event, or past the stop wait: it ends on its own, owning what it uses.
+        Reaper::instance().take(std::move(thread), std::move(task));
 }
 
 } // namespace dl

@@ -29,6 +29,7 @@
 // - With connections > 1, a server that accepts ranges and a known size, the file is split into
 //   ranges fetched in parallel; otherwise one connection fetches it.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -207,6 +208,9 @@ public:
 
     // Stops a running task and waits at most its stop wait, checking every 20 ms whether its
     // connections have ended. Returns at once when nothing runs. The manager can be used again.
+    // A task that is still running on return (past the stop wait, or destroy() called from its
+    // own event routine) ends on its own; its thread is joined by waitForStoppedTasks() or, at the
+    // latest, when the program ends.
     virtual void destroy() = 0;
 
     // For tasks added afterwards; the running one keeps what it started with.
@@ -217,6 +221,15 @@ public:
     // For tasks added afterwards; empty: no log.
     virtual void setLog(LogRoutine log) = 0;
 };
+
+// Waits until every task that destroy() left running has ended and its thread is joined; false
+// when some still run after timeoutMs. A program calls it at its end, before it leaves main: what
+// the stopped tasks still do (their last writes and events) is then done. Tasks still running
+// after the wait are waited for again when the program ends, except on Windows, which ends a
+// program's other threads before that.
+bool waitForStoppedTasks(int timeoutMs);
+// How many tasks that destroy() left running have not ended yet.
+size_t stoppedTasksRunning();
 
 class Download final : public Manager
 {

@@ -179,6 +179,9 @@ private slots:
     void backgroundTaskYieldsTheProcessor_data();
     void backgroundTaskYieldsTheProcessor();
     void destroyStopsAndAddResumes();
+    void stoppedTaskIsJoined();
+    void stoppedTaskEndsBeforeTheProgram_data();
+    void stoppedTaskEndsBeforeTheProgram();
     void resumesFromPartialFile();
     void foreignPartialFileIsNotAdopted_data();
     void foreignPartialFileIsNotAdopted();
@@ -483,6 +486,82 @@ void TestDownloadHttp::destroyStopsAndAddResumes()
     for (size_t i = requestsBefore; i < ranges.size(); ++i)
         QVERIFY2(ranges[i].rfind("bytes=0-", 0) != 0, ranges[i].c_str()); // nothing again from the start
     QVERIFY(!QFile::exists(local + ".part.state"));
+}
+
+// destroy() from the task's own end event cannot wait for the task; its thread is joined once
+// the event has returned, and the manager takes a new task.
+void TestDownloadHttp::stoppedTaskIsJoined()
+{
+    FileServer server(dltest::patternBytes(100 * 1024));
+    QVERIFY(server.http.start());
+    QTemporaryDir dir;
+    Download download;
+    dltest::Gate leave;
+    std::atomic<bool> handedOver{false};
+    TaskParam p;
+    p.source = server.http.url("/file");
+    p.localFile = dir.filePath("first.bin").toStdString();
+    p.eventRoutine = [&](int32_t kind, int32_t, int32_t, int32_t, int32_t) {
+        if (kind == dl::EventEnded) {
+            download.destroy();
+            handedOver = true;
+            leave.wait(std::chrono::seconds(60));
+        }
+        return 0;
+    };
+    QVERIFY(download.add(p));
+    QVERIFY(QTest::qWaitFor([&] { return handedOver.load(); }, 60000));
+    QCOMPARE(dl::stoppedTasksRunning(), size_t(1));
+    QVERIFY(!dl::waitForStoppedTasks(200)); // still in its event
+    leave.open();
+    QVERIFY(dl::waitForStoppedTasks(30000));
+    QCOMPARE(dl::stoppedTasksRunning(), size_t(0));
+    QCOMPARE(download.outcome(), Download::Outcome::Complete);
+
+    EventLog log;
+    QVERIFY(download.add(taskFor(server.http.url("/file"), dir.filePath("second.bin"), log)));
+    QVERIFY(download.waitForEnd(60000));
+    QCOMPARE(download.outcome(), Download::Outcome::Complete);
+    QCOMPARE(readFile(dir.filePath("second.bin")), toBytes(server.content));
+}
+
+void TestDownloadHttp::stoppedTaskEndsBeforeTheProgram_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("explicitWait");
+    QTest::addColumn<int>("outcome");
+    const int complete = int(Download::Outcome::Complete);
+    const int stopped = int(Download::Outcome::Stopped);
+    QTest::newRow("from its own event, program waits") << "from-own-event" << true << complete;
+    QTest::newRow("from its own event, program just ends") << "from-own-event" << false << complete;
+    QTest::newRow("past the stop wait, program waits") << "past-stop-wait" << true << stopped;
+    QTest::newRow("past the stop wait, program just ends") << "past-stop-wait" << false << stopped;
+}
+
+// A program that leaves main while a task it stopped still runs: the task's last event (here
+// 300 ms long, then a file written) is not cut off by the program's end.
+void TestDownloadHttp::stoppedTaskEndsBeforeTheProgram()
+{
+    QFETCH(QString, mode);
+    QFETCH(bool, explicitWait);
+    QFETCH(int, outcome);
+    FileServer server(dltest::patternBytes(1024 * 1024));
+    if (mode == QLatin1String("past-stop-wait"))
+        server.stallAfter = 64 * 1024;
+    QVERIFY(server.http.start());
+    QTemporaryDir dir;
+    const QString marker = dir.filePath("ended.txt");
+    QStringList arguments{QString::fromStdString(server.http.url("/file")), dir.filePath("file.bin"), marker,
+                          mode};
+    if (!explicitWait)
+        arguments << QStringLiteral("no-wait");
+    QProcess child;
+    child.start(QStringLiteral(STOPPED_TASK_CHILD), arguments);
+    QVERIFY(child.waitForFinished(60000));
+    server.gate.open();
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(readFile(marker), QByteArray::number(outcome));
 }
 
 // The state file this component writes beside a partial file, for a task stopped at `kept`.

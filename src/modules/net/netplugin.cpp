@@ -177,6 +177,11 @@ dl::Manager *NetPlugin::createDownloadManager()
     return new dl::Download();
 }
 
+bool NetPlugin::waitForStoppedDownloads(int timeoutMs)
+{
+    return dl::waitForStoppedTasks(timeoutMs);
+}
+
 bool NetPlugin::verifySignature(const QByteArray &message, const QByteArray &signature,
                                 const QByteArray &publicKey)
 {

@@ -19,6 +19,7 @@ public:
                          const QByteArray &publicKey) override;
     HttpAnswer conditionalGet(const QByteArray &wire, const HttpClient::Options &options,
                               const QByteArray &etag, const QByteArray &lastModified) override;
+    bool waitForStoppedDownloads(int timeoutMs) override;
 };
 
 } // namespace launcher
