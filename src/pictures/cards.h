@@ -6,8 +6,6 @@
 
 #include <array>
 
-class QWidget;
-
 namespace launcher {
 
 class App;

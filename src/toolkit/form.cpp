@@ -93,23 +93,52 @@ QWidget *createControl(Kind kind, QWidget *parent)
 
 namespace {
 
-void applyText(QWidget *w, Kind kind, const QString &text)
+// The kinds built on QLabel and on QAbstractButton: their design text is their caption.
+enum class CaptionKind { None, Label, Button };
+
+CaptionKind captionKind(Kind kind)
 {
     switch (kind) {
     case Kind::Label:
     case Kind::TransLabel:
     case Kind::HyperLinker:
     case Kind::LabelEx:
-        static_cast<QLabel *>(w)->setText(text);
-        break;
+        return CaptionKind::Label;
     case Kind::SuperBtn:
     case Kind::Button:
     case Kind::ButtonEx:
     case Kind::SuperbuttonEx:
     case Kind::ImagebuttonEx:
     case Kind::SlideButtonEx:
-        static_cast<QAbstractButton *>(w)->setText(text);
+        return CaptionKind::Button;
+    case Kind::ShapeBox:
+    case Kind::PicBox:
+    case Kind::EditBox:
+    case Kind::HtmlViewer:
+    case Kind::Tab:
+    case Kind::ProcessBar:
+    case Kind::Timer:
+    case Kind::ComboboxEx:
+    case Kind::EditboxEx:
+    case Kind::WindowEx:
         break;
+    }
+    return CaptionKind::None;
+}
+
+void applyText(QWidget *w, Kind kind, const QString &text)
+{
+    switch (captionKind(kind)) {
+    case CaptionKind::Label:
+        static_cast<QLabel *>(w)->setText(text);
+        return;
+    case CaptionKind::Button:
+        static_cast<QAbstractButton *>(w)->setText(text);
+        return;
+    case CaptionKind::None:
+        break;
+    }
+    switch (kind) {
     case Kind::EditBox:
         static_cast<EditBox *>(w)->setText(text);
         break;
@@ -133,11 +162,7 @@ void applyText(QWidget *w, Kind kind, const QString &text)
     case Kind::WindowEx:
         static_cast<WindowEx *>(w)->setTitle(text);
         break;
-    case Kind::ShapeBox:
-    case Kind::PicBox:
-    case Kind::HtmlViewer:
-    case Kind::ProcessBar:
-    case Kind::Timer:
+    default: // the caption kinds, above, and the kinds without a text
         break;
     }
 }
@@ -145,21 +170,7 @@ void applyText(QWidget *w, Kind kind, const QString &text)
 // The kinds whose design text is what a user reads as their caption.
 bool hasCaption(Kind kind)
 {
-    switch (kind) {
-    case Kind::Label:
-    case Kind::TransLabel:
-    case Kind::HyperLinker:
-    case Kind::LabelEx:
-    case Kind::SuperBtn:
-    case Kind::Button:
-    case Kind::ButtonEx:
-    case Kind::SuperbuttonEx:
-    case Kind::ImagebuttonEx:
-    case Kind::SlideButtonEx:
-        return true;
-    default:
-        return false;
-    }
+    return captionKind(kind) != CaptionKind::None;
 }
 
 // What a screen reader calls a control: its caption without the blanks that only

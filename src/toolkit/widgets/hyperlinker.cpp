@@ -3,14 +3,11 @@
 #include "toolkit/widgets/labels.h"
 
 #include <QEnterEvent>
-#include <QKeyEvent>
-#include <QMetaMethod>
-#include <QMouseEvent>
 #include <QPalette>
 
 namespace launcher {
 
-HyperLinker::HyperLinker(QWidget *parent) : QLabel(parent)
+HyperLinker::HyperLinker(QWidget *parent) : PressableLabel(parent)
 {
     setAlignment(Qt::AlignCenter);
     setCursor(Qt::PointingHandCursor);
@@ -39,45 +36,6 @@ void HyperLinker::applyStyle()
     pal.setColor(QPalette::WindowText, m_hovered ? m_hover : m_normal);
     setPalette(pal);
     update();
-}
-
-void HyperLinker::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton) {
-        event->accept();
-        emit leftPressed();
-        return;
-    }
-    QLabel::mousePressEvent(event);
-}
-
-void HyperLinker::connectNotify(const QMetaMethod &signal)
-{
-    if (signal == QMetaMethod::fromSignal(&HyperLinker::leftPressed))
-        setFocusPolicy(Qt::TabFocus);
-    QLabel::connectNotify(signal);
-}
-
-void HyperLinker::keyPressEvent(QKeyEvent *event)
-{
-    if (focusPolicy() != Qt::NoFocus && isPressKey(event) && !event->isAutoRepeat()) {
-        event->accept();
-        emit leftPressed();
-        return;
-    }
-    QLabel::keyPressEvent(event);
-}
-
-void HyperLinker::focusInEvent(QFocusEvent *event)
-{
-    m_focusMark.focusIn(event);
-    QLabel::focusInEvent(event);
-}
-
-void HyperLinker::paintEvent(QPaintEvent *event)
-{
-    QLabel::paintEvent(event);
-    m_focusMark.paint(this);
 }
 
 void HyperLinker::enterEvent(QEnterEvent *event)

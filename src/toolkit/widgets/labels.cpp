@@ -24,21 +24,17 @@ bool isPressKey(const QKeyEvent *event)
 
 Label::Label(QWidget *parent) : QLabel(parent) {}
 
-TransLabel::TransLabel(QWidget *parent) : QLabel(parent)
-{
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAutoFillBackground(false);
-}
+PressableLabel::PressableLabel(QWidget *parent) : QLabel(parent) {}
 
-void TransLabel::connectNotify(const QMetaMethod &signal)
+void PressableLabel::connectNotify(const QMetaMethod &signal)
 {
     // Only a label with a handler is a control; the others are text.
-    if (signal == QMetaMethod::fromSignal(&TransLabel::leftPressed))
+    if (signal == QMetaMethod::fromSignal(&PressableLabel::leftPressed))
         setFocusPolicy(Qt::TabFocus);
     QLabel::connectNotify(signal);
 }
 
-void TransLabel::mousePressEvent(QMouseEvent *event)
+void PressableLabel::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
         event->accept();
@@ -48,7 +44,7 @@ void TransLabel::mousePressEvent(QMouseEvent *event)
     QLabel::mousePressEvent(event);
 }
 
-void TransLabel::keyPressEvent(QKeyEvent *event)
+void PressableLabel::keyPressEvent(QKeyEvent *event)
 {
     if (focusPolicy() != Qt::NoFocus && isPressKey(event) && !event->isAutoRepeat()) {
         event->accept();
@@ -58,16 +54,22 @@ void TransLabel::keyPressEvent(QKeyEvent *event)
     QLabel::keyPressEvent(event);
 }
 
-void TransLabel::focusInEvent(QFocusEvent *event)
+void PressableLabel::focusInEvent(QFocusEvent *event)
 {
     m_focusMark.focusIn(event);
     QLabel::focusInEvent(event);
 }
 
-void TransLabel::paintEvent(QPaintEvent *event)
+void PressableLabel::paintEvent(QPaintEvent *event)
 {
     QLabel::paintEvent(event);
     m_focusMark.paint(this);
+}
+
+TransLabel::TransLabel(QWidget *parent) : PressableLabel(parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAutoFillBackground(false);
 }
 
 LabelEx::LabelEx(QWidget *parent) : QLabel(parent) {}

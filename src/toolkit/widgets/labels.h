@@ -17,11 +17,11 @@ public:
 
 // A label that reports left-button presses. One that something listens to is
 // operated like a button: Tab reaches it, and Space or Enter press it.
-class TransLabel : public QLabel
+class PressableLabel : public QLabel
 {
     Q_OBJECT
 public:
-    explicit TransLabel(QWidget *parent = nullptr);
+    explicit PressableLabel(QWidget *parent = nullptr);
     bool showsFocusMark() const { return m_focusMark.shown(this); }
 signals:
     void leftPressed();
@@ -35,6 +35,14 @@ protected:
 
 private:
     FocusMark m_focusMark;
+};
+
+// A pressable label drawn without a background of its own.
+class TransLabel : public PressableLabel
+{
+    Q_OBJECT
+public:
+    explicit TransLabel(QWidget *parent = nullptr);
 };
 
 class LabelEx : public QLabel
