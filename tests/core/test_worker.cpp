@@ -149,20 +149,20 @@ private slots:
         auto started = std::make_shared<QSemaphore>();
         auto release = std::make_shared<QSemaphore>();
         auto ended = std::make_shared<QSemaphore>();
-        auto releasedEarly = std::make_shared<std::atomic_int>(0);
+        auto gaveUp = std::make_shared<std::atomic_int>(0);
         for (int i = 0; i < busy; ++i) {
-            runInBackground([started, release, ended, releasedEarly] {
+            runInBackground([started, release, ended, gaveUp] {
                 started->release();
                 // Give up after a while rather than hang the test when the read queues.
                 if (!release->tryAcquire(1, 15000))
-                    ++*releasedEarly;
+                    ++*gaveUp;
                 ended->release();
             });
         }
         QVERIFY(started->tryAcquire(workerPool().maxThreadCount(), 10000));
 
         const bool read = runInBackgroundAndWait([] { return true; });
-        const int givenUpMeanwhile = releasedEarly->load();
+        const int givenUpMeanwhile = gaveUp->load();
         release->release(busy);
         QVERIFY(ended->tryAcquire(busy, 30000));
         QVERIFY(read);
