@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 using namespace launcher;
 
@@ -126,16 +127,14 @@ private slots:
         QThread *caller = nullptr;
         QThread *workThread = nullptr;
         int result = 0;
-        QThread *thread = QThread::create([&] {
+        std::thread thread([&] {
             caller = QThread::currentThread();
             result = runInBackgroundAndWait([&workThread] {
                 workThread = QThread::currentThread();
                 return 7;
             });
         });
-        thread->start();
-        QVERIFY(thread->wait(10000));
-        delete thread;
+        thread.join();
         QCOMPARE(result, 7);
         QCOMPARE(workThread, caller);
     }
