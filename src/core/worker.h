@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <functional>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -35,6 +37,34 @@ void runInBackground(Owner *owner, Work work, Done done)
             });
         }
     });
+}
+
+// Runs work() on the pool for work that hands its results to the GUI thread itself
+// (through writeOnGui): nothing is called there when it ends.
+template <typename Work> void runInBackground(Work work)
+{
+    workerPool().start(std::move(work));
+}
+
+namespace detail {
+void runTaskAndWait(const std::function<void()> &task);
+} // namespace detail
+
+// Runs work() on the pool and returns its result. On the GUI thread the caller waits here
+// as for a plain call: the windows keep painting and timers and queued calls run, but no
+// click or key reaches a handler until it returns (they come afterwards). The task never
+// queues behind busy pool threads, since the GUI is held until it ends. Anywhere else
+// work() simply runs on the calling thread.
+template <typename Work> std::invoke_result_t<Work &> runInBackgroundAndWait(Work work)
+{
+    using Result = std::invoke_result_t<Work &>;
+    if constexpr (std::is_void_v<Result>) {
+        detail::runTaskAndWait([&work] { work(); });
+    } else {
+        std::optional<Result> result;
+        detail::runTaskAndWait([&work, &result] { result.emplace(work()); });
+        return std::move(*result);
+    }
 }
 
 } // namespace launcher

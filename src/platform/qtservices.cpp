@@ -5,6 +5,7 @@
 #include "core/plugin.h"
 #include "core/settings.h"
 #include "core/sound.h"
+#include "core/worker.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -25,7 +26,6 @@
 #include <QWidget>
 
 #include <chrono>
-#include <thread>
 
 namespace launcher {
 
@@ -74,20 +74,9 @@ QtServices::~QtServices() = default;
 
 QByteArray QtServices::httpRead(const QString &url)
 {
-    if (!onGuiThread())
-        return m_http.get(url);
-
-    // The caller waits here as for a plain call; the window keeps painting and
-    // its timers run, but no click or key reaches a handler meanwhile.
-    QEventLoop loop;
-    QByteArray body;
-    std::thread worker([this, &url, &body, &loop] {
-        body = m_http.get(url);
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
-    return body;
+    // On the GUI thread the caller waits here as for a plain call; the window keeps
+    // painting and its timers run, but no click or key reaches a handler meanwhile.
+    return runInBackgroundAndWait([this, &url] { return m_http.get(url); });
 }
 
 bool QtServices::openAddress(const QString &url)

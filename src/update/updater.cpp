@@ -6,6 +6,7 @@
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/signeddata.h"
+#include "core/worker.h"
 #include "update/replacescript.h"
 #include "update/selfreplace.h"
 
@@ -13,9 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 #include <QSaveFile>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <chrono>
@@ -28,23 +27,6 @@ namespace {
 constexpr qint64 kManifestMaxBytes = 64 * 1024;
 // How long the program's end waits for a worker still reading the manifest.
 constexpr auto kWorkerExitWait = std::chrono::milliseconds(1000);
-
-// The workers' threads (GUI thread only). The application object owns them: its end waits for a
-// worker still in its network read, which the read's time-outs bound, so no worker runs on while
-// the program's objects and libraries go. The exit routine's own wait for them stays short.
-QThreadPool *workerThreads()
-{
-    static QPointer<QThreadPool> pool;
-    if (!pool) {
-        QCoreApplication *app = QCoreApplication::instance();
-        if (!app)
-            return nullptr;
-        pool = new QThreadPool(app);
-        // Two workers overlap when the window is closed and opened again quickly.
-        pool->setMaxThreadCount(4);
-    }
-    return pool;
-}
 
 QString tempFileName()
 {
@@ -149,15 +131,17 @@ void Updater::startWorker(UpdateSink sink)
         stateFolder = m_services->dataDirectory();
         ++m_workers;
     }
-    QThreadPool *threads = workerThreads();
-    if (!threads) {
+    // Without the application nothing the worker finds could reach a window.
+    if (!QCoreApplication::instance()) {
         std::lock_guard lock(m_runMutex);
         --m_workers;
         return;
     }
     // The worker touches only this object (which is never destroyed), its copies and the sink,
-    // whose writes are guarded on the GUI thread; the exit routine waits for it briefly.
-    threads->start(
+    // whose writes are guarded on the GUI thread. The exit routine waits for it briefly; the
+    // application object's end waits for it until its network read is over (the read's
+    // time-outs bound it), so it never runs on while the program's objects and libraries go.
+    runInBackground(
         [this, sink = std::move(sink), manifestUrl, publicKey, directory, runningVersion, stateFolder] {
             // One that gets its thread only once the program ends has nothing left to do.
             if (!m_closing.load())
