@@ -39,6 +39,7 @@ public:
     {
         return {};
     }
+    bool waitForStoppedDownloads(int) override { return true; }
 };
 
 NetModule *netModule()
