@@ -1,4 +1,4 @@
-#include "update/windows.h"
+#include "update/menuwindows.h"
 
 #include "frame/app.h"
 #include "toolkit/widgets.h"

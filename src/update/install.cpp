@@ -1,7 +1,7 @@
 #include "frame/app.h"
 #include "frame/modules.h"
+#include "update/menuwindows.h"
 #include "update/updater.h"
-#include "update/windows.h"
 
 namespace launcher {
 

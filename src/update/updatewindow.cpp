@@ -1,4 +1,4 @@
-#include "update/windows.h"
+#include "update/menuwindows.h"
 
 #include "core/guithread.h"
 #include "core/services.h"

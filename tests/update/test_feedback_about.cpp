@@ -4,7 +4,7 @@
 #include "frame/modules.h"
 #include "toolkit/form.h"
 #include "toolkit/widgets.h"
-#include "update/windows.h"
+#include "update/menuwindows.h"
 
 #include <QApplication>
 #include <QPointer>

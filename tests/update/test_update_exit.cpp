@@ -6,8 +6,8 @@
 #include "frame/modules.h"
 #include "toolkit/form.h"
 #include "toolkit/widgets.h"
+#include "update/menuwindows.h"
 #include "update/updater.h"
-#include "update/windows.h"
 
 #include <QApplication>
 #include <QDir>

@@ -9,9 +9,9 @@
 #include "toolkit/form.h"
 #include "toolkit/widgets.h"
 #include "update/manifest.h"
+#include "update/menuwindows.h"
 #include "update/progress.h"
 #include "update/updater.h"
-#include "update/windows.h"
 
 #include <QApplication>
 #include <QDir>

@@ -26,7 +26,7 @@
 #include "toolkit/form.h"
 #include "toolkit/interfacefont.h"
 #include "toolkit/widgets.h"
-#include "update/windows.h"
+#include "update/menuwindows.h"
 
 #include <QApplication>
 #include <QBuffer>
