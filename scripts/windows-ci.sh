@@ -19,6 +19,14 @@ step "build" scripts/windows-compile-check.sh "$BUILD" || exit 1
 step "tests under Wine" scripts/wine-ctest.sh "$BUILD" -L windows --output-on-failure || exit 1
 step "packages" scripts/windows-package.sh "$BUILD" || exit 1
 step "packages under Wine" scripts/wine-package-check.sh "$BUILD" || exit 1
+# The same tree as the next version (patch number + 1), for the end-to-end update of the
+# installed and the unpacked program from this version to that one.
+# shellcheck disable=SC1091
+. "$BUILD/packaging/windows-package.env"
+IFS=. read -r major minor patch _ <<<"$VERSION"
+NEXT="$major.$minor.$((${patch:-0} + 1))"
+step "packages of $NEXT" env LAUNCHER_VERSION="$NEXT" scripts/windows-package.sh "$BUILD-next" || exit 1
+export LAUNCHER_WINE_DIST="$BUILD/dist" LAUNCHER_WINE_NEXT_DIST="$BUILD-next/dist"
 
 # The end-to-end suite drives launcher.exe from the portable folder just made
 # (build/windows/dist/launcher-<version>-windows-x64); its driver is a Linux program of the

@@ -6,7 +6,11 @@
 # The folder is what the install rules name (packaging/windows/windows-mingw.cmake); before
 # packing, every DLL each file imports is checked to be in the folder or part of Windows, and
 # every DLL in the folder to be imported by something, so it holds exactly what is needed.
+# The folder also holds launcher-files.txt, the list of its files: a copy unpacked from the
+# zip finds its own files by it when it updates (and knows it is such a copy).
 # Usage: scripts/windows-package.sh [build-dir]    (default: build/windows)
+#   LAUNCHER_VERSION=1.0.2 stamps that version (kept in the build folder until given again),
+#   so that one tree builds both sides of an update.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${1:-$ROOT/build/windows}
@@ -14,9 +18,11 @@ cd "$ROOT"
 export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
 
 if [ ! -f "$BUILD/build.ninja" ]; then
-    cmake --preset windows -B "$BUILD" >/dev/null
+    cmake --preset windows -B "$BUILD" ${LAUNCHER_VERSION:+"-DLAUNCHER_VERSION=$LAUNCHER_VERSION"} >/dev/null
+elif [ -n "${LAUNCHER_VERSION:-}" ]; then
+    cmake -B "$BUILD" "-DLAUNCHER_VERSION=$LAUNCHER_VERSION" >/dev/null
 fi
-TARGETS=(launcher launcher-get launcher-publish launcher_net launcher_sound)
+TARGETS=(launcher launcher-get launcher-publish launcher-update launcher_net launcher_sound)
 cmake --build "$BUILD" -j "$(nproc)" --target "${TARGETS[@]}"
 
 # shellcheck disable=SC1091
@@ -61,6 +67,11 @@ for dll in "$FOLDER"/*.dll; do
 done
 [ "$missing" = 0 ] || exit 1
 
+# The folder's own list of files (itself included), in the folder.
+LISTED=launcher-files.txt
+(cd "$FOLDER" && { find . -type f ! -name "$LISTED" | sed 's|^\./||'; echo "$LISTED"; } | LC_ALL=C sort) >"$DIST/$LISTED"
+mv "$DIST/$LISTED" "$FOLDER/$LISTED"
+
 # The portable build.
 rm -f "$DIST/$NAME.zip"
 (cd "$DIST" && zip -qr -9 -X "$NAME.zip" "$NAME")
@@ -82,6 +93,7 @@ SETUP=$DIST/launcher-$VERSION-setup.exe
 makensis -V2 -INPUTCHARSET UTF8 \
     "-DVERSION=$VERSION" "-DDISPLAY_NAME=$DISPLAY_NAME" "-DPUBLISHER=$PUBLISHER" \
     "-DICON=$ICON" "-DSOURCE_DIR=$FOLDER" "-DOUT_FILE=$SETUP" "-DUNINSTALL_LIST=$LIST" \
+    "-DINSTALLED_MARKER=setup-installed.txt" \
     "$ROOT/packaging/windows/installer.nsi"
 
 echo "windows-package: $FOLDER"

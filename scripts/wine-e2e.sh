@@ -68,6 +68,12 @@ OUT=$(cd "$OUT" && pwd)
 export HOME="$OUT/home"
 unset QT_QPA_PLATFORM
 export LAUNCHER_WINE_PORTABLE="$PORTABLE"
+# The packages beside the portable folder, and the next version's (scripts/windows-ci.sh builds
+# them with a higher version into build/windows-next) for the update of the whole program.
+export LAUNCHER_WINE_DIST=${LAUNCHER_WINE_DIST:-$(dirname "$PORTABLE")}
+if [ -z "${LAUNCHER_WINE_NEXT_DIST:-}" ] && [ -d "$ROOT/build/windows-next/dist" ]; then
+    export LAUNCHER_WINE_NEXT_DIST=$ROOT/build/windows-next/dist
+fi
 # The shared Wine set-up: a 64-bit prefix in a Chinese locale (code page 936 is the ANSI
 # code page: the switch file and the update script are GBK), the Windows font names mapped
 # to the machine's CJK face, no Mono or Gecko prompts, unmanaged windows.
@@ -119,7 +125,7 @@ done
 echo "wine-e2e: $PORTABLE/launcher.exe under Wine on $DISPLAY"
 START=$(date +%s)
 set +e
-timeout 840 "$DRIVER" -o "$OUT/test_wine_e2e.txt,txt" -o -,txt "$@"
+timeout 1500 "$DRIVER" -o "$OUT/test_wine_e2e.txt,txt" -o -,txt "$@"
 rc=$?
 set -e
 echo "wine-e2e: finished in $(($(date +%s) - START)) s with code $rc"

@@ -106,7 +106,7 @@ wine "$BUILD/dist/launcher-$VERSION-setup.exe" /S >"$OUT/setup.out" 2>&1 || fail
 [ -f "$INSTDIR/launcher.exe" ] || fail "no $INSTDIR/launcher.exe after the silent install"
 [ -f "$INSTDIR/uninstall.exe" ] || fail "no uninstaller in $INSTDIR"
 (cd "$OUT/portable/launcher-$VERSION-windows-x64" && find . -type f | sort) >"$OUT/portable.list"
-(cd "$INSTDIR" && find . -type f ! -name uninstall.exe | sort) >"$OUT/installed.list"
+(cd "$INSTDIR" && find . -type f ! -name uninstall.exe ! -name setup-installed.txt | sort) >"$OUT/installed.list"
 diff -u "$OUT/portable.list" "$OUT/installed.list" || fail "the installed files differ from the portable folder"
 [ -f "$MENU_LINK" ] || fail "no Start-menu shortcut $MENU_LINK"
 [ -f "$DESK_LINK" ] || fail "no desktop shortcut $DESK_LINK"
@@ -121,8 +121,13 @@ pass "silent install into $INSTDIR with shortcuts and the programs-list entry"
 run_program "$INSTDIR" installed
 
 # 3. The uninstaller. The user's files must stay: a settings file the program keeps beside
-# itself and a finished download.
+# itself and a finished download; the update's files must go.
 echo "user setting" >"$INSTDIR/user-setting.ini"
+# What the program's updates leave beside it is the program's, and goes with it: the kept
+# version, a one-file update's renamed program, an unpacked zip.
+echo 1.0.9 >"$INSTDIR/update-version.txt"
+cp "$INSTDIR/launcher.exe" "$INSTDIR/已更新_launcher.exe"
+mkdir -p "$INSTDIR/update.new/platforms" && echo x >"$INSTDIR/update.new/platforms/q.dll"
 DOWNLOADS_U=$(user_folder '%USERPROFILE%\Downloads')
 mkdir -p "$DOWNLOADS_U"
 echo "a download" >"$DOWNLOADS_U/kept.bin"

@@ -6,6 +6,7 @@
 //   launcher-publish entry NAME (--file PATH --address URL | --url URL) [--kind download|page]
 //                    [--version V] [--feed FILE] [--expires ISO-8601]
 //   launcher-publish manifest --version V --url URL --file PATH [--text T] [--out FILE]
+//                             [--installer SETUP --installer-url URL] [--portable ZIP --portable-url URL]
 //   launcher-publish --help | --version
 //
 // The key is Ed25519: the private key as a PKCS#8 PEM file (the form OpenSSL writes, so
@@ -64,6 +65,7 @@ int usage(const QString &message = {}, std::FILE *stream = stderr)
         "       launcher-publish entry NAME (--file PATH --address URL | --url URL)\n"
         "                        [--kind download|page] [--version V] [--feed FILE] [--expires ISO-8601]\n"
         "       launcher-publish manifest --version V --url URL --file PATH [--text T] [--out FILE]\n"
+        "                [--installer SETUP --installer-url URL] [--portable ZIP --portable-url URL]\n"
         "       launcher-publish --help | --version\n"
         "Exit status: 0 on success, 1 when the work fails, 2 for a mistake in the arguments.\n");
     return 2;
@@ -355,6 +357,23 @@ int manifest(const QHash<QString, QString> &options)
         o.insert(u"text", options.value(QStringLiteral("text")));
     o.insert(u"size", double(size));
     o.insert(u"sha256", QString::fromLatin1(sha256));
+    // The whole program as a setup (for an installed copy) and as a zip (for an unpacked one).
+    for (const QString &package : {QStringLiteral("installer"), QStringLiteral("portable")}) {
+        const QString urlOption = package + QStringLiteral("-url");
+        if (options.contains(package) != options.contains(urlOption))
+            return usage(QStringLiteral("--%1 and --%2 go together").arg(package, urlOption));
+        if (!options.contains(package))
+            continue;
+        qint64 packageSize = 0;
+        QByteArray packageSha256;
+        if (!measure(options.value(package), &packageSize, &packageSha256) || packageSize <= 0)
+            return fail(QStringLiteral("cannot read %1 (or it is empty)").arg(options.value(package)));
+        QJsonObject p;
+        p.insert(u"url", options.value(urlOption));
+        p.insert(u"size", double(packageSize));
+        p.insert(u"sha256", QString::fromLatin1(packageSha256));
+        o.insert(package, p);
+    }
     const QString out = options.value(QStringLiteral("out"), QStringLiteral("manifest.json"));
     if (!writeAtomically(out, QJsonDocument(o).toJson(QJsonDocument::Indented)))
         return fail(QStringLiteral("cannot write %1").arg(out));
@@ -394,8 +413,9 @@ int main(int argc, char **argv)
                  QStringLiteral("kind"),   QStringLiteral("version"), QStringLiteral("feed"),
                  QStringLiteral("expires")};
     else if (command == u"manifest")
-        known = {QStringLiteral("version"), QStringLiteral("url"), QStringLiteral("file"),
-                 QStringLiteral("text"), QStringLiteral("out")};
+        known = {QStringLiteral("version"),       QStringLiteral("url"),      QStringLiteral("file"),
+                 QStringLiteral("text"),          QStringLiteral("out"),      QStringLiteral("installer"),
+                 QStringLiteral("installer-url"), QStringLiteral("portable"), QStringLiteral("portable-url")};
     else
         return usage(QStringLiteral("unknown command %1").arg(command));
     if (!parseOptions(args, known, &positional, &options))

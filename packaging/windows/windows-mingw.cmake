@@ -4,6 +4,7 @@
 # file against it and starts the program from the folder alone.
 #
 #   launcher.exe launcher-get.exe launcher-publish.exe
+#   launcher-update.exe                              the swap helper of a portable copy's update
 #   launcher_net.dll launcher_sound.dll              the program's modules, loaded on first use
 #   Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll            Qt (no Network: HTTP goes through libcurl)
 #   libcurl-4.dll                                    the network module's HTTP(S)/FTP, Schannel TLS
@@ -42,7 +43,7 @@ target_compile_options(launcher PRIVATE $<$<COMPILE_LANGUAGE:RC>:-c65001>)
 
 # The program and its tools.
 install(TARGETS launcher RUNTIME DESTINATION .)
-foreach(_tool launcher-get launcher-publish)
+foreach(_tool launcher-get launcher-publish launcher-update)
     if(TARGET ${_tool})
         install(TARGETS ${_tool} RUNTIME DESTINATION .)
     endif()

@@ -85,7 +85,9 @@ StartOptions parseStartOptions(const QStringList &arguments)
             return true;
         };
 
-        if (doubleDash && (name == u"config" || name == u"screenshot")) {
+        if (doubleDash && name == u"confirm-update" && equals < 0) {
+            options.confirmUpdate = true;
+        } else if (doubleDash && (name == u"config" || name == u"screenshot")) {
             QString value;
             if (!takeValue(&value) || value.isEmpty())
                 return fail(QStringLiteral("option '--%1' needs a file name").arg(name));
@@ -111,6 +113,7 @@ QString startHelpText()
         "Options:\n"
         "  --config FILE      read the settings from FILE instead of the user's settings file\n"
         "  --screenshot FILE  save a PNG picture of the main window once it has painted, then exit\n"
+        "  --confirm-update   (used by the update) confirm that this version starts\n"
         "  -h, --help         show this help and exit\n"
         "  -v, --version      show the program's name and version and exit\n"
         "\n"

@@ -15,6 +15,9 @@ struct StartOptions
     // As given: relative names are the caller's, relative to where it started us.
     QString configFile;
     QString screenshotFile;
+    // Started by an update's swap helper: say once the main window has painted that this
+    // version starts (the helper puts the old version back otherwise).
+    bool confirmUpdate = false;
     // What is wrong with the command line, for Action::Error.
     QString error;
 };

@@ -16,6 +16,7 @@
 #include "toolkit/interfacefont.h"
 #include "toolkit/webengine.h"
 #include "toolkit/widgets.h"
+#include "update/wholeupdate.h"
 
 #include <QApplication>
 #include <QDir>
@@ -213,6 +214,7 @@ int runLauncher(int argc, char **argv)
     else if (qEnvironmentVariableIsSet("LAUNCHER_TRACE_PAGE_SWITCH"))
         watcher = std::make_unique<PageSwitchTracer>(app.mainWindow());
     installBenchHooks(app);
+    settleUpdateAfterStart(app.mainWindow(), QCoreApplication::applicationDirPath(), options.confirmUpdate);
     app.mainWindow()->show();
     // Take the focus at start, also where no window manager hands it out; the first
     // activation is what loads the menu window.

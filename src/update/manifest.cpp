@@ -19,6 +19,32 @@ bool knownScheme(const QString &url)
     return lower.startsWith(u"http://") || lower.startsWith(u"https://") || lower.startsWith(u"ftp://");
 }
 
+// Reads {"url", "size", "sha256"} from `o` into `package`.
+bool readPackage(const QJsonObject &o, UpdatePackage *package)
+{
+    const QJsonValue url = o.value(u"url");
+    const QJsonValue digest = o.value(u"sha256");
+    if (!url.isString() || !knownScheme(url.toString()))
+        return false;
+    if (!readWholeNumber(o.value(u"size"), 1, &package->size))
+        return false;
+    const QByteArray hex = digest.toString().toLatin1();
+    if (!digest.isString() || hex.size() != 64 || !isHexText(hex))
+        return false;
+    package->url = url.toString();
+    package->sha256 = QByteArray::fromHex(hex);
+    return true;
+}
+
+// An optional package member: missing is fine, present it must be complete.
+bool readOptionalPackage(const QJsonObject &o, QStringView name, UpdatePackage *package)
+{
+    const QJsonValue value = o.value(name);
+    if (value.isUndefined())
+        return true;
+    return value.isObject() && readPackage(value.toObject(), package);
+}
+
 } // namespace
 
 ManifestCheck checkManifest(const QByteArray &manifest, const QByteArray &signatureText,
@@ -45,9 +71,7 @@ ManifestCheck checkManifest(const QByteArray &manifest, const QByteArray &signat
     if (parseError.error != QJsonParseError::NoError || !doc.isObject())
         return result;
     const QJsonObject o = doc.object();
-    const QJsonValue url = o.value(u"url");
     const QJsonValue text = o.value(u"text");
-    const QJsonValue digest = o.value(u"sha256");
     const QJsonValue version = o.value(u"version");
     UpdateManifest m;
     if (!version.isUndefined()) {
@@ -57,19 +81,19 @@ ManifestCheck checkManifest(const QByteArray &manifest, const QByteArray &signat
         }
         m.version = version.toString();
     }
-    if (!url.isString() || !knownScheme(url.toString()))
+    UpdatePackage program;
+    if (!readPackage(o, &program))
         return result;
-    m.url = url.toString();
+    m.url = program.url;
+    m.size = program.size;
+    m.sha256 = program.sha256;
     if (text.isString())
         m.text = text.toString();
     else if (!text.isUndefined() && !text.isNull())
         return result;
-    if (!readWholeNumber(o.value(u"size"), 1, &m.size))
+    if (!readOptionalPackage(o, u"installer", &m.installer) ||
+        !readOptionalPackage(o, u"portable", &m.portable))
         return result;
-    const QByteArray hex = digest.toString().toLatin1();
-    if (!digest.isString() || hex.size() != 64 || !isHexText(hex))
-        return result;
-    m.sha256 = QByteArray::fromHex(hex);
     result.error = ManifestError::None;
     result.manifest = m;
     return result;

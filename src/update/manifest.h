@@ -10,11 +10,18 @@
 //     "url": "https://downloads.example.org/launcher-1.0.2",
 //     "text": "修复已知问题……",
 //     "size": 1234567,
-//     "sha256": "<64 hex digits of the file's SHA-256>"
+//     "sha256": "<64 hex digits of the file's SHA-256>",
+//     "installer": {"url": "https://downloads.example.org/launcher-1.0.2-setup.exe",
+//                   "size": 23456789, "sha256": "<64 hex digits>"},
+//     "portable": {"url": "https://downloads.example.org/launcher-1.0.2-windows-x64.zip",
+//                  "size": 34567890, "sha256": "<64 hex digits>"}
 //   }
 //
-// "url" (http, https or ftp) and "size" (bytes, > 0) and "sha256" are required;
-// "text" may be missing (no update information). Other members are ignored.
+// "url" (http, https or ftp) and "size" (bytes, > 0) and "sha256" are required: they name
+// the program file alone, for a copy that is that one file. "installer" (the setup program,
+// for a copy its installer put in place) and "portable" (the zip of the program's folder,
+// for an unpacked copy) are optional; each needs the same three members. "text" may be
+// missing (no update information). Other members are ignored.
 //
 // "version" is a dotted numeric version (parseVersion). A signed manifest stays valid
 // for ever, so anyone on the way to the update source can serve an old one again; its
@@ -34,13 +41,28 @@ namespace launcher {
 // Added to the manifest's address to find its signature.
 inline constexpr char kSignatureSuffix[] = ".sig";
 
+// One file the manifest names: where it is, how large it is and its digest.
+struct UpdatePackage
+{
+    QString url;
+    qint64 size = 0;
+    QByteArray sha256; // 32 raw bytes
+
+    bool present() const { return !url.isEmpty(); }
+};
+
 struct UpdateManifest
 {
     QString version; // as written; empty when the manifest names none
     QString url;
     QString text;
     qint64 size = 0;
-    QByteArray sha256; // 32 raw bytes
+    QByteArray sha256;       // 32 raw bytes
+    UpdatePackage installer; // the whole program's setup (empty when not named)
+    UpdatePackage portable;  // the whole program's folder as a zip (empty when not named)
+
+    // The program file alone, as a package.
+    UpdatePackage programFile() const { return {url, size, sha256}; }
 };
 
 enum class ManifestError {

@@ -11,10 +11,12 @@
 #include "update/selfreplace.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -27,6 +29,8 @@ namespace {
 constexpr qint64 kManifestMaxBytes = 64 * 1024;
 // How long the program's end waits for a worker still reading the manifest.
 constexpr auto kWorkerExitWait = std::chrono::milliseconds(1000);
+// How long a portable copy waits for the swap helper it started to say that it runs.
+constexpr int kHelperStartWaitMs = 20000;
 
 QString tempFileName()
 {
@@ -108,7 +112,7 @@ QString Updater::selfUpdateRefusal(Services &services)
 
 void Updater::startWorker(UpdateSink sink)
 {
-    QString manifestUrl, publicKey, directory, runningVersion, stateFolder;
+    QString manifestUrl, publicKey, directory, programDir, runningVersion, stateFolder;
     {
         std::lock_guard lock(m_runMutex);
         if (m_closing || !m_services)
@@ -126,6 +130,7 @@ void Updater::startWorker(UpdateSink sink)
         manifestUrl = settings::updateManifestUrl.in(m_config);
         publicKey = settings::updatePublicKey.in(m_config);
         directory = m_services->currentDirectory();
+        programDir = m_services->runDirectory();
         // Set by the start routine; a manifest must name a newer one.
         runningVersion = QCoreApplication::applicationVersion();
         stateFolder = m_services->dataDirectory();
@@ -141,17 +146,17 @@ void Updater::startWorker(UpdateSink sink)
     // whose writes are guarded on the GUI thread. The exit routine waits for it briefly; the
     // application object's end waits for it until its network read is over (the read's
     // time-outs bound it), so it never runs on while the program's objects and libraries go.
-    runInBackground(
-        [this, sink = std::move(sink), manifestUrl, publicKey, directory, runningVersion, stateFolder] {
-            // One that gets its thread only once the program ends has nothing left to do.
-            if (!m_closing.load())
-                runSetUp(sink, manifestUrl, publicKey, directory, runningVersion, stateFolder);
-            {
-                std::lock_guard lock(m_runMutex);
-                --m_workers;
-            }
-            m_workersEnded.notify_all();
-        });
+    runInBackground([this, sink = std::move(sink), manifestUrl, publicKey, directory, programDir,
+                     runningVersion, stateFolder] {
+        // One that gets its thread only once the program ends has nothing left to do.
+        if (!m_closing.load())
+            runSetUp(sink, manifestUrl, publicKey, directory, programDir, runningVersion, stateFolder);
+        {
+            std::lock_guard lock(m_runMutex);
+            --m_workers;
+        }
+        m_workersEnded.notify_all();
+    });
 }
 
 void Updater::writeUpdateValues(dl::TaskParam &param, const QString &address, const QString &localFile)
@@ -168,7 +173,8 @@ void Updater::writeUpdateValues(dl::TaskParam &param, const QString &address, co
 }
 
 void Updater::runSetUp(const UpdateSink &sink, const QString &manifestUrl, const QString &publicKey,
-                       const QString &directory, const QString &runningVersion, const QString &stateFolder)
+                       const QString &directory, const QString &programDir, const QString &runningVersion,
+                       const QString &stateFolder)
 {
     const auto refuse = [&](const QString &status) {
         whileRunning([&] {
@@ -207,9 +213,10 @@ void Updater::runSetUp(const UpdateSink &sink, const QString &manifestUrl, const
         return;
     }
 
-    const QString localFile = directory + u'/' + tempFileName();
+    const QString programFileTemp = directory + u'/' + tempFileName();
     dl::Manager *download = nullptr;
     ManifestError versionError = ManifestError::None;
+    QString planRefusal;
     {
         // Two workers overlap when the window is closed and opened again quickly: the
         // kept version is read, compared and replaced under the same lock as the add.
@@ -218,23 +225,26 @@ void Updater::runSetUp(const UpdateSink &sink, const QString &manifestUrl, const
             return;
         versionError =
             checkManifestVersion(check.manifest.version, runningVersion, acceptedVersion(stateFolder));
-        if (versionError == ManifestError::None) {
+        // What this copy takes of the manifest: the setup for an installed copy, the zip for an
+        // unpacked folder, the program file for a program that is one file.
+        const UpdatePlan plan =
+            planUpdate(check.manifest, copyKindOf(programDir), programDir, programFileTemp);
+        planRefusal = plan.refusal;
+        if (versionError == ManifestError::None && planRefusal.isEmpty()) {
             keepAcceptedVersion(stateFolder, check.manifest.version);
-            writeUpdateValues(m_param, check.manifest.url, localFile);
+            writeUpdateValues(m_param, plan.package.url, plan.localFile);
             const uint64_t task = m_tasks + 1;
             // The routine carries what this task's file must be, so a later manifest
             // cannot change what an earlier download is checked against.
-            m_param.eventRoutine = [this, expected = check.manifest, localFile,
-                                    task](int32_t kind, int32_t, int32_t value, int32_t, int32_t) {
-                return onEvent(kind, value, expected, localFile, task);
-            };
+            m_param.eventRoutine = [this, plan, task](int32_t kind, int32_t, int32_t value, int32_t,
+                                                      int32_t) { return onEvent(kind, value, plan, task); };
             // The download goes the way the manifest's read went: the one proxy of the settings,
             // or none.
             if (options.proxy.trimmed().isEmpty())
                 m_param.proxy.reset();
             else
                 m_param.proxy = options.proxy.toStdString();
-            m_address = check.manifest.url;
+            m_address = plan.package.url;
             // While a task runs this adds nothing.
             download = m_download.load();
             if (download) {
@@ -243,7 +253,7 @@ void Updater::runSetUp(const UpdateSink &sink, const QString &manifestUrl, const
                 // A file larger than the manifest's cannot be the one it names: the component stops
                 // it as soon as the server announces or sends more.
                 dl::TaskLimits limits = download->limits();
-                limits.maxBytes = check.manifest.size;
+                limits.maxBytes = plan.package.size;
                 download->setLimits(limits);
                 if (download->add(m_param)) {
                     m_tasks = task;
@@ -256,6 +266,10 @@ void Updater::runSetUp(const UpdateSink &sink, const QString &manifestUrl, const
         refuse(manifestErrorText(versionError));
         return;
     }
+    if (!planRefusal.isEmpty()) {
+        refuse(planRefusal);
+        return;
+    }
     if (!download) {
         refuse(QStringLiteral("无法开始下载"));
         return;
@@ -263,17 +277,16 @@ void Updater::runSetUp(const UpdateSink &sink, const QString &manifestUrl, const
     whileRunning([&] { sink.setText(check.manifest.text); });
 }
 
-int Updater::onEvent(int32_t kind, int32_t value, const UpdateManifest &expected, const QString &localFile,
-                     uint64_t task)
+int Updater::onEvent(int32_t kind, int32_t value, const UpdatePlan &plan, uint64_t task)
 {
     if (kind == dl::EventTotalSize) {
         m_total.store(static_cast<double>(value));
         // The value is clamped to 32 bits; the manager has the whole size.
         const dl::Manager *download = m_download.load();
-        if (download && download->totalSize() != expected.size)
+        if (download && download->totalSize() != plan.package.size)
             refuseSize(task);
     } else if (kind == dl::EventEnded) {
-        complete(value, expected, localFile, task);
+        complete(value, plan, task);
     }
     return 0;
 }
@@ -302,10 +315,10 @@ void Updater::refuseSize(uint64_t task)
         download->destroy();
 }
 
-void Updater::complete(int32_t outcome, const UpdateManifest &expected, const QString &localFile,
-                       uint64_t task)
+void Updater::complete(int32_t outcome, const UpdatePlan &plan, uint64_t task)
 {
     using Outcome = dl::Manager::Outcome;
+    const QString &localFile = plan.localFile;
     dl::Manager *download = m_download.load();
     if (m_closing)
         return;
@@ -329,8 +342,10 @@ void Updater::complete(int32_t outcome, const UpdateManifest &expected, const QS
     }
     // Downloaded code runs only when it is exactly the file the signed manifest names.
     const FileCheck check =
-        checkDownloadedFile(localFile, expected.size, download->totalSize(), expected.sha256);
+        checkDownloadedFile(localFile, plan.package.size, download->totalSize(), plan.package.sha256);
     if (check != FileCheck::Ok) {
+        if (plan.kind != CopyKind::ProgramFile)
+            removeDownload(localFile);
         report(fileCheckText(check));
         return;
     }
@@ -354,12 +369,12 @@ void Updater::complete(int32_t outcome, const UpdateManifest &expected, const QS
         }
         m_workersEnded.notify_all();
     };
-    const ReplaceScript script = replaceScriptFor(services->programFileName(), services->runDirectory(),
-                                                  QFileInfo(localFile).absoluteFilePath());
-    // A failed write or start is not reported: the program ends all the same and
-    // the download stays beside it.
-    services->writeFile(services->currentDirectory() + u'/' + script.fileName, script.bytes);
-    services->runProgram(script.program, script.arguments);
+    if (const QString why = replaceProgram(*services, plan); !why.isEmpty()) {
+        // The program stays as it is, and says so.
+        report(why);
+        workerEnded(false);
+        return;
+    }
     bool endProgram = false;
     {
         std::lock_guard lock(m_runMutex);
@@ -370,6 +385,56 @@ void Updater::complete(int32_t outcome, const UpdateManifest &expected, const QS
     if (endProgram)
         services->endProgram(0);
     workerEnded(endProgram);
+}
+
+QString Updater::replaceProgram(Services &services, const UpdatePlan &plan)
+{
+    const QString programDir = services.runDirectory();
+    switch (plan.kind) {
+    case CopyKind::ProgramFile: {
+        const ReplaceScript script = replaceScriptFor(services.programFileName(), programDir,
+                                                      QFileInfo(plan.localFile).absoluteFilePath());
+        // A failed write or start is not reported: the program ends all the same and
+        // the download stays beside it.
+        services.writeFile(services.currentDirectory() + u'/' + script.fileName, script.bytes);
+        services.runProgram(script.program, script.arguments);
+        return QString();
+    }
+    case CopyKind::Installed:
+        // The setup waits for this program to end, installs into the folder it was started
+        // from (this one), removes what the old version had and the new one has not, and
+        // starts the program again.
+        if (!services.runProgram(plan.localFile,
+                                 {QStringLiteral("/S"), QStringLiteral("/UPDATE"),
+                                  QStringLiteral("/PID=") + QString::number(services.currentProcessId())})) {
+            removeDownload(plan.localFile);
+            return QStringLiteral("无法启动安装程序，程序未更新");
+        }
+        return QString();
+    case CopyKind::Portable: {
+        const QString staging = QDir(programDir).filePath(QLatin1String(kStagingFolderName));
+        const QString unpacked = unpackUpdate(plan.localFile, staging, services.programFileName());
+        removeDownload(plan.localFile);
+        if (!unpacked.isEmpty())
+            return unpacked;
+        // The new version's own helper moves it in once this program has ended.
+        const QString helper = QDir(staging).filePath(swapHelperName());
+        const QString started = QDir(staging).filePath(QLatin1String(kHelperStartedName));
+        const bool running = services.runProgram(helper, {QStringLiteral("--program"),
+                                                          services.programFileName(), QStringLiteral("--pid"),
+                                                          QString::number(services.currentProcessId())});
+        // Ending before the helper runs would leave nobody to start a program again.
+        const QDeadlineTimer deadline(kHelperStartWaitMs);
+        while (running && !QFileInfo::exists(started) && !deadline.hasExpired() && !m_closing.load())
+            QThread::msleep(50);
+        if (!running || !QFileInfo::exists(started)) {
+            QDir(staging).removeRecursively();
+            return QStringLiteral("无法启动更新程序，程序未更新");
+        }
+        return QString();
+    }
+    }
+    return QString();
 }
 
 void Updater::whileRunning(const std::function<void()> &fn)

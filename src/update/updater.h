@@ -9,6 +9,7 @@
 #include "core/config.h"
 #include "download/download.h"
 #include "update/manifest.h"
+#include "update/wholeupdate.h"
 
 #include <QString>
 
@@ -69,10 +70,9 @@ public:
     // download and no script are started.
     static QString selfUpdateRefusal(Services &services);
 
-    // The component's event routine; expected describes the task it was added for, task
-    // numbers the adds.
-    int onEvent(int32_t kind, int32_t value, const UpdateManifest &expected, const QString &localFile,
-                uint64_t task);
+    // The component's event routine; plan describes the task it was added for, task numbers
+    // the adds.
+    int onEvent(int32_t kind, int32_t value, const UpdatePlan &plan, uint64_t task);
 
     // The version of the newest manifest taken so far, as kept in `folder` ("" when none
     // is kept or the file does not hold a version).
@@ -95,8 +95,12 @@ public:
 private:
     Updater() = default;
     void runSetUp(const UpdateSink &sink, const QString &manifestUrl, const QString &publicKey,
-                  const QString &directory, const QString &runningVersion, const QString &stateFolder);
-    void complete(int32_t outcome, const UpdateManifest &expected, const QString &localFile, uint64_t task);
+                  const QString &directory, const QString &programDir, const QString &runningVersion,
+                  const QString &stateFolder);
+    void complete(int32_t outcome, const UpdatePlan &plan, uint64_t task);
+    // After the checked download: hands the program over to what replaces it, and ends it.
+    // Returns why not, when it could not.
+    QString replaceProgram(Services &services, const UpdatePlan &plan);
     // Stops task `task` once the server announces another size than the manifest's (a larger
     // file, or more bytes than expected, the component itself stops: TaskLimits::maxBytes).
     void refuseSize(uint64_t task);

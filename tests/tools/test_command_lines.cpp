@@ -43,6 +43,7 @@ Run runWithoutDisplay(const QString &program, const QStringList &args)
 
 const QString Launcher = QStringLiteral(LAUNCHER_BINARY);
 const QString LauncherGet = QStringLiteral(LAUNCHER_GET_BINARY);
+const QString LauncherUpdate = QStringLiteral(LAUNCHER_UPDATE_BINARY);
 const QString LauncherPublish = QStringLiteral(LAUNCHER_PUBLISH_BINARY);
 
 QString version()
@@ -124,6 +125,24 @@ void TestCommandLines::answers_data()
         << u"unknown or incomplete option"_s << false;
     QTest::newRow("launcher-publish no command")
         << LauncherPublish << QStringList() << 2 << u"usage: launcher-publish"_s << false;
+
+    // The update's swap helper: only from the folder an update unpacked, with its two options.
+    const QString updateVersion = u"launcher-update "_s + version() + u'\n';
+    QTest::newRow("launcher-update --help") << LauncherUpdate << QStringList{u"--help"_s} << 0
+                                            << u"usage: launcher-update --program NAME --pid N"_s << false;
+    QTest::newRow("launcher-update --version")
+        << LauncherUpdate << QStringList{u"--version"_s} << 0 << updateVersion << true;
+    QTest::newRow("launcher-update --bogus") << LauncherUpdate << QStringList{u"--bogus"_s, u"1"_s} << 2
+                                             << u"launcher-update: unknown option --bogus\n"_s << false;
+    QTest::newRow("launcher-update without pid")
+        << LauncherUpdate << QStringList{u"--program"_s, u"launcher"_s} << 2 << u"usage: launcher-update"_s
+        << false;
+    QTest::newRow("launcher-update outside an update")
+        << LauncherUpdate << QStringList{u"--program"_s, u"launcher"_s, u"--pid"_s, u"1"_s} << 2
+        << u"not started from the update's folder"_s << false;
+    QTest::newRow("launcher --confirm-update with a value")
+        << Launcher << QStringList{u"--confirm-update=1"_s} << 2 << u"unknown option '--confirm-update=1'"_s
+        << false;
 }
 
 void TestCommandLines::answers()

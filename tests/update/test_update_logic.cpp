@@ -355,6 +355,23 @@ void TestUpdateLogic::manifest_data()
         manifestText(R"("url": "https://a.example/x", "size": 1, "sha256": ")" + QByteArray(64, 'g') + "\""));
     row("text not text", manifestText(R"("url": "https://a.example/x", "text": 5, "size": 1, "sha256": ")" +
                                       kDigestHex + "\""));
+    // A whole-program package, when named, is complete: a publisher's slip refuses the manifest
+    // rather than leaving a copy to fall back on a file that is not meant for it.
+    const QByteArray program = R"("url": "https://a.example/x", "size": 1, "sha256": ")" + kDigestHex + "\"";
+    row("installer not object", manifestText(program + R"(, "installer": "https://a.example/setup.exe")"));
+    row("installer without url",
+        manifestText(program + R"(, "installer": {"size": 5, "sha256": ")" + kDigestHex + "\"}"));
+    row("installer file url", manifestText(program +
+                                           R"(, "installer": {"url": "file:///setup.exe", "size": 5, )"
+                                           R"("sha256": ")" +
+                                           kDigestHex + "\"}"));
+    row("portable size zero", manifestText(program +
+                                           R"(, "portable": {"url": "https://a.example/p.zip", )"
+                                           R"("size": 0, "sha256": ")" +
+                                           kDigestHex + "\"}"));
+    row("portable short digest",
+        manifestText(program +
+                     R"(, "portable": {"url": "https://a.example/p.zip", "size": 3, "sha256": "ab"})"));
 
     const auto versionRow = [&](const char *name, const QByteArray &version) {
         const QByteArray m =
@@ -405,6 +422,26 @@ void TestUpdateLogic::manifestReadsMembers()
     const ManifestCheck withVersion = checkManifest(versioned, signText(versioned, key.sk), key.pk);
     QCOMPARE(int(withVersion.error), int(ManifestError::None));
     QCOMPARE(withVersion.manifest.version, QStringLiteral("1.0.10"));
+
+    QVERIFY(!withVersion.manifest.installer.present());
+    QVERIFY(!withVersion.manifest.portable.present());
+
+    // The whole program as a setup and as a zip, each with its own size and digest.
+    const QByteArray otherHex = QByteArray(64, 'b');
+    const QByteArray packages = manifestText(
+        R"("version": "1.0.2", "url": "https://a.example/launcher.exe", "size": 9, "sha256": ")" +
+        kDigestHex + R"(", "installer": {"url": "https://a.example/setup.exe", "size": 700, "sha256": ")" +
+        otherHex + R"("}, "portable": {"url": "https://a.example/p.zip", "size": 800, "sha256": ")" +
+        kDigestHex.toUpper() + "\"}");
+    const ManifestCheck withPackages = checkManifest(packages, signText(packages, key.sk), key.pk);
+    QCOMPARE(int(withPackages.error), int(ManifestError::None));
+    QCOMPARE(withPackages.manifest.installer.url, QStringLiteral("https://a.example/setup.exe"));
+    QCOMPARE(withPackages.manifest.installer.size, qint64(700));
+    QCOMPARE(withPackages.manifest.installer.sha256, QByteArray::fromHex(otherHex));
+    QCOMPARE(withPackages.manifest.portable.url, QStringLiteral("https://a.example/p.zip"));
+    QCOMPARE(withPackages.manifest.portable.size, qint64(800));
+    QCOMPARE(withPackages.manifest.portable.sha256, QByteArray::fromHex(kDigestHex));
+    QCOMPARE(withPackages.manifest.programFile().url, QStringLiteral("https://a.example/launcher.exe"));
 
     // No text: the update information is empty.
     const QByteArray bare =

@@ -12,20 +12,26 @@
 #include "update/menuwindows.h"
 #include "update/progress.h"
 #include "update/updater.h"
+#include "update/wholeupdate.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtGui/private/qzipwriter_p.h>
 
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 
 using namespace launcher;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -51,6 +57,8 @@ private slots:
     // First: it needs a process in which no size has been reported yet.
     void refreshBeforeSize();
     void goodUpdate();
+    void wholeProgramUpdate_data();
+    void wholeProgramUpdate();
     void scriptWriterCountsAsWorker();
     void refusedManifest_data();
     void refusedManifest();
@@ -233,6 +241,83 @@ void TestUpdateWindow::goodUpdate()
 // The checked file's script is written on the download's thread, which the exit routine
 // may leave behind; while it uses the services it counts as a worker, which the exit
 // routine waits for before the services can go.
+void TestUpdateWindow::wholeProgramUpdate_data()
+{
+    QTest::addColumn<QString>("marker");    // what the program's folder holds
+    QTest::addColumn<bool>("withPackages"); // whether the manifest names the setup and the zip
+    QTest::addColumn<QString>("status");    // what the window says ("" when the program ends)
+    QTest::newRow("installed copy takes the setup")
+        << QString::fromLatin1(kInstalledMarkerName) << true << QString();
+    QTest::newRow("unpacked copy takes the zip")
+        << QString::fromLatin1(kPackageListName) << true << QString();
+    QTest::newRow("installed copy, no setup named") << QString::fromLatin1(kInstalledMarkerName) << false
+                                                    << s(u"更新信息没有提供安装程序，已安装的程序未更新");
+}
+
+void TestUpdateWindow::wholeProgramUpdate()
+{
+    QFETCH(QString, marker);
+    QFETCH(bool, withPackages);
+    QFETCH(QString, status);
+    QVERIFY(writeFile(dirPath(marker), "x"));
+    const bool installed = marker == QLatin1String(kInstalledMarkerName);
+
+    // The setup as a file; the zip of a folder with the new program and the swap helper.
+    QByteArray package = "setup program";
+    if (!installed) {
+        QBuffer buffer(&package);
+        buffer.open(QIODevice::WriteOnly);
+        QZipWriter zip(&buffer);
+        zip.addFile(u"launcher-1.0.2/"_s + programName(), "new program");
+        zip.addFile(u"launcher-1.0.2/"_s + swapHelperName(), "helper");
+        zip.addFile(u"launcher-1.0.2/platforms/qwindows.dll"_s, "plugin");
+        zip.close();
+    }
+    QJsonObject o = QJsonDocument::fromJson(
+                        manifestJson(m_source->url("/program-alone"), u"整体"_s, 5, sha256Of("12345")))
+                        .object();
+    if (withPackages) {
+        const QJsonObject p{{u"url"_s, m_source->url("/app.bin")},
+                            {u"size"_s, double(package.size())},
+                            {u"sha256"_s, QString::fromLatin1(sha256Of(package).toHex())}};
+        o.insert(installed ? u"installer"_s : u"portable"_s, p);
+    }
+    const QByteArray manifest = QJsonDocument(o).toJson();
+    m_source->set(manifest, m_key.sign(manifest), package);
+    Form *w = openWindow();
+    auto *statusLine = w->get(updateWindowIds::status);
+    if (!status.isEmpty()) {
+        QTRY_COMPARE_WITH_TIMEOUT(statusLine->text(), status, kWait);
+        QVERIFY(Updater::instance().waitForWorkers(kWait));
+        QVERIFY(m_services->runs().isEmpty());
+        QVERIFY(m_services->ended().isEmpty());
+        return;
+    }
+    if (installed) {
+        // The checked setup runs silently in update mode, and the program ends for it.
+        QTRY_COMPARE_WITH_TIMEOUT(m_services->ended(), QList<int>{0}, kWait);
+        const QString setup = dirPath(QLatin1String(kSetupDownloadName));
+        const QString pid = u"/PID="_s + QString::number(m_services->currentProcessId());
+        QCOMPARE(m_services->runs(), (QList<QStringList>{{setup, u"/S"_s, u"/UPDATE"_s, pid}}));
+        QCOMPARE(readFile(setup), package);
+        return;
+    }
+    // The zip is unpacked beside the program and the new version's helper started from there;
+    // the program waits for it to run before it ends.
+    const QString staging = dirPath(QLatin1String(kStagingFolderName));
+    const QString helper = QDir(staging).filePath(swapHelperName());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_services->runs().isEmpty(), kWait);
+    QCOMPARE(m_services->runs().first(), (QStringList{helper, u"--program"_s, programName(), u"--pid"_s,
+                                                      QString::number(m_services->currentProcessId())}));
+    QVERIFY(m_services->ended().isEmpty());
+    QCOMPARE(readFile(QDir(staging).filePath(programName())), QByteArray("new program"));
+    QCOMPARE(readFile(QDir(staging).filePath(u"platforms/qwindows.dll"_s)), QByteArray("plugin"));
+    QVERIFY(!QFileInfo::exists(dirPath(QLatin1String(kPortableDownloadName))));
+    QVERIFY(writeFile(QDir(staging).filePath(QLatin1String(kHelperStartedName)), ""));
+    QTRY_COMPARE_WITH_TIMEOUT(m_services->ended(), QList<int>{0}, kWait);
+    QCOMPARE(readFile(dirPath(programName())), QByteArray("old program"));
+}
+
 void TestUpdateWindow::scriptWriterCountsAsWorker()
 {
     m_services->setRunDirectory(m_dir->path());

@@ -9,6 +9,8 @@
 //   LAUNCHER_WINE_PORTABLE  the portable folder (launcher.exe and what it needs)
 //   WINEPREFIX              the prepared prefix; its user folders are real folders
 //   LAUNCHER_E2E_SHOTS      optional folder for the screen grabs
+//   LAUNCHER_WINE_DIST      the packages of this version (its setup is installed and updated)
+//   LAUNCHER_WINE_NEXT_DIST the packages of the next version (the update's setup and zip)
 #include "testfiles.h"
 #include "xscreen.h"
 
@@ -43,6 +45,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtGui/private/qzipwriter_p.h>
 
 #include <sodium.h>
 
@@ -59,6 +62,7 @@ using namespace launcher;
 using namespace launcher::test;
 
 using launcher::test::readFile;
+using launcher::test::writeFile;
 
 namespace {
 
@@ -192,6 +196,13 @@ private:
     QByteArray m_newProgram;
     QByteArray m_manifest;
     QByteArray m_signature;
+    QByteArray m_secretKey; // signs the manifests the update checks serve
+    QString m_origin;
+    // The packages of the next version (LAUNCHER_WINE_NEXT_DIST), served under /update/next/,
+    // and the setup of this one (LAUNCHER_WINE_DIST).
+    QString m_nextDist = qEnvironmentVariable("LAUNCHER_WINE_NEXT_DIST");
+    QString m_dist = qEnvironmentVariable("LAUNCHER_WINE_DIST");
+    QHash<QString, QByteArray> m_nextFiles;
     std::mutex m_mutex;
     QStringList m_requests;
     bool m_failed = false;
@@ -236,7 +247,7 @@ private:
     {
         QList<XScreen::Window> all;
         const QDir folder(m_programFolder);
-        for (const QString &exe : folder.entryList({QStringLiteral("*launcher*.exe")}, QDir::Files))
+        for (const QString &exe : folder.entryList({QStringLiteral("*launcher.exe")}, QDir::Files))
             all << m_x.windows(exe.toLower());
         return all;
     }
@@ -317,6 +328,113 @@ private:
         tool.start(QStringLiteral("wine"), arguments);
         tool.waitForFinished(60000);
         return tool.readAll();
+    }
+
+    // Serves `manifest`, signed with this run's key.
+    void publishManifest(const QByteArray &manifest)
+    {
+        unsigned char signature[crypto_sign_BYTES];
+        crypto_sign_detached(
+            signature, nullptr, reinterpret_cast<const unsigned char *>(manifest.constData()),
+            quint64(manifest.size()), reinterpret_cast<const unsigned char *>(m_secretKey.constData()));
+        std::lock_guard lock(m_mutex);
+        m_manifest = manifest;
+        m_signature = QByteArray(reinterpret_cast<const char *>(signature), crypto_sign_BYTES).toBase64();
+    }
+
+    // A manifest of version 1.0.2 naming the next version's program file, setup and zip
+    // (`zip` replaces the zip's name, for a package made in the test).
+    QByteArray nextManifest(const QString &zip = {})
+    {
+        const QString zipName = zip.isEmpty() ? nextName(QStringLiteral(".zip")) : zip;
+        const auto package = [&](const QString &name) {
+            std::lock_guard lock(m_mutex);
+            const QByteArray &bytes = m_nextFiles[name];
+            return "{\"url\": \"https://" + m_origin.toUtf8() + "/update/next/" + name.toUtf8() +
+                   "\", \"size\": " + QByteArray::number(bytes.size()) + ", \"sha256\": \"" + sha256(bytes) +
+                   "\"}";
+        };
+        const QByteArray program = package(QStringLiteral("launcher.exe"));
+        // The program file's members at the top, as older programs read them.
+        return "{\"version\": \"1.0.2\", \"text\": \"" + s(u"整体更新").toUtf8() + "\", " +
+               program.mid(1, program.size() - 2) +
+               ", \"installer\": " + package(nextName(QStringLiteral("-setup.exe"))) +
+               ", \"portable\": " + package(zipName) + "}";
+    }
+
+    // The next version's package of that ending, as its file is named in its folder.
+    QString nextName(const QString &ending) const
+    {
+        const QStringList found =
+            QDir(m_nextDist).entryList({QStringLiteral("launcher-*") + ending}, QDir::Files, QDir::Name);
+        return found.isEmpty() ? QString() : found.first();
+    }
+
+    QString nextPortable() const
+    {
+        return QDir(m_nextDist).filePath(nextName(QStringLiteral(".zip")).chopped(4));
+    }
+
+    // A portable folder copied to `to`.
+    void copyFolder(const QString &from, const QString &to)
+    {
+        QDir(to).removeRecursively();
+        QDirIterator files(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString f = files.next();
+            const QString target = to + u'/' + QDir(from).relativeFilePath(f);
+            QDir().mkpath(QFileInfo(target).path());
+            QVERIFY2(QFile::copy(f, target), qPrintable(f));
+        }
+    }
+
+    // Each file under `folder` and its SHA-256, by relative name, leaving out `skip`.
+    static QMap<QString, QByteArray> digests(const QString &folder, const QStringList &skip = {})
+    {
+        QMap<QString, QByteArray> all;
+        QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString f = it.next();
+            const QString relative = QDir(folder).relativeFilePath(f);
+            if (!skip.contains(relative) && !skip.contains(relative.section(u'/', 0, 0)))
+                all.insert(relative, sha256(readFile(f)));
+        }
+        return all;
+    }
+
+    // Opens 菜单 → 更新 in the running program and waits until it has ended for the update.
+    void updateThroughTheMenu()
+    {
+        const auto main = mainOnScreen(60000);
+        QVERIFY2(main, "the main window did not appear");
+        const QList<XScreen::Window> before = programWindows();
+        m_x.click(screenPointOf(*main, referenceMain()->get(mainWindowIds::menu)));
+        const auto menu = newWindow(before);
+        QVERIFY2(menu, "the menu did not open");
+        auto *item = m_reference->menuWindow()->get(menuWindowIds::update);
+        m_x.click(menu->rect.topLeft() + rectIn(item, m_reference->menuWindow()).center());
+        pointerAway();
+        const auto window = titled(s(u"更新检查"));
+        QVERIFY2(window, "the update window did not open");
+        const bool ended = m_program.state() == QProcess::NotRunning || m_program.waitForFinished(120000);
+        QVERIFY2(ended, "the program did not end for the update");
+    }
+
+    // The program's main window, drawn by a program of this folder (Wine names the window's
+    // class after the program file).
+    std::optional<XScreen::Window> programMainWindow(int timeoutMs = 90000) const
+    {
+        return waitForWindow([](const XScreen::Window &w) { return w.rect.size() == QSize(950, 650); },
+                             timeoutMs);
+    }
+
+    // Ends every launcher.exe of the Wine session (copies the tests did not start themselves).
+    void endEveryCopy()
+    {
+        endProgram();
+        for (const QString &exe : {QStringLiteral("launcher.exe"), s(u"已更新_launcher.exe")})
+            wineTool({QStringLiteral("taskkill"), QStringLiteral("/f"), QStringLiteral("/im"), exe});
+        QTRY_VERIFY_WITH_TIMEOUT(programWindows().isEmpty(), 20000);
     }
 
     void startProgram(const QString &exe = QStringLiteral("launcher.exe"))
@@ -406,10 +524,23 @@ private slots:
         });
         m_gated.serve(server, "/chrome-setup.exe", m_download);
         server.Get("/update/manifest.json", [this](const httplib::Request &, httplib::Response &res) {
+            std::lock_guard lock(m_mutex);
             res.set_content(m_manifest.constData(), size_t(m_manifest.size()), "application/json");
         });
         server.Get("/update/manifest.json.sig", [this](const httplib::Request &, httplib::Response &res) {
+            std::lock_guard lock(m_mutex);
             res.set_content(m_signature.constData(), size_t(m_signature.size()), "text/plain");
+        });
+        server.Get(R"(/update/next/([^/]+))", [this](const httplib::Request &req, httplib::Response &res) {
+            std::lock_guard lock(m_mutex);
+            const QString name = QString::fromStdString(req.matches[1]);
+            if (!m_nextFiles.contains(name)) {
+                res.status = 404;
+                return;
+            }
+            m_requests << QStringLiteral("next:") + name;
+            const QByteArray &bytes = m_nextFiles[name];
+            res.set_content(bytes.constData(), size_t(bytes.size()), "application/octet-stream");
         });
         server.Get("/update/launcher-new.exe", [this](const httplib::Request &, httplib::Response &res) {
             {
@@ -419,6 +550,13 @@ private slots:
             res.set_content(m_newProgram.constData(), size_t(m_newProgram.size()),
                             "application/octet-stream");
         });
+        // The next version's packages, when the run has them.
+        if (!m_nextDist.isEmpty()) {
+            m_nextFiles.insert(QStringLiteral("launcher.exe"),
+                               readFile(nextPortable() + QStringLiteral("/launcher.exe")));
+            for (const QString &ending : {QStringLiteral(".zip"), QStringLiteral("-setup.exe")})
+                m_nextFiles.insert(nextName(ending), readFile(QDir(m_nextDist).filePath(nextName(ending))));
+        }
         QVERIFY(m_server.valid());
         QVERIFY(m_server.start());
         // Schannel under Wine checks a certificate's names only as DNS names: the tests'
@@ -460,6 +598,8 @@ private slots:
                              reinterpret_cast<const unsigned char *>(m_manifest.constData()),
                              quint64(m_manifest.size()), sk);
         m_signature = QByteArray(reinterpret_cast<const char *>(signature), crypto_sign_BYTES).toBase64();
+        m_secretKey = QByteArray(reinterpret_cast<const char *>(sk), crypto_sign_SECRETKEYBYTES);
+        m_origin = QString::fromLatin1(origin);
         const QByteArray publicKey =
             QByteArray(reinterpret_cast<const char *>(pk), crypto_sign_PUBLICKEYBYTES).toBase64();
 
@@ -928,6 +1068,149 @@ private slots:
         QVERIFY2(next, "the new program's window did not appear");
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(m_programFolder + QStringLiteral("/5update.bat")), 20000);
         QVERIFY(!QFileInfo::exists(m_programFolder + QStringLiteral("/QPLXMD5.exe.tmp")));
+    }
+
+    // An installed copy (the setup of this version, run silently) updates through 菜单 → 更新
+    // to the next version's setup: every file is the new package's, the programs list says
+    // the new version, the Start menu's shortcut starts the new program, and the uninstaller
+    // then leaves nothing of the program behind.
+    void installedCopyUpdatesAsAWhole()
+    {
+        if (m_nextDist.isEmpty() || m_dist.isEmpty())
+            QSKIP("LAUNCHER_WINE_DIST and LAUNCHER_WINE_NEXT_DIST name no packages (scripts/windows-ci.sh "
+                  "makes them)");
+        endEveryCopy();
+        // What an earlier run installed goes first.
+        const QString installed = userFolder(QStringLiteral("AppData/Local/Programs/launcher"));
+        if (QFileInfo::exists(installed + QStringLiteral("/uninstall.exe"))) {
+            QProcess old;
+            old.start(QStringLiteral("wine"),
+                      {installed + QStringLiteral("/uninstall.exe"), QStringLiteral("/S")});
+            QVERIFY(old.waitForFinished(120000));
+            QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(installed + QStringLiteral("/uninstall.exe")), 60000);
+        }
+        QDir(installed).removeRecursively();
+        const QStringList setups =
+            QDir(m_dist).entryList({QStringLiteral("launcher-*-setup.exe")}, QDir::Files);
+        QVERIFY2(!setups.isEmpty(), "no setup in LAUNCHER_WINE_DIST");
+        QProcess setup;
+        setup.start(QStringLiteral("wine"), {QDir(m_dist).filePath(setups.first()), QStringLiteral("/S")});
+        QVERIFY(setup.waitForFinished(180000));
+        QCOMPARE(setup.exitCode(), 0);
+        QVERIFY2(QFileInfo::exists(installed + QStringLiteral("/launcher.exe")), qPrintable(installed));
+        const QString key =
+            QStringLiteral("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\launcher");
+        QVERIFY(!wineTool({QStringLiteral("reg"), QStringLiteral("query"), key, QStringLiteral("/v"),
+                           QStringLiteral("DisplayVersion")})
+                     .contains("1.0.2"));
+
+        publishManifest(nextManifest());
+        m_programFolder = installed;
+        startProgram();
+        updateThroughTheMenu();
+        QVERIFY2(requests().contains(QStringLiteral("next:") + nextName(QStringLiteral("-setup.exe"))),
+                 "the setup was not downloaded");
+        // The setup installs and starts the program again.
+        QTRY_VERIFY_WITH_TIMEOUT(wineTool({QStringLiteral("reg"), QStringLiteral("query"), key,
+                                           QStringLiteral("/v"), QStringLiteral("DisplayVersion")})
+                                     .contains("1.0.2"),
+                                 120000);
+        const auto next = programMainWindow();
+        keepScreen(QStringLiteral("installed-updated"));
+        QVERIFY2(next, "the updated program did not start");
+        // What the update downloaded goes once the setup has ended.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !QFileInfo::exists(installed + u'/' + QLatin1String("launcher-update-setup.exe")), 60000);
+        const QStringList ours{QStringLiteral("uninstall.exe"), QStringLiteral("setup-installed.txt"),
+                               QStringLiteral("update-version.txt")};
+        QCOMPARE(digests(installed, ours), digests(nextPortable()));
+
+        // The Start menu's shortcut starts the program it names: the new one.
+        endEveryCopy();
+        const QString shortcut = userFolder(
+            QStringLiteral("AppData/Roaming/Microsoft/Windows/Start Menu/Programs/") + s(u"软件助手.lnk"));
+        QVERIFY2(QFileInfo::exists(shortcut), qPrintable(shortcut));
+        QProcess::startDetached(QStringLiteral("wine"),
+                                {QStringLiteral("start"), QStringLiteral("/unix"), shortcut});
+        const auto fromMenu = programMainWindow();
+        keepScreen(QStringLiteral("installed-from-start-menu"));
+        QVERIFY2(fromMenu, "the Start menu's shortcut started no program");
+
+        // The uninstaller leaves no file of the program behind.
+        endEveryCopy();
+        QProcess uninstall;
+        uninstall.start(QStringLiteral("wine"),
+                        {installed + QStringLiteral("/uninstall.exe"), QStringLiteral("/S")});
+        QVERIFY(uninstall.waitForFinished(120000));
+        // It runs on from a copy of itself in the temporary folder.
+        QTRY_VERIFY_WITH_TIMEOUT(digests(installed).isEmpty(), 60000);
+    }
+
+    // A copy unpacked from the zip (in a folder with a Chinese name) takes the next version's
+    // zip: the folder then holds exactly the new package's files beside the user's.
+    void portableCopyUpdatesAsAWhole()
+    {
+        if (m_nextDist.isEmpty())
+            QSKIP("LAUNCHER_WINE_NEXT_DIST names no packages (scripts/windows-ci.sh makes them)");
+        endEveryCopy();
+        m_programFolder = m_dir.filePath(s(u"便携 软件助手"));
+        copyFolder(m_portable, m_programFolder);
+        QVERIFY(writeFile(m_programFolder + QStringLiteral("/user-file.txt"), "mine"));
+        publishManifest(nextManifest());
+        startProgram();
+        updateThroughTheMenu();
+        const auto next = programMainWindow();
+        keepScreen(QStringLiteral("portable-updated"));
+        QVERIFY2(next, "the updated program did not start");
+        // The unpacked zip goes once the swap helper has ended.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(m_programFolder + QStringLiteral("/update.new")), 60000);
+        QVERIFY(!QFileInfo::exists(m_programFolder + QStringLiteral("/update.old")));
+        QCOMPARE(
+            digests(m_programFolder, {QStringLiteral("update-version.txt"), QStringLiteral("user-file.txt")}),
+            digests(nextPortable()));
+        QCOMPARE(readFile(m_programFolder + QStringLiteral("/user-file.txt")), QByteArray("mine"));
+    }
+
+    // A zip whose program cannot start: the swap helper puts the old files back and starts the
+    // old program again.
+    void failedPortableUpdateRollsBack()
+    {
+        if (m_nextDist.isEmpty())
+            QSKIP("LAUNCHER_WINE_NEXT_DIST names no packages (scripts/windows-ci.sh makes them)");
+        endEveryCopy();
+        m_programFolder = m_dir.filePath(s(u"回滚 软件助手"));
+        copyFolder(m_portable, m_programFolder);
+        const QMap<QString, QByteArray> before = digests(m_programFolder);
+
+        // The next version's folder with a program file Windows cannot run.
+        const QString broken = m_dir.filePath(QStringLiteral("broken.zip"));
+        {
+            QZipWriter zip(broken);
+            zip.setCompressionPolicy(QZipWriter::NeverCompress);
+            const QString from = nextPortable();
+            QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString f = it.next();
+                const QString name = QStringLiteral("launcher-next/") + QDir(from).relativeFilePath(f);
+                zip.addFile(name, name.endsWith(QLatin1String("/launcher.exe")) ? QByteArray("not a program")
+                                                                                : readFile(f));
+            }
+            zip.close();
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_nextFiles.insert(QStringLiteral("broken.zip"), readFile(broken));
+        }
+        publishManifest(nextManifest(QStringLiteral("broken.zip")));
+        startProgram();
+        updateThroughTheMenu();
+        // The old program comes back.
+        const auto again = programMainWindow();
+        keepScreen(QStringLiteral("portable-rolled-back"));
+        QVERIFY2(again, "the old program did not start again");
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(m_programFolder + QStringLiteral("/update.new")), 60000);
+        QVERIFY(!QFileInfo::exists(m_programFolder + QStringLiteral("/update.old")));
+        QCOMPARE(digests(m_programFolder, {QStringLiteral("update-version.txt")}), before);
     }
 };
 
