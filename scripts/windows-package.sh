@@ -13,7 +13,7 @@
 #   so that one tree builds both sides of an update.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-BUILD=${1:-$ROOT/build/windows}
+BUILD=$(realpath -m "${1:-$ROOT/build/windows}")
 cd "$ROOT"
 export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
 

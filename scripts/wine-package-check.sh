@@ -120,6 +120,21 @@ done
 pass "silent install into $INSTDIR with shortcuts and the programs-list entry"
 run_program "$INSTDIR" installed
 
+# The setup again, by hand, over the installed copy while it runs: it waits for the copy to end
+# instead of failing on its locked files, then installs (the installed version's uninstaller
+# takes its files away first), and the folder holds the package's files again.
+wine "$INSTDIR/launcher.exe" >"$OUT/running.out" 2>"$OUT/running.err" &
+running=$!
+main_window >/dev/null || fail "the installed program did not start before the second setup"
+wine "$BUILD/dist/launcher-$VERSION-setup.exe" /S >"$OUT/setup-again.out" 2>&1 &
+again=$!
+wine taskkill /f /im launcher.exe >/dev/null 2>&1 || true
+wait "$running" 2>/dev/null || true
+wait "$again" || fail "the second setup over the running copy ended with $?"
+(cd "$INSTDIR" && find . -type f ! -name uninstall.exe ! -name setup-installed.txt | sort) >"$OUT/installed-again.list"
+diff -u "$OUT/portable.list" "$OUT/installed-again.list" || fail "after the second setup the installed files differ from the package"
+pass "a second setup over the running copy waited for it and installed"
+
 # 3. The uninstaller. The user's files must stay: a settings file the program keeps beside
 # itself and a finished download; the update's files must go.
 echo "user setting" >"$INSTDIR/user-setting.ini"

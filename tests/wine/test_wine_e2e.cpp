@@ -347,7 +347,7 @@ private:
     QByteArray nextManifest(const QString &zip = {})
     {
         const QString zipName = zip.isEmpty() ? nextName(QStringLiteral(".zip")) : zip;
-        const auto package = [&](const QString &name) {
+        const auto package = [&](const QString &name) -> QByteArray {
             std::lock_guard lock(m_mutex);
             const QByteArray &bytes = m_nextFiles[name];
             return "{\"url\": \"https://" + m_origin.toUtf8() + "/update/next/" + name.toUtf8() +
