@@ -131,8 +131,17 @@ FunctionEnd
 Section "!${DISPLAY_NAME}" SecProgram
     SectionIn RO
     Call WaitForProgram
-    ; The installed version takes away its own files first; the user's stay.
+    ; The installed version takes away its own files first; the user's stay. Only this
+    ; program's uninstaller: the folder holds the marker, or the programs list names it as ours.
+    StrCpy $R6 0
     ${If} ${FileExists} "$INSTDIR\${INSTALLED_MARKER}"
+        StrCpy $R6 1
+    ${EndIf}
+    ReadRegStr $R5 HKCU "${UNINST_KEY}" "InstallLocation"
+    ${If} $R5 == $INSTDIR
+        StrCpy $R6 1
+    ${EndIf}
+    ${If} $R6 == 1
     ${AndIf} ${FileExists} "$INSTDIR\uninstall.exe"
         ExecWait '"$INSTDIR\uninstall.exe" /S _?=$INSTDIR'
     ${EndIf}

@@ -83,7 +83,9 @@ QString swapHelperName()
 
 CopyKind copyKindOf(const QString &programDir)
 {
-    if (QFileInfo::exists(inFolder(programDir, kInstalledMarkerName)))
+    // The marker, or for a copy its installer put there before it wrote one, the uninstaller.
+    if (QFileInfo::exists(inFolder(programDir, kInstalledMarkerName)) ||
+        QFileInfo::exists(inFolder(programDir, kUninstallerName)))
         return CopyKind::Installed;
     if (QFileInfo::exists(inFolder(programDir, kPackageListName)))
         return CopyKind::Portable;

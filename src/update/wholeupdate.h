@@ -8,7 +8,8 @@
 // keeps the single-file replacement (selfreplace.h).
 //
 // Everything here lies in the program's folder and is named relative to it:
-//   setup-installed.txt          written by the installer: this copy is an installed one
+//   setup-installed.txt          written by the installer: this copy is an installed one (so is
+//                                a copy with the installer's uninstall.exe, from before the marker)
 //   launcher-files.txt           in a packaged folder: every file of the program, one per line
 //   launcher-update-setup.exe    the downloaded setup program
 //   launcher-update.zip          the downloaded portable zip
@@ -27,6 +28,7 @@ class QWidget;
 namespace launcher {
 
 inline constexpr char kInstalledMarkerName[] = "setup-installed.txt";
+inline constexpr char kUninstallerName[] = "uninstall.exe"; // also beside an installed copy
 inline constexpr char kPackageListName[] = "launcher-files.txt";
 inline constexpr char kSetupDownloadName[] = "launcher-update-setup.exe";
 inline constexpr char kPortableDownloadName[] = "launcher-update.zip";

@@ -120,6 +120,9 @@ void TestWholeUpdate::copyKind_data()
     QTest::newRow("installed folder")
         << QStringList{u"launcher"_s, QLatin1String(kPackageListName), QLatin1String(kInstalledMarkerName)}
         << int(CopyKind::Installed);
+    // Installed before the installer wrote its marker: its uninstaller tells.
+    QTest::newRow("installed, no marker")
+        << QStringList{u"launcher"_s, QLatin1String(kUninstallerName)} << int(CopyKind::Installed);
 }
 
 void TestWholeUpdate::copyKind()
