@@ -541,6 +541,13 @@ void TestWinget::builtInRecordsAreTheSnapshotsImport()
     QCOMPARE(formatEntries(import.entries), test::readFile(config + u"/catalogue-packages.json"_s));
     const CatalogueFeedRecords &builtIn = builtInPackageRecords();
     QCOMPARE(builtIn.size(), import.entries.size());
+    // Each is a checked download that names its vendor's page, so that a file the vendor
+    // has replaced still leaves the user a way forward.
+    for (auto it = builtIn.cbegin(); it != builtIn.cend(); ++it) {
+        QVERIFY2(it->kind == EntryKind::Download && !it->sha256.isEmpty(), qPrintable(it.key()));
+        QVERIFY2(it->page.startsWith(u"https://") || it->page.startsWith(u"http://"), qPrintable(it.key()));
+        QVERIFY2(!it->install.installerType.isEmpty(), qPrintable(it.key()));
+    }
     // At least 25 of the address entries fetch their installer directly, checked.
     int checked = 0;
     for (const CatalogueEntry &entry : catalogueEntries()) {
