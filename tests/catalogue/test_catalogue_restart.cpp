@@ -475,44 +475,62 @@ void TestCatalogueRestart::writtenOnChangesNotOnProgress()
 
 void TestCatalogueRestart::checksumWordsNameTheirSource_data()
 {
-    QTest::addColumn<bool>("fromFeed");
+    // Where the promise comes from: the user's file, a catalogue feed, or the built-in
+    // record (from the package manifests; a press hands it over as the download is asked
+    // for here, since the built-in addresses are the vendors').
+    QTest::addColumn<int>("source");
     QTest::addColumn<QString>("words");
-    QTest::newRow("configured") << false << u"文件校验失败（SHA-256 与配置的不符），文件已删除"_s;
-    QTest::newRow("catalogue feed") << true << u"文件校验失败（SHA-256 与软件目录提供的不符），文件已删除"_s;
+    QTest::newRow("configured") << int(PromiseSource::Configuration)
+                                << u"文件校验失败（SHA-256 与配置的不符），文件已删除"_s;
+    QTest::newRow("catalogue feed") << int(PromiseSource::CatalogueFeed)
+                                    << u"文件校验失败（SHA-256 与软件目录提供的不符），文件已删除"_s;
+    QTest::newRow("built-in record")
+        << int(PromiseSource::Catalogue)
+        << u"文件与软件目录的记录不符（SHA-256 不同，厂商可能已更新此文件），文件已删除"_s;
 }
 
 void TestCatalogueRestart::checksumWordsNameTheirSource()
 {
-    QFETCH(bool, fromFeed);
+    QFETCH(int, source);
     QFETCH(QString, words);
     const QByteArray wrong(64, '0');
     const QString address = QString::fromUtf8(m_server->url("/small.bin"));
     FeedKey key;
     FeedServer feedServer;
     QByteArray toml;
-    if (fromFeed) {
+    if (source == int(PromiseSource::CatalogueFeed)) {
         const QByteArray feed = feedJson(1, "\"迅雷\": " + feedRecord(u"download"_s, address, wrong));
         feedServer.set(feed, key.sign(feed));
         toml = feedToml(feedServer, key);
-    } else {
+    } else if (source == int(PromiseSource::Configuration)) {
         toml = "[catalogue]\n\"迅雷\" = \"" + address.toUtf8() +
                "\"\n[catalogue.kind]\n\"迅雷\" = \"download\"\n" + "[catalogue.sha256]\n\"迅雷\" = \"" +
                wrong + "\"\n";
     }
     QTemporaryDir folder;
     Run run(folder.path(), toml);
-    if (fromFeed) {
+    if (source == int(PromiseSource::CatalogueFeed)) {
         auto *loader = CatalogueFeedLoader::of(*run.app);
         QVERIFY(loader);
         QTRY_VERIFY_WITH_TIMEOUT(loader->finished(), 30000);
         QVERIFY2(loader->records(), qPrintable(loader->refusal()));
     }
-    run.press(u"迅雷"_s);
+    if (source == int(PromiseSource::Catalogue))
+        run.downloads()->request(u"迅雷"_s, address,
+                                 {QString::fromLatin1(wrong), -1, PromiseSource::Catalogue});
+    else
+        run.press(u"迅雷"_s);
     QVERIFY(run.row(u"迅雷"_s));
     DownloadJob *job = run.row(u"迅雷"_s)->job();
+    QCOMPARE(int(job->saved().sha256Source), source);
     QTRY_VERIFY_WITH_TIMEOUT(!job->isActive(), 30000);
     QCOMPARE(job->state(), DownloadJob::State::Failed);
     QCOMPARE(run.row(u"迅雷"_s)->controls().status->text(), words);
+    // Nothing of the file stays, under any name.
+    QVERIFY(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+    // The source is kept with the row, for its words after a restart.
+    QTRY_COMPARE_WITH_TIMEOUT(int(readDownloadsState(downloadsStateFile()).value(0).sha256Source), source,
+                              10000);
 }
 
 void TestCatalogueRestart::vendorReplacedTheFile_data()
