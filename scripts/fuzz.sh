@@ -38,7 +38,7 @@ while [ $# -gt 0 ]; do
     shift
 done
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(config filename ini manifest registrystore resumestate)
+    targets=(config filename ini manifest registrystore resumestate winget)
 fi
 
 # The compiler and libFuzzer come from scripts/setup.sh.

@@ -29,6 +29,8 @@ ALLOWED = {
     "videoparse": FEATURE,
     "music": FEATURE,
     "update": FEATURE,
+    # The package manifests' reader (build-host tools and tests).
+    "winget": ["core"],
     "app": ["catalogue", "pictures", "videoparse", "music", "update"] + FEATURE,
     # The modules the program loads on first use.
     "modules/net": ["core", "download"],

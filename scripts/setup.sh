@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
     cmake ninja-build g++ ccache pkg-config
     qt6-base-dev qt6-base-private-dev qt6-webengine-dev qt6-multimedia-dev qt6-tools-dev qt6-translations-l10n
-    libcurl4-openssl-dev libtomlplusplus-dev libsodium-dev
+    libcurl4-openssl-dev libtomlplusplus-dev libsodium-dev libyaml-cpp-dev
     libcpp-httplib-dev libssl-dev python3-pyftpdlib openssl curl
     xvfb xauth xdg-utils libgl1-mesa-dri fonts-noto-cjk
     openbox xdotool libx11-dev libxtst-dev dbus-daemon at-spi2-core python3-pyatspi

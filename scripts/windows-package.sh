@@ -98,3 +98,13 @@ makensis -V2 -INPUTCHARSET UTF8 \
 
 echo "windows-package: $FOLDER"
 ls -l "$DIST/$NAME.zip" "$SETUP" | awk '{print "windows-package: " $5 " bytes  " $NF}'
+
+# ---------------------------------------------------------------------------------------
+# The package manager's manifests of this release's installer (version, installer and a
+# zh-CN default locale), for a submission to the community repository or a publisher's
+# own catalogue feed (`launcher-publish import-winget` reads them back). Written to
+# <build>/dist/winget/manifests/...; LAUNCHER_RELEASE_URL names where the setup is
+# published.
+PUBLISHER="$PUBLISHER" DISPLAY_NAME="$DISPLAY_NAME" \
+    "$ROOT/packaging/windows/winget-manifests.sh" "$VERSION" "$SETUP" "$DIST/winget" |
+    sed 's/^/windows-package: manifests in /'

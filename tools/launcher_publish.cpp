@@ -7,6 +7,8 @@
 //                    [--version V] [--feed FILE] [--expires ISO-8601]
 //   launcher-publish manifest --version V --url URL --file PATH [--text T] [--out FILE]
 //                             [--installer SETUP --installer-url URL] [--portable ZIP --portable-url URL]
+//   launcher-publish import-winget --manifests DIR --map FILE [--out FILE] [--feed FILE]
+//                    [--snapshot DIR]
 //   launcher-publish --help | --version
 //
 // The key is Ed25519: the private key as a PKCS#8 PEM file (the form OpenSSL writes, so
@@ -20,10 +22,14 @@
 #include "download/download.h"
 #include "launcher/version.h"
 #include "update/manifest.h"
+#ifdef LAUNCHER_HAVE_WINGET
+#include "winget/winget.h"
+#endif
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -66,6 +72,8 @@ int usage(const QString &message = {}, std::FILE *stream = stderr)
         "                        [--kind download|page] [--version V] [--feed FILE] [--expires ISO-8601]\n"
         "       launcher-publish manifest --version V --url URL --file PATH [--text T] [--out FILE]\n"
         "                [--installer SETUP --installer-url URL] [--portable ZIP --portable-url URL]\n"
+        "       launcher-publish import-winget --manifests DIR --map FILE [--out FILE] [--feed FILE]\n"
+        "                        [--snapshot DIR]\n"
         "       launcher-publish --help | --version\n"
         "Exit status: 0 on success, 1 when the work fails, 2 for a mistake in the arguments.\n");
     return 2;
@@ -381,6 +389,112 @@ int manifest(const QHash<QString, QString> &options)
     return 0;
 }
 
+#ifdef LAUNCHER_HAVE_WINGET
+// Copies the chosen version's manifests of every resolved entry into a snapshot of the
+// same layout, in place of the versions the snapshot held of those packages.
+bool writeSnapshot(const QString &manifests, const QString &snapshot, const launcher::winget::Map &map,
+                   const launcher::winget::Import &import)
+{
+    const QDir from(manifests);
+    for (auto it = import.choices.cbegin(); it != import.choices.cend(); ++it) {
+        const QString id = map.entries.value(it.key());
+        for (const QString &old : launcher::winget::versionFolders(snapshot, id)) {
+            if (!QDir(launcher::winget::packageFolder(snapshot, id) + u'/' + old).removeRecursively())
+                return false;
+        }
+        const QString target = QDir(snapshot).filePath(from.relativeFilePath(it->versionFolder));
+        if (!QDir().mkpath(target))
+            return false;
+        for (const QString &file : it->files) {
+            bool ok = false;
+            const QByteArray bytes = readAll(it->versionFolder + u'/' + file, &ok);
+            if (!ok || !writeAtomically(target + u'/' + file, bytes))
+                return false;
+        }
+    }
+    return true;
+}
+#endif
+
+// The records of the catalogue entries that the map names, from the package manager's
+// manifests: a feed's "entries" object.
+int importWinget(const QStringList &positional, const QHash<QString, QString> &options)
+{
+    if (!positional.isEmpty() || !options.contains(QStringLiteral("manifests")) ||
+        !options.contains(QStringLiteral("map")))
+        return usage(QStringLiteral("import-winget needs --manifests DIR and --map FILE"));
+#ifdef LAUNCHER_HAVE_WINGET
+    namespace winget = launcher::winget;
+    const QString mapPath = options.value(QStringLiteral("map"));
+    bool ok = false;
+    const QByteArray mapText = readAll(mapPath, &ok);
+    if (!ok)
+        return fail(QStringLiteral("cannot read %1").arg(mapPath));
+    winget::Map map;
+    QString error;
+    if (!winget::readMap(mapText, mapPath, &map, &error))
+        return fail(error);
+    const QString manifests = options.value(QStringLiteral("manifests"));
+    if (!QFileInfo(manifests).isDir())
+        return fail(QStringLiteral("%1 is no folder").arg(manifests));
+    for (auto it = map.entries.cbegin(); it != map.entries.cend(); ++it) {
+        bool known = false;
+        for (const launcher::CatalogueEntry &e : launcher::catalogueEntries())
+            known = known || (launcher::hasCatalogueRecord(e) && it.key() == QStringView(e.configKey));
+        if (!known)
+            std::fprintf(stderr, "launcher-publish: warning: the launcher has no entry keyed \"%s\"\n",
+                         qPrintable(it.key()));
+    }
+    const winget::Import import = winget::importPackages(manifests, map);
+    for (const winget::Failure &failure : import.failures)
+        std::fprintf(stderr, "launcher-publish: %s: %s\n", qPrintable(failure.entry),
+                     qPrintable(failure.reason));
+    if (options.contains(QStringLiteral("snapshot")) &&
+        !writeSnapshot(manifests, options.value(QStringLiteral("snapshot")), map, import))
+        return fail(
+            QStringLiteral("cannot write the snapshot in %1").arg(options.value(QStringLiteral("snapshot"))));
+    const QByteArray bytes = winget::formatEntries(import.entries);
+    if (options.contains(QStringLiteral("feed"))) {
+        // The records join the feed (replacing those of the same entries), as `entry` adds one.
+        const QString feedPath = options.value(QStringLiteral("feed"));
+        QJsonObject feed;
+        if (QFileInfo::exists(feedPath)) {
+            const QByteArray old = readAll(feedPath, &ok);
+            if (!ok || launcher::parseCatalogueFeed(old).error != launcher::FeedError::None)
+                return fail(QStringLiteral("%1 is no catalogue feed").arg(feedPath));
+            feed = QJsonDocument::fromJson(old).object();
+        }
+        QJsonObject entries = feed.value(u"entries").toObject();
+        for (auto it = import.entries.constBegin(); it != import.entries.constEnd(); ++it)
+            entries.insert(it.key(), it.value());
+        feed.insert(u"entries", entries);
+        feed.insert(u"sequence", double(qint64(feed.value(u"sequence").toDouble()) + 1));
+        const QByteArray feedBytes = QJsonDocument(feed).toJson(QJsonDocument::Indented);
+        if (launcher::parseCatalogueFeed(feedBytes).error != launcher::FeedError::None)
+            return fail(QStringLiteral("the records do not make a valid feed"));
+        if (!writeAtomically(feedPath, feedBytes))
+            return fail(QStringLiteral("cannot write %1").arg(feedPath));
+        std::fprintf(stderr,
+                     "launcher-publish: %s: %lld records, sequence %lld; sign it again before publishing\n",
+                     qPrintable(feedPath), static_cast<long long>(import.entries.size()),
+                     static_cast<long long>(feed.value(u"sequence").toDouble()));
+    }
+    if (options.contains(QStringLiteral("out"))) {
+        if (!writeAtomically(options.value(QStringLiteral("out")), bytes))
+            return fail(QStringLiteral("cannot write %1").arg(options.value(QStringLiteral("out"))));
+    } else if (!options.contains(QStringLiteral("feed"))) {
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    }
+    if (!import.failures.empty())
+        return fail(QStringLiteral("%1 of %2 entries not resolved")
+                        .arg(import.failures.size())
+                        .arg(map.entries.size()));
+    return 0;
+#else
+    return fail(QStringLiteral("this copy was built without the manifest reader (yaml-cpp)"));
+#endif
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -416,6 +530,9 @@ int main(int argc, char **argv)
         known = {QStringLiteral("version"),       QStringLiteral("url"),      QStringLiteral("file"),
                  QStringLiteral("text"),          QStringLiteral("out"),      QStringLiteral("installer"),
                  QStringLiteral("installer-url"), QStringLiteral("portable"), QStringLiteral("portable-url")};
+    else if (command == u"import-winget")
+        known = {QStringLiteral("manifests"), QStringLiteral("map"), QStringLiteral("out"),
+                 QStringLiteral("feed"), QStringLiteral("snapshot")};
     else
         return usage(QStringLiteral("unknown command %1").arg(command));
     if (!parseOptions(args, known, &positional, &options))
@@ -428,5 +545,7 @@ int main(int argc, char **argv)
         return verify(positional, options);
     if (command == u"entry")
         return entry(positional, options);
+    if (command == u"import-winget")
+        return importWinget(positional, options);
     return positional.isEmpty() ? manifest(options) : usage();
 }

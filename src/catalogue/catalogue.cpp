@@ -1,11 +1,16 @@
 #include "catalogue/catalogue.h"
 
+#include "catalogue/feed.h"
 #include "core/config.h"
 #include "core/settings.h"
 #include "frame/toolids.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <functional>
@@ -19,8 +24,10 @@ namespace {
 
 // The entries with an action, page by page and row by row; every other place of a
 // page's grid is a placeholder (see gridShapes). Whether an address entry saves a
-// file or opens a page is its record's matter (config/default.toml); a comment
-// above an entry says what its built-in address is where that is a vendor's page.
+// file or opens a page is its record's matter: the records imported from the package
+// manifests (config/catalogue-packages.json, with config/winget/map.toml naming each
+// entry's package), else config/default.toml's; a comment above an entry says what
+// default.toml's address is where that is a vendor's page.
 const CatalogueEntry designed[] = {
     {0, 1, 1, u"谷歌浏览器", u"谷歌浏览器", Action::Download, u"谷歌浏览器", nullptr, u"谷歌"},
     {0, 1, 2, u"微信", u"微信", Action::Download, u"微信", nullptr, u"微信"},
@@ -306,6 +313,98 @@ QString normalisedSha256(const QString &text)
 
 namespace {
 
+const QStringView installerTypeNames[] = {u"nullsoft", u"inno", u"msi", u"wix",
+                                          u"burn",     u"exe",  u"zip", u"portable"};
+const QStringView installKeyNames[] = {u"installer_type", u"silent",       u"scope",
+                                       u"architecture",   u"product_code", u"display_name"};
+
+// The member of `install` that a record key names; nullptr for any other key.
+QString *installField(QStringView key, CatalogueRecord::Install *install)
+{
+    if (key == u"installer_type")
+        return &install->installerType;
+    if (key == u"silent")
+        return &install->silent;
+    if (key == u"scope")
+        return &install->scope;
+    if (key == u"architecture")
+        return &install->architecture;
+    if (key == u"product_code")
+        return &install->productCode;
+    if (key == u"display_name")
+        return &install->displayName;
+    return nullptr;
+}
+
+bool oneOf(const QString &value, std::initializer_list<QStringView> names)
+{
+    return std::find(names.begin(), names.end(), QStringView(value)) != names.end();
+}
+
+} // namespace
+
+std::span<const QStringView> installerTypes()
+{
+    return installerTypeNames;
+}
+
+std::span<const QStringView> installKeys()
+{
+    return installKeyNames;
+}
+
+bool installValue(QStringView key, const QString &text, CatalogueRecord::Install *install)
+{
+    QString *field = installField(key, install);
+    if (!field)
+        return false;
+    QString value = text.trimmed();
+    if (key == u"installer_type" || key == u"scope" || key == u"architecture") {
+        value = value.toLower();
+        const bool known = key == u"installer_type"
+                               ? std::find(std::begin(installerTypeNames), std::end(installerTypeNames),
+                                           QStringView(value)) != std::end(installerTypeNames)
+                           : key == u"scope" ? oneOf(value, {u"user", u"machine"})
+                                             : oneOf(value, {u"x64", u"x86", u"neutral"});
+        if (!known)
+            value.clear();
+    }
+    *field = value;
+    return true;
+}
+
+QString vendorPage(const QString &text)
+{
+    const QString value = text.trimmed();
+    const QString lower = value.toLower();
+    return lower.startsWith(u"https://") || lower.startsWith(u"http://") ? value : QString();
+}
+
+const CatalogueFeedRecords &builtInPackageRecords()
+{
+    static const CatalogueFeedRecords records = [] {
+        CatalogueFeedRecords read;
+        QFile file(QStringLiteral(":/config/catalogue-packages.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return read;
+        const QJsonObject entries = QJsonDocument::fromJson(file.readAll()).object();
+        for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
+            CatalogueRecord record;
+            if (readCatalogueRecord(it.value(), &record)) {
+                record.from = CatalogueRecord::Sources::all(RecordSource::Default);
+                read.insert(it.key(), record);
+            } else {
+                qWarning("catalogue-packages.json: the record of %s is not in the feed's form",
+                         qPrintable(it.key()));
+            }
+        }
+        return read;
+    }();
+    return records;
+}
+
+namespace {
+
 const Config &builtInDefaults()
 {
     static const Config defaults;
@@ -342,6 +441,9 @@ CatalogueRecord configuredRecord(const Config &config, const CatalogueEntry &ent
     const qint64 size = config.integer(QStringLiteral("catalogue.size.") + key, -1);
     record.size = size >= 0 ? size : -1;
     record.version = config.string(QStringLiteral("catalogue.version.") + key).trimmed();
+    for (const QStringView installKey : installKeys())
+        installValue(installKey, config.string(u"catalogue." + installKey + u'.' + key), &record.install);
+    record.page = vendorPage(config.string(QStringLiteral("catalogue.page.") + key));
     return record;
 }
 
@@ -366,6 +468,8 @@ CatalogueRecord catalogueRecord(const Config &config, const CatalogueEntry &entr
     // counts as set, even the built-in one.
     CatalogueRecord record =
         configuredRecord(builtInDefaults(), entry, key, QStringLiteral("catalogue.default_kind."));
+    if (const auto it = builtInPackageRecords().constFind(key); it != builtInPackageRecords().cend())
+        record = *it;
     if (feed) {
         if (const auto it = feed->constFind(key); it != feed->cend()) {
             record = *it;
@@ -377,8 +481,9 @@ CatalogueRecord catalogueRecord(const Config &config, const CatalogueEntry &entr
         record.sha256.clear();
         record.size = -1;
         record.version.clear();
+        record.install = {};
         record.from.address = record.from.sha256 = record.from.size = record.from.version =
-            RecordSource::UserFile;
+            record.from.install = RecordSource::UserFile;
     }
     if (setByUser(config, kindKey) && kindFrom(config.string(kindKey))) {
         record.kind = own.kind;
@@ -395,6 +500,19 @@ CatalogueRecord catalogueRecord(const Config &config, const CatalogueEntry &entr
     if (setByUser(config, QStringLiteral("catalogue.version.") + key)) {
         record.version = own.version;
         record.from.version = RecordSource::UserFile;
+    }
+    // Each install key on its own; a value the program does not know leaves the lower one.
+    CatalogueRecord::Install ownInstall = own.install;
+    for (const QStringView installKey : installKeys()) {
+        const QString *value = installField(installKey, &ownInstall);
+        if (setByUser(config, u"catalogue." + installKey + u'.' + key) && !value->isEmpty()) {
+            *installField(installKey, &record.install) = *value;
+            record.from.install = RecordSource::UserFile;
+        }
+    }
+    if (setByUser(config, QStringLiteral("catalogue.page.") + key) && !own.page.isEmpty()) {
+        record.page = own.page;
+        record.from.page = RecordSource::UserFile;
     }
     return record;
 }

@@ -83,7 +83,8 @@ struct CatalogueRecord
     QString version;  // shown nowhere yet; empty: none
 
     // Where each value came from. A value the user's address dropped (the lower
-    // sources' SHA-256, size and version) counts as the user file's.
+    // sources' SHA-256, size, version and how the file installs) counts as the user
+    // file's.
     struct Sources
     {
         RecordSource kind = RecordSource::Default;
@@ -91,11 +92,45 @@ struct CatalogueRecord
         RecordSource sha256 = RecordSource::Default;
         RecordSource size = RecordSource::Default;
         RecordSource version = RecordSource::Default;
-        static constexpr Sources all(RecordSource source) { return {source, source, source, source, source}; }
+        RecordSource install = RecordSource::Default; // the user file's once it sets any install key
+        RecordSource page = RecordSource::Default;
+        static constexpr Sources all(RecordSource source)
+        {
+            return {source, source, source, source, source, source, source};
+        }
         friend bool operator==(const Sources &, const Sources &) = default;
     };
     Sources from = {};
+
+    // How the file installs, as the package's manifest says; each text is empty when
+    // not known.
+    struct Install
+    {
+        QString installerType; // one of installerTypes()
+        QString silent;        // the switches of a silent install
+        QString scope;         // "user" or "machine"
+        QString architecture;  // "x64", "x86" or "neutral"
+        QString productCode;   // the uninstall key's name or an MSI product code
+        QString displayName;   // the uninstall entry's name, where no product code is known
+        friend bool operator==(const Install &, const Install &) = default;
+    };
+    Install install = {};
+    // The vendor's page for the program: where a user goes when the file cannot be
+    // used (the vendor has replaced it, say). Empty: none known.
+    QString page = {};
 };
+
+// The installer types a record may name.
+std::span<const QStringView> installerTypes();
+// The value of an install key as a record keeps it: the installer type, scope and
+// architecture in lower case and only when known (else empty); other texts trimmed.
+// `key` is the key's name in the settings and the feed (installer_type, silent, ...);
+// false for a key that is none of them.
+bool installValue(QStringView key, const QString &text, CatalogueRecord::Install *install);
+// The record keys of how a file installs, in the order of CatalogueRecord::Install.
+std::span<const QStringView> installKeys();
+// A vendor's page: an http or https address, trimmed; empty for anything else.
+QString vendorPage(const QString &text);
 
 // Records of a catalogue feed by entry key.
 using CatalogueFeedRecords = QHash<QString, CatalogueRecord>;
@@ -107,15 +142,24 @@ bool hasCatalogueRecord(const CatalogueEntry &entry);
 // the built-in defaults; the record of an accepted catalogue feed (it replaces the
 // default record whole); the user's own settings, key by key. A user address takes
 // the lower sources' SHA-256, size and version with it (they describe another file)
-// unless the user gives them too. Keys:
+// unless the user gives them too, and so does it take how that file installs. Keys:
 //   [catalogue] "<key>" = address        [catalogue.kind] "<key>" = "download" | "page"
 //   [catalogue.sha256] "<key>" = hex     [catalogue.size] "<key>" = bytes
-//   [catalogue.version] "<key>" = text
+//   [catalogue.version] "<key>" = text   [catalogue.page] "<key>" = the vendor's page
+//   [catalogue.installer_type], [catalogue.silent], [catalogue.scope],
+//   [catalogue.architecture], [catalogue.product_code], [catalogue.display_name]:
+//   how the file installs (CatalogueRecord::Install), each key on its own.
+// The built-in record of an entry that the package manifests cover is the imported
+// one (builtInPackageRecords()); the others come from the built-in settings.
 // A value counts as the user's wherever the user's file sets it, to the built-in value
 // as well (the built-in kinds live in a table of their own, [catalogue.default_kind]).
 // Entries without a record get an empty page record with the configured address.
 CatalogueRecord catalogueRecord(const Config &config, const CatalogueEntry &entry,
                                 const CatalogueFeedRecords *feed = nullptr);
+
+// The built-in records imported from the package manifests (the resource
+// ":/config/catalogue-packages.json", a feed's "entries" object), by entry key.
+const CatalogueFeedRecords &builtInPackageRecords();
 
 // The records in force of every entry, resolved once from the built-in defaults, an
 // accepted feed and the user's file (as catalogueRecord does), and again only when

@@ -61,10 +61,14 @@ private:
 bool isUnlistedSetting(QStringView key)
 {
     // Every key of the catalogue tables is the key of an entry; the defaults list
-    // the addresses and kinds, but no checksum, size or version.
+    // the addresses and kinds, but no checksum, size, version, page or install key.
     for (const QStringView table :
          {QStringView(u"catalogue."), QStringView(u"catalogue.sha256."), QStringView(u"catalogue.kind."),
-          QStringView(u"catalogue.size."), QStringView(u"catalogue.version.")}) {
+          QStringView(u"catalogue.size."), QStringView(u"catalogue.version."),
+          QStringView(u"catalogue.page."), QStringView(u"catalogue.installer_type."),
+          QStringView(u"catalogue.silent."), QStringView(u"catalogue.scope."),
+          QStringView(u"catalogue.architecture."), QStringView(u"catalogue.product_code."),
+          QStringView(u"catalogue.display_name.")}) {
         if (!key.startsWith(table))
             continue;
         const QStringView entryKey = key.mid(table.size());

@@ -210,6 +210,7 @@ SavedDownload DownloadJob::saved() const
     saved.sha256 = m_expected.sha256;
     saved.sha256Source = m_expected.sha256Source;
     saved.size = m_expected.size;
+    saved.page = m_expected.page;
     switch (m_state) {
     case State::Complete:
         saved.status = SavedDownload::Status::Complete;
@@ -238,7 +239,7 @@ void DownloadJob::restore(const SavedDownload &saved)
         return;
     ++m_attempt; // a name query under way is no longer wanted
     m_address = saved.address;
-    m_expected = {saved.sha256, saved.size, saved.sha256Source};
+    m_expected = {saved.sha256, saved.size, saved.sha256Source, saved.page};
     m_settings.folder = saved.folder;
     resetProgress(saved.path);
     switch (saved.status) {
@@ -474,6 +475,11 @@ void DownloadJob::onVerified(const QString &actual)
             fail(QStringLiteral("无法读取下载的文件以校验"));
         else if (m_expected.sha256Source == PromiseSource::CatalogueFeed)
             fail(QStringLiteral("文件校验失败（SHA-256 与软件目录提供的不符），文件已删除"));
+        else if (m_expected.sha256Source == PromiseSource::Catalogue)
+            // An address that always serves the vendor's newest build no longer matches
+            // the record once the vendor ships another.
+            fail(
+                QStringLiteral("文件与软件目录的记录不符（SHA-256 不同，厂商可能已更新此文件），文件已删除"));
         else
             fail(QStringLiteral("文件校验失败（SHA-256 与配置的不符），文件已删除"));
         return;

@@ -40,6 +40,7 @@ public:
         QString sha256;   // lower-case hex; empty: not checked
         qint64 size = -1; // bytes; -1: not checked
         PromiseSource sha256Source = PromiseSource::Configuration;
+        QString page = {}; // the vendor's page, offered when the download fails; empty: none
     };
 
     DownloadJob(const QString &key, const QString &address, const Expected &expected,
@@ -63,6 +64,10 @@ public:
     qint64 secondsLeft() const;
     // The failure in words; empty unless Failed.
     QString errorText() const { return m_error; }
+    // Whether the finished file was checked against a promised SHA-256.
+    bool sha256Checked() const { return m_state == State::Complete && !m_expected.sha256.isEmpty(); }
+    // The vendor's page of the entry; empty when none is known.
+    QString page() const { return m_expected.page; }
 
     // What a later start() fetches; ignored while the job is active.
     void setSource(const QString &address, const Expected &expected);

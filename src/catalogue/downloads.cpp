@@ -152,6 +152,8 @@ DownloadRow::DownloadRow(DownloadJob *job, QWidget *parent) : QFrame(parent), m_
     m_c.openFolder = button(QStringLiteral("打开文件夹"));
     m_c.remove = button(QStringLiteral("移除"));
     m_c.remove->setToolTip(QStringLiteral("从列表中移除（已完成的文件保留）"));
+    m_c.page = button(QStringLiteral("打开官网"));
+    m_c.page->setToolTip(QStringLiteral("在浏览器中打开厂商的下载网页"));
 
     grid->addWidget(m_c.name, 0, 0, 1, 3);
     grid->addWidget(m_c.progress, 1, 0, 1, 3);
@@ -161,7 +163,7 @@ DownloadRow::DownloadRow(DownloadJob *job, QWidget *parent) : QFrame(parent), m_
     grid->addWidget(m_c.status, 3, 0, 1, 3);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    for (QPushButton *b : {m_c.cancel, m_c.retry, m_c.openFile, m_c.openFolder, m_c.remove})
+    for (QPushButton *b : {m_c.page, m_c.cancel, m_c.retry, m_c.openFile, m_c.openFolder, m_c.remove})
         buttons->addWidget(b);
     grid->addLayout(buttons, 4, 0, 1, 3);
 
@@ -184,6 +186,10 @@ DownloadRow::DownloadRow(DownloadJob *job, QWidget *parent) : QFrame(parent), m_
     connect(m_c.openFolder, &QPushButton::clicked, this, [this] {
         if (m_job)
             openLocalPath(m_job->folder());
+    });
+    connect(m_c.page, &QPushButton::clicked, this, [this] {
+        if (m_job && m_job->state() == DownloadJob::State::Failed && !m_job->page().isEmpty())
+            emit pageRequested(m_job->page());
     });
     connect(m_c.remove, &QPushButton::clicked, this, [this] {
         if (m_job && !m_job->isActive())
@@ -246,12 +252,15 @@ void DownloadRow::refresh()
         status = QStringLiteral("正在校验…");
         break;
     case State::Complete:
-        status = fileThere
-                     ? QStringLiteral("已完成：") + QDir::toNativeSeparators(m_job->filePath())
-                     : QStringLiteral("文件已被移动或删除：") + QDir::toNativeSeparators(m_job->filePath());
+        status = !fileThere               ? QStringLiteral("文件已被移动或删除：")
+                 : m_job->sha256Checked() ? QStringLiteral("已完成，SHA-256 校验通过：")
+                                          : QStringLiteral("已完成：");
+        status += QDir::toNativeSeparators(m_job->filePath());
         break;
     case State::Failed:
-        status = m_job->errorText();
+        // A failed download always has a way forward where the vendor's page is known.
+        status = m_job->errorText() +
+                 (m_job->page().isEmpty() ? QString() : QStringLiteral("。可点「打开官网」到厂商网页下载"));
         palette.setColor(QPalette::WindowText, QColor(200, 40, 40));
         break;
     case State::Cancelled:
@@ -266,6 +275,8 @@ void DownloadRow::refresh()
     m_c.openFile->setEnabled(state == State::Complete && fileThere);
     m_c.openFolder->setEnabled(true);
     m_c.remove->setEnabled(!m_job->isActive());
+    m_c.page->setVisible(!m_job->page().isEmpty());
+    m_c.page->setEnabled(state == State::Failed);
 }
 
 void DownloadRow::highlight()
@@ -438,6 +449,10 @@ DownloadJob *CatalogueDownloads::addJob(const QString &key, const QString &addre
     m_jobs.insert(key, job);
     DownloadRow *row = m_window->addRow(job);
     connect(row, &DownloadRow::removeRequested, this, &CatalogueDownloads::remove);
+    connect(row, &DownloadRow::pageRequested, this, [this](const QString &url) {
+        if (m_pageOpener)
+            m_pageOpener(url);
+    });
     // Cheap to compare on every progress tick; written only when a kept field changes.
     connect(job, &DownloadJob::changed, this, &CatalogueDownloads::save);
     return job;
@@ -452,7 +467,7 @@ void CatalogueDownloads::restore()
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
         if (!sameFolder(it->folder, m_settings.folder) || m_jobs.contains(it->key))
             continue;
-        DownloadJob *job = addJob(it->key, it->address, {it->sha256, it->size, it->sha256Source});
+        DownloadJob *job = addJob(it->key, it->address, {it->sha256, it->size, it->sha256Source, it->page});
         job->restore(*it);
         unfinished = unfinished || job->awaitsResume();
     }

@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -49,6 +50,7 @@ struct DownloadRowControls
     QPushButton *openFile;   // 打开文件
     QPushButton *openFolder; // 打开文件夹
     QPushButton *remove;     // 移除
+    QPushButton *page;       // 打开官网: the vendor's page, shown where the record names one
 };
 
 // One line of the downloads list: the file's name, size, progress, speed, time left,
@@ -67,6 +69,8 @@ public:
 signals:
     // The user takes the row off the list.
     void removeRequested(const QString &key);
+    // The user asks for the vendor's page of a download that failed.
+    void pageRequested(const QString &url);
 
 private:
     QPointer<DownloadJob> m_job;
@@ -130,6 +134,9 @@ public:
     // Stops every running transfer, keeping what was received (the program ends).
     void stopAll();
 
+    // What opens a vendor's page that a row offers (the system's browser).
+    void setPageOpener(std::function<void(const QString &)> opener) { m_pageOpener = std::move(opener); }
+
     // Takes a row that is not under way off the list, with what it left unfinished on
     // disk; a finished file stays.
     void remove(const QString &key);
@@ -173,6 +180,7 @@ private:
     DownloadJob::Settings m_settings;
     QHash<QString, QPointer<DownloadJob>> m_jobs;
     QPointer<DownloadsWindow> m_window;
+    std::function<void(const QString &)> m_pageOpener;
 };
 
 } // namespace launcher

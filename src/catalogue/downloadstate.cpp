@@ -81,7 +81,7 @@ bool rowFrom(const QJsonValue &value, SavedDownload *row)
     if (!text(u"key", &row->key, true) || !text(u"address", &row->address, true) ||
         !text(u"folder", &row->folder, true) || !text(u"path", &row->path, false) ||
         !text(u"sha256", &row->sha256, false) || !text(u"sha256_source", &source, false) ||
-        !text(u"error", &row->error, false))
+        !text(u"error", &row->error, false) || !text(u"page", &row->page, false))
         return false;
     if (!statusFrom(o.value(u"status"), &row->status) || !sizeFrom(o.value(u"size"), &row->size) ||
         !sizeFrom(o.value(u"total"), &row->total))
@@ -94,8 +94,9 @@ bool rowFrom(const QJsonValue &value, SavedDownload *row)
         return false;
     if (row->status == SavedDownload::Status::Complete && row->path.isEmpty())
         return false;
-    row->sha256Source =
-        source == u"catalogue_feed" ? PromiseSource::CatalogueFeed : PromiseSource::Configuration;
+    row->sha256Source = source == u"catalogue_feed" ? PromiseSource::CatalogueFeed
+                        : source == u"catalogue"    ? PromiseSource::Catalogue
+                                                    : PromiseSource::Configuration;
     return true;
 }
 
@@ -140,9 +141,10 @@ QByteArray formatDownloadsState(const QList<SavedDownload> &rows)
             o.insert(u"path", row.path);
         if (!row.sha256.isEmpty()) {
             o.insert(u"sha256", row.sha256);
-            o.insert(u"sha256_source", row.sha256Source == PromiseSource::CatalogueFeed
-                                           ? QStringLiteral("catalogue_feed")
-                                           : QStringLiteral("configuration"));
+            o.insert(u"sha256_source",
+                     row.sha256Source == PromiseSource::CatalogueFeed ? QStringLiteral("catalogue_feed")
+                     : row.sha256Source == PromiseSource::Catalogue   ? QStringLiteral("catalogue")
+                                                                      : QStringLiteral("configuration"));
         }
         if (row.size >= 0)
             o.insert(u"size", row.size);
@@ -151,6 +153,8 @@ QByteArray formatDownloadsState(const QList<SavedDownload> &rows)
             o.insert(u"error", row.error);
         if (row.total >= 0)
             o.insert(u"total", row.total);
+        if (!row.page.isEmpty())
+            o.insert(u"page", row.page);
         list.append(o);
     }
     QJsonObject top;

@@ -5,8 +5,10 @@
 
 namespace launcher {
 
-// Where a promised SHA-256 came from, so that a mismatch names its source.
-enum class PromiseSource { Configuration, CatalogueFeed };
+// Where a promised SHA-256 came from, so that a mismatch names its source: the user's
+// settings, a catalogue feed, or the built-in catalogue record (from the package
+// manifests).
+enum class PromiseSource { Configuration, CatalogueFeed, Catalogue };
 
 // One row of the downloads list as it outlives the program: enough to show it again
 // and to continue it from its partial data.
@@ -24,6 +26,7 @@ struct SavedDownload
     Status status = Status::Unfinished;
     QString error;     // why it failed
     qint64 total = -1; // the finished file's size
+    QString page = {}; // the vendor's page, offered when the file cannot be used; empty when none
 
     bool operator==(const SavedDownload &) const = default;
 };

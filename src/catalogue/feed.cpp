@@ -27,7 +27,9 @@ bool knownScheme(const QString &url, bool download)
            (download && lower.startsWith(u"ftp://"));
 }
 
-bool readRecord(const QJsonValue &value, CatalogueRecord *record)
+} // namespace
+
+bool readCatalogueRecord(const QJsonValue &value, CatalogueRecord *record)
 {
     if (!value.isObject())
         return false;
@@ -58,10 +60,21 @@ bool readRecord(const QJsonValue &value, CatalogueRecord *record)
             return false;
         record->version = version.toString();
     }
+    for (const QStringView key : installKeys()) {
+        const QJsonValue member = o.value(key);
+        if (member.isUndefined())
+            continue;
+        if (!member.isString())
+            return false;
+        installValue(key, member.toString(), &record->install);
+    }
+    if (const QJsonValue page = o.value(u"page"); !page.isUndefined()) {
+        if (!page.isString())
+            return false;
+        record->page = vendorPage(page.toString());
+    }
     return true;
 }
-
-} // namespace
 
 FeedCheck parseCatalogueFeed(const QByteArray &bytes)
 {
@@ -89,7 +102,7 @@ FeedCheck parseCatalogueFeed(const QByteArray &bytes)
     const QJsonObject records = entries.toObject();
     for (auto it = records.constBegin(); it != records.constEnd(); ++it) {
         CatalogueRecord record;
-        if (!readRecord(it.value(), &record))
+        if (!readCatalogueRecord(it.value(), &record))
             return result;
         feed.records.insert(it.key(), record);
     }

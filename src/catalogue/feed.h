@@ -14,19 +14,29 @@
 //         "url": "https://files.example.org/cy/setup.exe",
 //         "sha256": "<64 hex digits>",      // optional
 //         "size": 1234567,                  // optional, bytes
-//         "version": "1.2.3"                // optional
+//         "version": "1.2.3",               // optional
+//         "installer_type": "nullsoft",     // optional, as are the keys below: how the
+//         "silent": "/S",                   //   file installs (CatalogueRecord::Install)
+//         "scope": "user",
+//         "architecture": "x64",
+//         "product_code": "...",
+//         "display_name": "...",
+//         "page": "https://www.example.org/" // the vendor's page
 //       }
 //     }
 //   }
 //
 // A feed with a member of the wrong type, or any record without kind and url, is
-// refused whole. Records of keys the program does not know are left unused.
+// refused whole. Records of keys the program does not know are left unused, and so
+// are members it does not know; an installer type, scope or architecture it does not
+// know is a string still, left empty in the record.
 
 #include "catalogue/catalogue.h"
 #include "core/http.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QJsonValue>
 #include <QString>
 
 namespace launcher {
@@ -57,6 +67,9 @@ struct FeedCheck
     FeedError error = FeedError::Malformed;
     CatalogueFeed feed; // filled whenever the signature holds and the feed could be read
 };
+
+// One record of a feed's "entries"; false when it is not in the feed's form.
+bool readCatalogueRecord(const QJsonValue &value, CatalogueRecord *record);
 
 // Reads a feed's bytes as they are (no signature check); Malformed when they are no
 // feed of this form.

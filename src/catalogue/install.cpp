@@ -2,6 +2,7 @@
 #include "catalogue/downloads.h"
 #include "catalogue/navstrip.h"
 #include "catalogue/pages.h"
+#include "core/services.h"
 #include "frame/app.h"
 #include "frame/layouts.h"
 #include "frame/modules.h"
@@ -86,6 +87,8 @@ void installCatalogue(App &app)
         // records in force.
         auto *feed = new CatalogueFeedLoader(app.config(), main);
         downloads->setObjectName(QStringLiteral("catalogueDownloads"));
+        // A failed download offers its vendor's page, opened as a page entry opens.
+        downloads->setPageOpener([&app](const QString &url) { app.services().openAddress(url); });
         // A page's buttons are made the first time it is shown, so start-up pays only
         // for the first page.
         auto *pages = new CataloguePages(app, main, downloads, feed, strip);

@@ -216,8 +216,10 @@ void runCatalogueEntry(App &app, const CatalogueRecord &record, CatalogueDownloa
         else if (downloads)
             downloads->request(QString::fromUtf16(entry.name), address,
                                {record.sha256, record.size,
-                                record.from.sha256 == RecordSource::Feed ? PromiseSource::CatalogueFeed
-                                                                         : PromiseSource::Configuration});
+                                record.from.sha256 == RecordSource::Feed      ? PromiseSource::CatalogueFeed
+                                : record.from.sha256 == RecordSource::Default ? PromiseSource::Catalogue
+                                                                              : PromiseSource::Configuration,
+                                record.page});
         return;
     case Action::Tool:
         // A tool whose window is not part of this build opens nothing.

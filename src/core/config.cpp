@@ -490,6 +490,46 @@ Config Config::fromText(const QByteArray &userToml, const QString &sourceName, Q
     return config;
 }
 
+bool readTomlStringTables(const QByteArray &text, const QString &sourceName, TomlStringTables *tables,
+                          QString *error)
+{
+    const Reading reading = readOnOwnStack(text, sourceName);
+    if (!reading.what.isEmpty()) {
+        *error = describe(sourceName, reading.line, keyOnLine(text, reading.line), reading.what);
+        return false;
+    }
+    const auto wrong = [&](const toml::node &node, const QString &key, const QString &what) {
+        *error = describe(sourceName, qint64(node.source().begin.line), key, what);
+        return false;
+    };
+    tables->clear();
+    for (const auto &[tableKey, tableNode] : reading.table) {
+        const QString tableName = fromStd(tableKey.str());
+        const toml::table *table = tableNode.as_table();
+        if (!table)
+            return wrong(tableNode, tableName, QStringLiteral("a value outside a table"));
+        QMap<QString, QStringList> &out = (*tables)[tableName];
+        for (const auto &[key, node] : *table) {
+            const QString name = tableName + u'.' + fromStd(key.str());
+            QStringList values;
+            if (const auto *one = node.as_string()) {
+                values.append(fromStd(one->get()));
+            } else if (const toml::array *list = node.as_array()) {
+                for (const toml::node &item : *list) {
+                    const auto *value = item.as_string();
+                    if (!value)
+                        return wrong(item, name, QStringLiteral("a list of texts holds something else"));
+                    values.append(fromStd(value->get()));
+                }
+            } else {
+                return wrong(node, name, QStringLiteral("neither a text nor a list of texts"));
+            }
+            out.insert(fromStd(key.str()), values);
+        }
+    }
+    return true;
+}
+
 QStringList Config::unknownKeys(const std::function<bool(QStringView key)> &isSetting) const
 {
     QList<UnknownKey> found;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -76,5 +77,18 @@ private:
     struct Private;
     std::shared_ptr<const Private> d;
 };
+
+// A TOML text of tables whose values are strings or lists of strings, such as
+//   [entries]
+//   "name" = "value"
+//   [exclude]
+//   "Some.Id" = ["1.0", "1.1"]
+// by table and key (a key may hold dots: it is read as written, unlike the dotted
+// paths of Config). A single string is a list of one. False, with a message naming
+// the source, the line and the key, for a text that is no TOML, a value of another
+// type, or a value outside a table.
+using TomlStringTables = QMap<QString, QMap<QString, QStringList>>;
+bool readTomlStringTables(const QByteArray &text, const QString &sourceName, TomlStringTables *tables,
+                          QString *error);
 
 } // namespace launcher

@@ -58,9 +58,21 @@ constexpr std::array kTexts{productTitle,
 constexpr std::array kTextLists{musicSongs};
 constexpr std::array kNumbers{httpConnectTimeoutMs, httpTotalTimeoutMs, httpMaxBytes,
                               catalogueDownloadConnections};
-constexpr std::array<std::u16string_view, 8> kEntryTables{
-    u"catalogue",      u"catalogue.kind",    u"catalogue.default_kind", u"catalogue.sha256",
-    u"catalogue.size", u"catalogue.version", u"catalogue.notes",        u"videoparse.sites"};
+constexpr std::array<std::u16string_view, 15> kEntryTables{u"catalogue",
+                                                           u"catalogue.kind",
+                                                           u"catalogue.default_kind",
+                                                           u"catalogue.sha256",
+                                                           u"catalogue.size",
+                                                           u"catalogue.version",
+                                                           u"catalogue.page",
+                                                           u"catalogue.installer_type",
+                                                           u"catalogue.silent",
+                                                           u"catalogue.scope",
+                                                           u"catalogue.architecture",
+                                                           u"catalogue.product_code",
+                                                           u"catalogue.display_name",
+                                                           u"catalogue.notes",
+                                                           u"videoparse.sites"};
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "feedsource.h"
 #include "testfiles.h"
 
+#include "catalogue/configwarning.h"
 #include "catalogue/feed.h"
 
 #include <QApplication>
@@ -55,6 +56,8 @@ private slots:
     void records();
     void recordSources_data();
     void recordSources();
+    void installKeys_data();
+    void installKeys();
     void pressReadsRecordsInForce_data();
     void pressReadsRecordsInForce();
     void feedForm_data();
@@ -94,9 +97,11 @@ void TestCatalogueFeed::records_data()
 
     QTest::newRow("defaults: a vendor page")
         << QByteArray() << false << u"迅雷"_s << false << ThunderPage << QString() << qint64(-1);
-    QTest::newRow("defaults: a vendor file")
-        << QByteArray() << false << u"微信"_s << true
-        << u"https://dldir1.qq.com/weixin/Windows/WeChatSetup.exe"_s << QString() << qint64(-1);
+    // The built-in record of an entry the package manifests cover is the imported one.
+    const CatalogueRecord weChat = builtInPackageRecords().value(u"微信"_s);
+    QVERIFY(!weChat.address.isEmpty() && !weChat.sha256.isEmpty());
+    QTest::newRow("defaults: a vendor file, checked")
+        << QByteArray() << false << u"微信"_s << true << weChat.address << weChat.sha256 << qint64(-1);
     QTest::newRow("feed over defaults")
         << QByteArray() << true << u"迅雷"_s << true << feedUrl << feedSha << qint64(1000);
     QTest::newRow("feed leaves other entries") << QByteArray() << true << u"暴风影音"_s << false
@@ -122,7 +127,7 @@ void TestCatalogueFeed::records_data()
         << false << u"迅雷"_s << true << userUrl << QString() << qint64(10);
     QTest::newRow("user file alone makes a page")
         << QByteArray("[catalogue.kind]\n\"微信\" = \"page\"\n") << false << u"微信"_s << false
-        << u"https://dldir1.qq.com/weixin/Windows/WeChatSetup.exe"_s << QString() << qint64(-1);
+        << weChat.address << weChat.sha256 << qint64(-1);
     QTest::newRow("earlier form: an address alone keeps the kind")
         << QByteArray("[catalogue]\n\"谷歌浏览器\" = \"" + userUrl.toUtf8() + "\"\n") << false
         << u"谷歌浏览器"_s << true << userUrl << QString() << qint64(-1);
@@ -250,6 +255,92 @@ void TestCatalogueFeed::recordSources()
     }
 }
 
+void TestCatalogueFeed::installKeys_data()
+{
+    // How an entry's file installs and its vendor's page, from each source.
+    QTest::addColumn<QByteArray>("userToml");
+    QTest::addColumn<bool>("withFeed");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("installerType");
+    QTest::addColumn<QString>("silent");
+    QTest::addColumn<QString>("scope");
+    QTest::addColumn<QString>("productCode");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("installFrom");
+    QTest::addColumn<int>("pageFrom");
+    const int def = int(RecordSource::Default);
+    const int feed = int(RecordSource::Feed);
+    const int user = int(RecordSource::UserFile);
+    const QString feedPage = u"https://www.xunlei.com/"_s;
+
+    QTest::newRow("built in: the record imported from the package manifests")
+        << QByteArray() << false << u"微信"_s << u"nullsoft"_s << u"/S"_s << u"machine"_s << u"Weixin"_s
+        << u"https://pc.weixin.qq.com/"_s << def << def;
+    QTest::newRow("built in: a page entry says nothing of installing")
+        << QByteArray() << false << u"迅雷"_s << QString() << QString() << QString() << QString() << QString()
+        << def << def;
+    QTest::newRow("feed") << QByteArray() << true << u"迅雷"_s << u"inno"_s << u"/VERYSILENT"_s << u"user"_s
+                          << u"Thunder_is1"_s << feedPage << feed << feed;
+    QTest::newRow("user's switches over the feed's, key by key")
+        << QByteArray("[catalogue.silent]\n\"迅雷\" = \"/SILENT\"\n") << true << u"迅雷"_s << u"inno"_s
+        << u"/SILENT"_s << u"user"_s << u"Thunder_is1"_s << feedPage << user << feed;
+    QTest::newRow("a user scope it does not know leaves the feed's")
+        << QByteArray("[catalogue.scope]\n\"迅雷\" = \"everyone\"\n") << true << u"迅雷"_s << u"inno"_s
+        << u"/VERYSILENT"_s << u"user"_s << u"Thunder_is1"_s << feedPage << feed << feed;
+    QTest::newRow("user address drops how the other file installs, keeps the page")
+        << QByteArray("[catalogue]\n\"迅雷\" = \"https://mirror.example.org/t.exe\"\n") << true << u"迅雷"_s
+        << QString() << QString() << QString() << QString() << feedPage << user << feed;
+    QTest::newRow("user address with its own install keys")
+        << QByteArray("[catalogue]\n\"迅雷\" = \"https://mirror.example.org/t.msi\"\n"
+                      "[catalogue.installer_type]\n\"迅雷\" = \"MSI\"\n[catalogue.product_code]\n"
+                      "\"迅雷\" = \"{11111111-2222-3333-4444-555555555555}\"\n")
+        << true << u"迅雷"_s << u"msi"_s << QString() << QString()
+        << u"{11111111-2222-3333-4444-555555555555}"_s << feedPage << user << feed;
+    QTest::newRow("user page over the feed's")
+        << QByteArray("[catalogue.page]\n\"迅雷\" = \"https://dl.xunlei.com/\"\n") << true << u"迅雷"_s
+        << u"inno"_s << u"/VERYSILENT"_s << u"user"_s << u"Thunder_is1"_s << u"https://dl.xunlei.com/"_s
+        << feed << user;
+    QTest::newRow("a user page that is no web address leaves the feed's")
+        << QByteArray("[catalogue.page]\n\"迅雷\" = \"ftp://x.example/\"\n") << true << u"迅雷"_s << u"inno"_s
+        << u"/VERYSILENT"_s << u"user"_s << u"Thunder_is1"_s << feedPage << feed << feed;
+}
+
+void TestCatalogueFeed::installKeys()
+{
+    QFETCH(QByteArray, userToml);
+    QFETCH(bool, withFeed);
+    QFETCH(QString, entry);
+    QFETCH(QString, installerType);
+    QFETCH(QString, silent);
+    QFETCH(QString, scope);
+    QFETCH(QString, productCode);
+    QFETCH(QString, page);
+    QFETCH(int, installFrom);
+    QFETCH(int, pageFrom);
+    QStringList errors;
+    const Config config = Config::fromText(userToml, u"test"_s, &errors);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+    // The user's keys are settings the program knows.
+    const QStringList unknown = config.unknownKeys(isUnlistedSetting);
+    QVERIFY2(unknown.isEmpty(), qPrintable(unknown.join(u'\n')));
+    // The feed's record read from its JSON, as the program reads it.
+    const FeedCheck check = parseCatalogueFeed(
+        feedJson(1, "\"迅雷\": {\"kind\": \"download\", \"url\": \"https://files.example.org/t.exe\", "
+                    "\"installer_type\": \"Inno\", \"silent\": \" /VERYSILENT \", \"scope\": \"user\", "
+                    "\"product_code\": \"Thunder_is1\", \"page\": \"https://www.xunlei.com/\"}"));
+    QCOMPARE(check.error, FeedError::None);
+    const CatalogueEntry *e = findCatalogueEntry(entry);
+    QVERIFY(e);
+    const CatalogueRecord record = catalogueRecord(config, *e, withFeed ? &check.feed.records : nullptr);
+    QCOMPARE(record.install.installerType, installerType);
+    QCOMPARE(record.install.silent, silent);
+    QCOMPARE(record.install.scope, scope);
+    QCOMPARE(record.install.productCode, productCode);
+    QCOMPARE(record.page, page);
+    QCOMPARE(int(record.from.install), installFrom);
+    QCOMPARE(int(record.from.page), pageFrom);
+}
+
 void TestCatalogueFeed::pressReadsRecordsInForce_data()
 {
     QTest::addColumn<QByteArray>("userToml");
@@ -347,6 +438,43 @@ void TestCatalogueFeed::feedForm_data()
     QTest::newRow("short checksum")
         << feedJson(
                1, "\"迅雷\": {\"kind\": \"download\", \"url\": \"https://x.example/a\", \"sha256\": \"ab\"}")
+        << false;
+    QTest::newRow("record with how its file installs")
+        << feedJson(1, "\"迅雷\": {\"kind\": \"download\", \"url\": \"https://x.example/a.exe\", "
+                       "\"installer_type\": \"nullsoft\", \"silent\": \"/S\", \"scope\": \"user\", "
+                       "\"architecture\": \"x64\", \"product_code\": \"迅雷\", \"display_name\": \"迅雷\", "
+                       "\"page\": \"https://www.xunlei.com/\"}")
+        << true;
+    // A newer publisher may name kinds this program does not know yet: left unused.
+    QTest::newRow("an installer type it does not know")
+        << feedJson(1, "\"迅雷\": {\"kind\": \"download\", \"url\": \"https://x.example/a\", "
+                       "\"installer_type\": \"msix\", \"scope\": \"everyone\"}")
+        << true;
+    QTest::newRow("a page of another scheme")
+        << feedJson(1, "\"迅雷\": {\"kind\": \"page\", \"url\": \"https://x.example/\", \"page\": "
+                       "\"file:///etc/passwd\"}")
+        << true;
+    QTest::newRow("silent as a list")
+        << feedJson(
+               1,
+               "\"迅雷\": {\"kind\": \"download\", \"url\": \"https://x.example/a\", \"silent\": [\"/S\"]}")
+        << false;
+    QTest::newRow("product code as number")
+        << feedJson(
+               1, "\"迅雷\": {\"kind\": \"download\", \"url\": \"https://x.example/a\", \"product_code\": 7}")
+        << false;
+    QTest::newRow("page as object")
+        << feedJson(1, "\"迅雷\": {\"kind\": \"page\", \"url\": \"https://x.example/\", \"page\": {}}")
+        << false;
+    // The new keys change nothing of the old rules.
+    QTest::newRow("install keys do not stand for a url")
+        << feedJson(
+               1, "\"迅雷\": {\"kind\": \"download\", \"page\": \"https://x.example/\", \"silent\": \"/S\"}")
+        << false;
+    QTest::newRow("install keys do not save a short checksum")
+        << feedJson(
+               1, "\"迅雷\": {\"kind\": \"download\", \"url\": \"https://x.example/a\", \"sha256\": \"ab\", "
+                  "\"installer_type\": \"inno\"}")
         << false;
     QTest::newRow("version as number")
         << feedJson(1, "\"迅雷\": {\"kind\": \"download\", \"url\": \"https://x.example/a\", \"version\": 2}")

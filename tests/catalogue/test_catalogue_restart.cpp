@@ -1,6 +1,7 @@
 // The downloads list across a restart: its state file in the user's data folder,
 // rows that come back, unfinished downloads that continue from their partial data,
-// and the words for a checksum that a catalogue feed promised.
+// the words for a checksum that a catalogue feed promised, and the vendor's page offered
+// once the vendor has replaced the file a record describes.
 
 #include "catalogueenv.h"
 #include "feedsource.h"
@@ -15,6 +16,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+
+#include <mutex>
 
 using namespace launcher;
 using namespace Qt::StringLiterals;
@@ -125,6 +128,8 @@ private slots:
     void writtenOnChangesNotOnProgress();
     void checksumWordsNameTheirSource_data();
     void checksumWordsNameTheirSource();
+    void vendorReplacedTheFile_data();
+    void vendorReplacedTheFile();
 
 private:
     // /big.bin (with an ETag, held back after its first 256 KiB until the gate opens,
@@ -395,10 +400,15 @@ void TestCatalogueRestart::endedRowsComeBack()
     FileOpenings openings;
     if (fails) {
         QCOMPARE(row->job()->state(), DownloadJob::State::Failed);
-        QCOMPARE(status->text(), reason);
+        // The reason, and the way forward the entry's vendor page gives (微信's record
+        // names one, which the user's own address leaves in place).
+        QCOMPARE(status->text(), reason + u"。可点「打开官网」到厂商网页下载"_s);
         QVERIFY2(reason.contains(u"404"), qPrintable(reason));
         QVERIFY(retry->isEnabled());
         QVERIFY(!openFile->isEnabled());
+        QVERIFY(!row->controls().page->isHidden() && row->controls().page->isEnabled());
+        row->controls().page->click();
+        QCOMPARE(second.services->opened, QStringList{builtInPackageRecords().value(u"微信"_s).page});
         return;
     }
     QCOMPARE(row->job()->state(), DownloadJob::State::Complete);
@@ -465,29 +475,108 @@ void TestCatalogueRestart::writtenOnChangesNotOnProgress()
 
 void TestCatalogueRestart::checksumWordsNameTheirSource_data()
 {
-    QTest::addColumn<bool>("fromFeed");
+    // Where the promise comes from: the user's file, a catalogue feed, or the built-in
+    // record (from the package manifests; a press hands it over as the download is asked
+    // for here, since the built-in addresses are the vendors').
+    QTest::addColumn<int>("source");
     QTest::addColumn<QString>("words");
-    QTest::newRow("configured") << false << u"文件校验失败（SHA-256 与配置的不符），文件已删除"_s;
-    QTest::newRow("catalogue feed") << true << u"文件校验失败（SHA-256 与软件目录提供的不符），文件已删除"_s;
+    QTest::newRow("configured") << int(PromiseSource::Configuration)
+                                << u"文件校验失败（SHA-256 与配置的不符），文件已删除"_s;
+    QTest::newRow("catalogue feed") << int(PromiseSource::CatalogueFeed)
+                                    << u"文件校验失败（SHA-256 与软件目录提供的不符），文件已删除"_s;
+    QTest::newRow("built-in record")
+        << int(PromiseSource::Catalogue)
+        << u"文件与软件目录的记录不符（SHA-256 不同，厂商可能已更新此文件），文件已删除"_s;
 }
 
 void TestCatalogueRestart::checksumWordsNameTheirSource()
 {
-    QFETCH(bool, fromFeed);
+    QFETCH(int, source);
     QFETCH(QString, words);
     const QByteArray wrong(64, '0');
     const QString address = QString::fromUtf8(m_server->url("/small.bin"));
     FeedKey key;
     FeedServer feedServer;
     QByteArray toml;
-    if (fromFeed) {
+    if (source == int(PromiseSource::CatalogueFeed)) {
         const QByteArray feed = feedJson(1, "\"迅雷\": " + feedRecord(u"download"_s, address, wrong));
+        feedServer.set(feed, key.sign(feed));
+        toml = feedToml(feedServer, key);
+    } else if (source == int(PromiseSource::Configuration)) {
+        toml = "[catalogue]\n\"迅雷\" = \"" + address.toUtf8() +
+               "\"\n[catalogue.kind]\n\"迅雷\" = \"download\"\n" + "[catalogue.sha256]\n\"迅雷\" = \"" +
+               wrong + "\"\n";
+    }
+    QTemporaryDir folder;
+    Run run(folder.path(), toml);
+    if (source == int(PromiseSource::CatalogueFeed)) {
+        auto *loader = CatalogueFeedLoader::of(*run.app);
+        QVERIFY(loader);
+        QTRY_VERIFY_WITH_TIMEOUT(loader->finished(), 30000);
+        QVERIFY2(loader->records(), qPrintable(loader->refusal()));
+    }
+    if (source == int(PromiseSource::Catalogue))
+        run.downloads()->request(u"迅雷"_s, address,
+                                 {QString::fromLatin1(wrong), -1, PromiseSource::Catalogue});
+    else
+        run.press(u"迅雷"_s);
+    QVERIFY(run.row(u"迅雷"_s));
+    DownloadJob *job = run.row(u"迅雷"_s)->job();
+    QCOMPARE(int(job->saved().sha256Source), source);
+    QTRY_VERIFY_WITH_TIMEOUT(!job->isActive(), 30000);
+    QCOMPARE(job->state(), DownloadJob::State::Failed);
+    QCOMPARE(run.row(u"迅雷"_s)->controls().status->text(), words);
+    // Nothing of the file stays, under any name.
+    QVERIFY(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+    // The source is kept with the row, for its words after a restart.
+    QTRY_COMPARE_WITH_TIMEOUT(int(readDownloadsState(downloadsStateFile()).value(0).sha256Source), source,
+                              10000);
+}
+
+void TestCatalogueRestart::vendorReplacedTheFile_data()
+{
+    // Where the record (with its vendor's page) comes from.
+    QTest::addColumn<bool>("fromFeed");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("catalogue feed") << true << u"文件校验失败（SHA-256 与软件目录提供的不符），文件已删除"_s;
+    QTest::newRow("user's file") << false << u"文件校验失败（SHA-256 与配置的不符），文件已删除"_s;
+}
+
+void TestCatalogueRestart::vendorReplacedTheFile()
+{
+    // An address that always serves the vendor's newest build: the record's SHA-256 is
+    // that of the build the record was made from, until the vendor ships another.
+    QFETCH(bool, fromFeed);
+    QFETCH(QString, words);
+    const QByteArray first = makeBody(50 * 1024, 21);
+    const QByteArray second = makeBody(50 * 1024, 22);
+    std::mutex servedLock;
+    QByteArray served = first;
+    LocalServer vendor;
+    vendor.server().Get("/latest/setup.exe", [&](const httplib::Request &, httplib::Response &res) {
+        std::lock_guard lock(servedLock);
+        res.set_content(served.constData(), size_t(served.size()), "application/octet-stream");
+    });
+    vendor.start();
+    // Plain http: the file is used only because its SHA-256 is known.
+    const QString address = QString::fromUtf8(vendor.url("/latest/setup.exe"));
+    QVERIFY(address.startsWith(u"http://"));
+    const QString page = u"https://www.xunlei.com/"_s;
+    const QByteArray sha = QCryptographicHash::hash(first, QCryptographicHash::Sha256).toHex();
+    FeedKey key;
+    FeedServer feedServer;
+    QByteArray toml;
+    if (fromFeed) {
+        const QByteArray feed =
+            feedJson(1, "\"迅雷\": {\"kind\": \"download\", \"url\": \"" + address.toUtf8() +
+                            "\", \"sha256\": \"" + sha + "\", \"page\": \"" + page.toUtf8() +
+                            "\", \"installer_type\": \"nullsoft\", \"silent\": \"/S\"}");
         feedServer.set(feed, key.sign(feed));
         toml = feedToml(feedServer, key);
     } else {
         toml = "[catalogue]\n\"迅雷\" = \"" + address.toUtf8() +
-               "\"\n[catalogue.kind]\n\"迅雷\" = \"download\"\n" + "[catalogue.sha256]\n\"迅雷\" = \"" +
-               wrong + "\"\n";
+               "\"\n[catalogue.kind]\n\"迅雷\" = \"download\"\n" + "[catalogue.sha256]\n\"迅雷\" = \"" + sha +
+               "\"\n[catalogue.page]\n\"迅雷\" = \"" + page.toUtf8() + "\"\n";
     }
     QTemporaryDir folder;
     Run run(folder.path(), toml);
@@ -497,12 +586,37 @@ void TestCatalogueRestart::checksumWordsNameTheirSource()
         QTRY_VERIFY_WITH_TIMEOUT(loader->finished(), 30000);
         QVERIFY2(loader->records(), qPrintable(loader->refusal()));
     }
+    // The build the record describes: checked, and the list says so.
     run.press(u"迅雷"_s);
     QVERIFY(run.row(u"迅雷"_s));
     DownloadJob *job = run.row(u"迅雷"_s)->job();
     QTRY_VERIFY_WITH_TIMEOUT(!job->isActive(), 30000);
+    QCOMPARE(job->state(), DownloadJob::State::Complete);
+    const DownloadRowControls &c = run.row(u"迅雷"_s)->controls();
+    QCOMPARE(c.status->text(), u"已完成，SHA-256 校验通过："_s + QDir::toNativeSeparators(job->filePath()));
+    QVERIFY(!c.page->isHidden());
+    QVERIFY(!c.page->isEnabled());
+    const QString firstFile = job->filePath();
+    QCOMPARE(readFile(firstFile), first);
+    // The vendor ships a new build under the same address.
+    {
+        std::lock_guard lock(servedLock);
+        served = second;
+    }
+    run.press(u"迅雷"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(!job->isActive(), 30000);
     QCOMPARE(job->state(), DownloadJob::State::Failed);
-    QCOMPARE(run.row(u"迅雷"_s)->controls().status->text(), words);
+    QCOMPARE(c.status->text(), words + u"。可点「打开官网」到厂商网页下载"_s);
+    // Nothing of the new build stays; the earlier, checked file is left as it was.
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QFileInfo(firstFile).fileName()});
+    QCOMPARE(readFile(firstFile), first);
+    // One press on the vendor's page.
+    QVERIFY(!c.page->isHidden() && c.page->isEnabled());
+    QVERIFY(run.services->opened.isEmpty());
+    c.page->click();
+    QCOMPARE(run.services->opened, QStringList{page});
+    // The row keeps its page across a restart.
+    QTRY_COMPARE_WITH_TIMEOUT(readDownloadsState(downloadsStateFile()).value(0).page, page, 10000);
 }
 
 int main(int argc, char **argv)

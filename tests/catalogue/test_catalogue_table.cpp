@@ -90,9 +90,10 @@ void TestCatalogueTable::tableCounts()
     QCOMPARE(designed.value(Action::Tool), 20);
     QCOMPARE(designed.value(Action::CopyAndOpen), 1);
     QCOMPARE(designed.value(Action::Placeholder), 255);
-    // What ships: five vendors publish a stable direct file.
-    QCOMPARE(effective.value(Action::Download), 5);
-    QCOMPARE(effective.value(Action::WebPage), 47);
+    // What ships: 25 entries download their vendor's installer (records imported from
+    // the package manifests), the others open a page.
+    QCOMPARE(effective.value(Action::Download), 25);
+    QCOMPARE(effective.value(Action::WebPage), 27);
     QCOMPARE(notesButtons().size(), size_t(2));
 }
 
@@ -135,23 +136,27 @@ void TestCatalogueTable::tableNamesAndTargets()
             break;
         }
     }
-    // Download entries save files: their default addresses name one.
+    // Download entries save installers: their default addresses name one, and every
+    // built-in download is checked by its SHA-256.
     for (const CatalogueEntry &e : catalogueEntries()) {
         if (effectiveAction(defaults, e) == Action::Download) {
             const QString file = fileNameFromAddress(catalogueAddress(defaults, e));
-            QVERIFY2(file.endsWith(u".exe", Qt::CaseInsensitive), qPrintable(file));
+            QVERIFY2(file.endsWith(u".exe", Qt::CaseInsensitive) ||
+                         file.endsWith(u".msi", Qt::CaseInsensitive),
+                     qPrintable(file));
+            QVERIFY2(!catalogueSha256(defaults, e).isEmpty(), qPrintable(file));
         }
     }
     QCOMPARE(catalogueClipboardText(defaults), u"测试"_s);
-    QVERIFY(catalogueSha256(defaults, *findCatalogueEntry(u"微信")).isEmpty());
+    QVERIFY(catalogueSha256(defaults, *findCatalogueEntry(u"迅雷")).isEmpty());
     // A configured checksum is taken, a malformed one ignored.
     QStringList errors;
     const QByteArray hash(64, 'A');
     const Config withHash = Config::fromText(
-        "[catalogue.sha256]\n\"微信\" = \"" + hash + "\"\n\"腾讯QQ\" = \"abc\"\n", u"test"_s, &errors);
+        "[catalogue.sha256]\n\"迅雷\" = \"" + hash + "\"\n\"暴风影音\" = \"abc\"\n", u"test"_s, &errors);
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
-    QCOMPARE(catalogueSha256(withHash, *findCatalogueEntry(u"微信")), QString::fromLatin1(hash).toLower());
-    QVERIFY(catalogueSha256(withHash, *findCatalogueEntry(u"腾讯QQ")).isEmpty());
+    QCOMPARE(catalogueSha256(withHash, *findCatalogueEntry(u"迅雷")), QString::fromLatin1(hash).toLower());
+    QVERIFY(catalogueSha256(withHash, *findCatalogueEntry(u"暴风影音")).isEmpty());
 }
 
 void TestCatalogueTable::tableGeometry_data()
@@ -560,8 +565,8 @@ void TestCatalogueTable::everyButtonClicked()
             QCOMPARE(toolsOpened.last(), QString::fromUtf16(e.toolId));
         ++seen[did];
     }
-    QCOMPARE(seen.value(Action::Download), 5);
-    QCOMPARE(seen.value(Action::WebPage), 47);
+    QCOMPARE(seen.value(Action::Download), 25);
+    QCOMPARE(seen.value(Action::WebPage), 27);
     QCOMPARE(seen.value(Action::Tool), 20);
     QCOMPARE(seen.value(Action::CopyAndOpen), 1);
     QCOMPARE(seen.value(Action::Placeholder), 255);
@@ -569,7 +574,7 @@ void TestCatalogueTable::everyButtonClicked()
     for (QWidget *owner : std::as_const(owners))
         QCOMPARE(owner, static_cast<QWidget *>(env.main()));
 
-    // The five downloads run side by side and all arrive.
+    // The downloads run side by side and all arrive.
     for (const CatalogueEntry &e : catalogueEntries()) {
         if (effectiveAction(env.config, e) != Action::Download)
             continue;
@@ -579,7 +584,7 @@ void TestCatalogueTable::everyButtonClicked()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), body);
     }
-    QCOMPARE(int(env.downloads()->window()->rows().size()), 5);
+    QCOMPARE(int(env.downloads()->window()->rows().size()), 25);
 }
 
 void TestCatalogueTable::pagesAreBuiltWhenFirstShown()
