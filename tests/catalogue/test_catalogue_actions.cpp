@@ -37,11 +37,13 @@ void TestCatalogueActions::webEntry_data()
 {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<int>("page");
+    QTest::newRow("designed web page") << u"3.9.x防撤"_s << NotesPage;
     // Entries that no package covers open their vendor's page.
     QTest::newRow("vendor page for a download") << u"暴风影音"_s << 0;
     QTest::newRow("package too old") << u"迅雷"_s << 0;
     QTest::newRow("adobe product") << u"ps"_s << AdobePage;
     QTest::newRow("old office edition") << u"Office2016"_s << 2;
+    QTest::newRow("licence tool entry") << u"破解工具"_s << 2;
     QTest::newRow("system image") << u"Windows8"_s << 11;
 }
 
@@ -129,10 +131,9 @@ void TestCatalogueActions::notesButtons_data()
                           u"点击图标即可下载软件或打开其官方网页, 下载的文件保存在「下载」文件夹\r\n"
                           u"各个图标打开的地址都可在设置文件 launcher.toml 中修改"_s;
     const QString usage = u"功效:\r\n"
-                          u"「3.9.x防撤」下载微信官方的 3.9 版安装程序, 并校验其 SHA-256\r\n"
+                          u"「3.9.x防撤」打开微信官方网站, 可在那里下载正版微信\r\n"
                           u"用法:\r\n"
-                          u"点击「3.9.x防撤」图标, 安装程序保存在「下载」文件夹; 文件若已被厂商更换, "
-                          u"可在下载列表中打开微信官网\r\n"
+                          u"点击「3.9.x防撤」图标, 网页在默认浏览器中打开\r\n"
                           u"注意:\r\n"
                           u"本程序不提供防撤回补丁, 也不改动微信的任何文件"_s;
     QTest::newRow("首次说明") << QByteArray() << u"按钮2"_s << u"温馨提醒"_s << first << 60000;

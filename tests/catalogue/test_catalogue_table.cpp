@@ -90,10 +90,10 @@ void TestCatalogueTable::tableCounts()
     QCOMPARE(designed.value(Action::Tool), 20);
     QCOMPARE(designed.value(Action::CopyAndOpen), 1);
     QCOMPARE(designed.value(Action::Placeholder), 255);
-    // What ships: 25 entries download their vendor's installer (records imported from
+    // What ships: 23 entries download their vendor's installer (records imported from
     // the package manifests), the others open a page.
-    QCOMPARE(effective.value(Action::Download), 25);
-    QCOMPARE(effective.value(Action::WebPage), 27);
+    QCOMPARE(effective.value(Action::Download), 23);
+    QCOMPARE(effective.value(Action::WebPage), 29);
     QCOMPARE(notesButtons().size(), size_t(2));
 }
 
@@ -565,8 +565,8 @@ void TestCatalogueTable::everyButtonClicked()
             QCOMPARE(toolsOpened.last(), QString::fromUtf16(e.toolId));
         ++seen[did];
     }
-    QCOMPARE(seen.value(Action::Download), 25);
-    QCOMPARE(seen.value(Action::WebPage), 27);
+    QCOMPARE(seen.value(Action::Download), 23);
+    QCOMPARE(seen.value(Action::WebPage), 29);
     QCOMPARE(seen.value(Action::Tool), 20);
     QCOMPARE(seen.value(Action::CopyAndOpen), 1);
     QCOMPARE(seen.value(Action::Placeholder), 255);
@@ -584,7 +584,7 @@ void TestCatalogueTable::everyButtonClicked()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), body);
     }
-    QCOMPARE(int(env.downloads()->window()->rows().size()), 25);
+    QCOMPARE(int(env.downloads()->window()->rows().size()), seen.value(Action::Download));
 }
 
 void TestCatalogueTable::pagesAreBuiltWhenFirstShown()

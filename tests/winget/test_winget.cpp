@@ -548,7 +548,7 @@ void TestWinget::builtInRecordsAreTheSnapshotsImport()
         QVERIFY2(it->page.startsWith(u"https://") || it->page.startsWith(u"http://"), qPrintable(it.key()));
         QVERIFY2(!it->install.installerType.isEmpty(), qPrintable(it.key()));
     }
-    // At least 25 of the address entries fetch their installer directly, checked.
+    // Every imported record reaches its entry: it fetches its installer directly, checked.
     int checked = 0;
     for (const CatalogueEntry &entry : catalogueEntries()) {
         if (!hasCatalogueRecord(entry))
@@ -558,7 +558,7 @@ void TestWinget::builtInRecordsAreTheSnapshotsImport()
             builtIn.contains(QString::fromUtf16(entry.configKey)))
             ++checked;
     }
-    QVERIFY2(checked >= 25, qPrintable(QString::number(checked)));
+    QCOMPARE(checked, int(import.entries.size()));
 }
 
 void TestWinget::ownReleaseReadsBack()
