@@ -128,12 +128,13 @@ CaptionKind captionKind(Kind kind)
 
 void applyText(QWidget *w, Kind kind, const QString &text)
 {
+    // Through the kind, whose accessible name follows its caption from here on.
     switch (captionKind(kind)) {
     case CaptionKind::Label:
-        static_cast<QLabel *>(w)->setText(text);
+        static_cast<Captioned<QLabel> *>(w)->setText(text);
         return;
     case CaptionKind::Button:
-        static_cast<QAbstractButton *>(w)->setText(text);
+        static_cast<Captioned<QPushButton> *>(w)->setText(text);
         return;
     case CaptionKind::None:
         break;
@@ -165,22 +166,6 @@ void applyText(QWidget *w, Kind kind, const QString &text)
     default: // the caption kinds, above, and the kinds without a text
         break;
     }
-}
-
-// The kinds whose design text is what a user reads as their caption.
-bool hasCaption(Kind kind)
-{
-    return captionKind(kind) != CaptionKind::None;
-}
-
-// What a screen reader calls a control: its caption without the blanks that only
-// place it; a caption that is a mere sign (×, ─, □) is said in the words of its tooltip.
-QString accessibleCaption(const QString &text, const QString &tooltip)
-{
-    const QString caption = text.trimmed();
-    const bool words =
-        std::any_of(caption.cbegin(), caption.cend(), [](QChar c) { return c.isLetterOrNumber(); });
-    return words || tooltip.isEmpty() ? caption : tooltip;
 }
 
 // Window systems frame a window differently; until this program has seen one of its
@@ -262,11 +247,11 @@ void Form::addControls(const std::vector<ControlDesign> &controls)
         QWidget *w = createControl(c.kind, parent);
         w->setObjectName(c.name);
         w->setGeometry(c.rect);
+        // A captioned kind is named for a screen reader by its caption and tooltip, and
+        // keeps that name on the caption it shows (Captioned).
         applyText(w, c.kind, c.text);
         if (!c.tooltip.isEmpty())
             w->setToolTip(c.tooltip);
-        if (hasCaption(c.kind) && !(c.text.isEmpty() && c.tooltip.isEmpty()))
-            w->setAccessibleName(accessibleCaption(c.text, c.tooltip));
         if (c.flags & Elastic)
             m_elastic.emplace_back(w);
         if (c.flags & HandCursor)

@@ -5,6 +5,7 @@
 // the handlers read and write; everything else is plain Qt.
 
 #include "toolkit/widgets/buttons.h"
+#include "toolkit/widgets/caption.h"
 #include "toolkit/widgets/containers.h"
 #include "toolkit/widgets/editbox.h"
 #include "toolkit/widgets/htmlviewer.h"

@@ -1,11 +1,14 @@
 // Download entries through real clicks: a local server, a temporary download folder,
 // the real download component and the downloads list.
 
+#include "accessibilityevents.h"
 #include "catalogueenv.h"
 #include "testfiles.h"
 
 #include "core/exitroutines.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDesktopServices>
@@ -22,6 +25,13 @@ using namespace Qt::StringLiterals;
 using launcher::test::readFile;
 
 namespace {
+
+// What a screen reader reads for a control.
+QString readName(QWidget *w)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
+    return iface ? iface->text(QAccessible::Name) : QString();
+}
 
 // Bytes that differ everywhere, so a misplaced range cannot go unnoticed.
 QByteArray makeBody(int size, quint32 seed)
@@ -190,11 +200,17 @@ void TestCatalogueDownloads::downloadWithProgress()
     QVERIFY2(speed->text().endsWith(u"/s"), qPrintable(speed->text()));
     QVERIFY2(left->text().startsWith(u"剩余 "), qPrintable(left->text()));
     QCOMPARE(status->text(), u"正在下载"_s);
+    // A screen reader reads the row as it is shown.
+    for (QLabel *label : {name, size, speed, left, status})
+        QCOMPARE(readName(label), label->text());
+    QCOMPARE(QAccessible::queryAccessibleInterface(bar)->valueInterface()->currentValue().toInt(),
+             bar->value());
     QVERIFY(row->controls().cancel->isEnabled());
     QVERIFY(!row->controls().openFile->isEnabled());
     const QString path = QDir(env.folder.path()).filePath(u"测试文件.bin"_s);
     QVERIFY(!QFileInfo::exists(path)); // the final name only when complete
 
+    launcher::test::clearToldEvents();
     m_server->openGate();
     DownloadJob *job = row->job();
     QTRY_COMPARE_WITH_TIMEOUT(job->state(), DownloadJob::State::Complete, 60000);
@@ -203,6 +219,14 @@ void TestCatalogueDownloads::downloadWithProgress()
     QVERIFY(readFile(path) == m_big);
     QCOMPARE(QDir(env.folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"测试文件.bin"_s});
     QVERIFY(status->text().startsWith(u"已完成"));
+    // ... and is told of each change of its lines.
+    for (QLabel *label : {size, speed, left, status}) {
+        QCOMPARE(readName(label), label->text());
+        const QList<launcher::test::ToldEvent> told =
+            launcher::test::toldEvents(label, QAccessible::NameChanged);
+        QVERIFY2(!told.isEmpty(), qPrintable(label->objectName()));
+        QCOMPARE(told.last().name, label->text());
+    }
     QVERIFY(!row->controls().cancel->isEnabled());
 
     FileOpenings openings;

@@ -9,6 +9,7 @@
 #include "toolkit/form.h"
 #include "toolkit/widgets.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPointer>
 #include <QSignalSpy>
@@ -492,10 +493,14 @@ private slots:
         const CloseConfirmationControls c(*confirm);
         QCOMPARE(QApplication::focusWidget(), c.confirm);
         QVERIFY(c.confirm->isDefault());
-        QStringList names{c.confirm->accessibleName()};
+        // As a screen reader reads them.
+        const auto readName = [](QWidget *w) {
+            return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name);
+        };
+        QStringList names{readName(c.confirm)};
         for (int i = 0; i < 3; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            names << QApplication::focusWidget()->accessibleName();
+            names << readName(QApplication::focusWidget());
         }
         QCOMPARE(names, (QStringList{name(u"确定"), name(u"取消"), name(u"关闭"), name(u"确定")}));
         QVERIFY(m_services->ended().isEmpty());

@@ -9,6 +9,7 @@
 
 #include "../catalogue/feedsource.h"
 #include "../pictures/pictureserver.h"
+#include "../update/updatesource.h"
 
 #include "catalogue/catalogue.h"
 #include "catalogue/navstrip.h"
@@ -26,6 +27,7 @@
 #include "toolkit/form.h"
 #include "toolkit/interfacefont.h"
 #include "toolkit/widgets.h"
+#include "update/manifest.h"
 #include "update/menuwindows.h"
 
 #include <QAbstractButton>
@@ -1144,6 +1146,114 @@ private slots:
         m_x.key(QStringLiteral("F4"), {QStringLiteral("Alt_L")});
         QVERIFY2(waitUntilGone(list->id), "the downloads list did not close");
     }
+
+    void updateRefusalReadAloud_data()
+    {
+        QTest::addColumn<bool>("tampered");
+        QTest::newRow("unsigned") << false;
+        QTest::newRow("tampered") << true;
+    }
+
+    // The update window, opened from the menu against a manifest the program refuses
+    // (served without a signature, or altered after it was signed), says why on its
+    // status line; a screen reader is told the same reason there, as a showing label at
+    // the place where the status line is drawn, not the caption the window was built with.
+    void updateRefusalReadAloud()
+    {
+#ifndef LAUNCHER_E2E_A11Y_SCRIPT
+        QSKIP("what a screen reader is told is read from the accessibility bus (python3-pyatspi)");
+#endif
+        if (!qEnvironmentVariableIsEmpty("LAUNCHER_E2E_BINARY"))
+            QSKIP("an installed copy is updated by the package manager and asks for no manifest");
+        QFETCH(bool, tampered);
+        // An HTTPS update source on this machine, with a key made for this run.
+        UpdateSource source;
+        const TestKey key;
+        const QByteArray file = "new program";
+        const QByteArray manifest = manifestJson(source.url("/app.bin"), QStringLiteral("修复已知问题"),
+                                                 file.size(), sha256Of(file), QStringLiteral("99.0.0"));
+        QByteArray served = manifest;
+        QByteArray signature; // none: the signature file is not found
+        if (tampered) {
+            signature = key.sign(manifest);
+            served.replace("app.bin", "app.bim");
+        }
+        source.set(served, signature, file);
+        const QString reason =
+            manifestErrorText(tampered ? ManifestError::BadSignature : ManifestError::Unsigned);
+
+        const QString home = m_dir.filePath(QStringLiteral("update-user-%1").arg(tampered));
+        QVERIFY(QDir().mkpath(home));
+        const QString configFile = QDir(home).filePath(QStringLiteral("launcher.toml"));
+        QFile config(configFile);
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("[general]\nslogan_url = \"\"\n[update]\nmanifest_url = \"" +
+                     source.url("/manifest.json").toUtf8() + "\"\npublic_key = \"" +
+                     key.publicBase64().toUtf8() + "\"\n[http]\nca_file = \"" +
+                     QFile::encodeName(QStringLiteral(LAUNCHER_TEST_FIXTURES "/tls/ca.pem")) + "\"\n");
+        config.close();
+        QProcessEnvironment env = m_program.processEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(home).filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), QDir(home).filePath(QStringLiteral("data")));
+        QProcess program;
+        const auto endProgram = qScopeGuard([&] {
+            program.kill();
+            program.waitForFinished(5000);
+        });
+        const auto main = startOwnProgram(program, configFile, env);
+        QVERIFY2(main, "the main window did not appear");
+
+        // 设置, then 更新 in the menu.
+        QList<XScreen::Window> before = programWindows();
+        m_x.click(screenPointOf(*main, referenceMain()->get(mainWindowIds::menu)));
+        const auto menu = newWindow(before);
+        QVERIFY2(menu, "the menu did not show");
+        auto *item = m_reference->menuWindow()->get(menuWindowIds::update);
+        m_x.click(menu->rect.topLeft() + rectIn(item, m_reference->menuWindow()).center());
+        pointerAway();
+        const QString title = s(u"更新检查");
+        const auto window = waitForWindow([&](const XScreen::Window &w) { return w.title == title; });
+        QVERIFY2(window, "the update window did not open");
+
+        // Where the status line lies in the window, from its design.
+        Form design(updateWindowDesign());
+        const QRect statusAt =
+            rectIn(design.get(updateWindowIds::status), &design).translated(window->rect.topLeft());
+        const auto told = [&](const Accessible &a) {
+            return a.window == title && a.role == QLatin1String("label") && a.name == reason && a.showing &&
+                   a.rect == statusAt;
+        };
+        QList<Accessible> tree;
+        QElapsedTimer clock;
+        clock.start();
+        while (!std::any_of(tree.cbegin(), tree.cend(), told) && clock.elapsed() < 20000) {
+            QTest::qWait(200);
+            tree = accessibilityTree();
+        }
+        keepShot(QStringLiteral("update-refused-") +
+                     (tampered ? QStringLiteral("tampered") : QStringLiteral("unsigned")),
+                 settledGrab(window->rect));
+        QStringList labels;
+        for (const Accessible &a : std::as_const(tree)) {
+            if (a.window == title && a.role == QLatin1String("label"))
+                labels << QStringLiteral("\"%1\" at %2,%3%4")
+                              .arg(a.name)
+                              .arg(a.rect.x())
+                              .arg(a.rect.y())
+                              .arg(a.showing ? QString() : QStringLiteral(" (not showing)"));
+        }
+        QVERIFY2(std::any_of(tree.cbegin(), tree.cend(), told),
+                 qPrintable(QStringLiteral("a screen reader is not told \"%1\" for the status line at %2,%3; "
+                                           "the window's labels read: %4")
+                                .arg(reason)
+                                .arg(statusAt.x())
+                                .arg(statusAt.y())
+                                .arg(labels.join(QStringLiteral(", ")))));
+        // Nothing was fetched beyond the manifest.
+        QCOMPARE(source.fileGets(), 0);
+    }
+
     // The card maker typed into as quickly as a user types: in each of several runs
     // a click into each of the four boxes, the text typed at once after it, then a
     // click on 载入①号 right after the last key. The service, a local HTTPS server,

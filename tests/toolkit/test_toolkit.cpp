@@ -5,6 +5,7 @@
 #include "toolkit/widgets.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
@@ -547,7 +548,10 @@ private slots:
         design.size = QSize(200, 100);
         design.controls = {{QStringLiteral("控件"), Kind(kind), {}, QRect(0, 0, 80, 24), text, 0, tooltip}};
         Form form(design);
-        QCOMPARE(form.findChild<QWidget *>(QStringLiteral("控件"))->accessibleName(), name);
+        QAccessibleInterface *iface =
+            QAccessible::queryAccessibleInterface(form.findChild<QWidget *>(QStringLiteral("控件")));
+        QVERIFY(iface);
+        QCOMPARE(iface->text(QAccessible::Name), name);
     }
 
     // A window designed higher than the work area with its frame gives up the

@@ -1,6 +1,8 @@
 #include "updatesource.h"
 #include "updatetestkit.h"
 
+#include "accessibilityevents.h"
+
 #include "readonlyfolder.h"
 
 #include "core/plugin.h"
@@ -14,6 +16,7 @@
 #include "update/updater.h"
 #include "update/wholeupdate.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -62,6 +65,8 @@ private slots:
     void scriptWriterCountsAsWorker();
     void refusedManifest_data();
     void refusedManifest();
+    void refusalIsReadAloud_data();
+    void refusalIsReadAloud();
     void refusedFile_data();
     void refusedFile();
     void replayAfterNewer();
@@ -458,6 +463,45 @@ void TestUpdateWindow::refusedManifest()
     QVERIFY(m_services->ended().isEmpty());
     // A refused manifest changes nothing of what was taken before.
     QCOMPARE(readFile(acceptedFile()), accepted.isNull() ? QByteArray() : accepted);
+}
+
+void TestUpdateWindow::refusalIsReadAloud_data()
+{
+    QTest::addColumn<QByteArray>("manifest");
+    QTest::addColumn<QByteArray>("signature");
+    QTest::addColumn<QString>("status");
+
+    const QByteArray file = "new program";
+    const QByteArray good =
+        manifestJson(m_source->url("/app.bin"), QStringLiteral("说明"), file.size(), sha256Of(file));
+    QByteArray tampered = good;
+    tampered.replace("app.bin", "app.bim");
+    QTest::newRow("unsigned") << good << QByteArray() << manifestErrorText(ManifestError::Unsigned);
+    QTest::newRow("tampered") << tampered << m_key.sign(good)
+                              << manifestErrorText(ManifestError::BadSignature);
+}
+
+// A screen reader reads the status line as it is shown: the reason the manifest was
+// refused, not the caption the window was built with, and it is told of the change.
+void TestUpdateWindow::refusalIsReadAloud()
+{
+    QFETCH(QByteArray, manifest);
+    QFETCH(QByteArray, signature);
+    QFETCH(QString, status);
+
+    m_source->set(manifest, signature, "new program");
+    launcher::test::clearToldEvents();
+    Form *w = openWindow();
+    auto *line = w->get(updateWindowIds::status);
+    QTRY_COMPARE_WITH_TIMEOUT(line->text(), status, kWait);
+    QVERIFY(Updater::instance().waitForWorkers(kWait));
+
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(line);
+    QVERIFY(iface);
+    QCOMPARE(iface->text(QAccessible::Name), status);
+    const QList<launcher::test::ToldEvent> told = launcher::test::toldEvents(line, QAccessible::NameChanged);
+    QVERIFY2(!told.isEmpty(), "a screen reader is not told of the refusal");
+    QCOMPARE(told.last().name, status);
 }
 
 void TestUpdateWindow::refusedFile_data()

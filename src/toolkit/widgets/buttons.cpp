@@ -4,7 +4,7 @@
 
 namespace launcher {
 
-KitButton::KitButton(QWidget *parent) : QPushButton(parent)
+KitButton::KitButton(QWidget *parent) : Captioned(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
 }

@@ -2,6 +2,7 @@
 
 // The push buttons that differ from Qt's only in their defaults.
 
+#include "toolkit/widgets/caption.h"
 #include "toolkit/widgets/focusmark.h"
 
 #include <QPushButton>
@@ -10,9 +11,9 @@
 namespace launcher {
 
 // What every push button of the kit shares: it takes the focus from Tab and from a
-// click, Space presses it (Enter too: the window passes it on), and it shows where
-// the keyboard focus is.
-class KitButton : public QPushButton
+// click, Space presses it (Enter too: the window passes it on), it shows where the
+// keyboard focus is, and a screen reader reads it by the caption it shows.
+class KitButton : public Captioned<QPushButton>
 {
     Q_OBJECT
 public:

@@ -22,9 +22,9 @@ bool isPressKey(const QKeyEvent *event)
     }
 }
 
-Label::Label(QWidget *parent) : QLabel(parent) {}
+Label::Label(QWidget *parent) : Captioned(parent) {}
 
-PressableLabel::PressableLabel(QWidget *parent) : QLabel(parent) {}
+PressableLabel::PressableLabel(QWidget *parent) : Captioned(parent) {}
 
 void PressableLabel::connectNotify(const QMetaMethod &signal)
 {
@@ -72,6 +72,6 @@ TransLabel::TransLabel(QWidget *parent) : PressableLabel(parent)
     setAutoFillBackground(false);
 }
 
-LabelEx::LabelEx(QWidget *parent) : QLabel(parent) {}
+LabelEx::LabelEx(QWidget *parent) : Captioned(parent) {}
 
 } // namespace launcher

@@ -1,14 +1,16 @@
 #pragma once
 
-// Plain labels and the label that reports presses.
+// Plain labels and the label that reports presses. Each is read by a screen reader as it
+// shows its text (see Captioned).
 
+#include "toolkit/widgets/caption.h"
 #include "toolkit/widgets/focusmark.h"
 
 #include <QLabel>
 
 namespace launcher {
 
-class Label : public QLabel
+class Label : public Captioned<QLabel>
 {
     Q_OBJECT
 public:
@@ -17,7 +19,7 @@ public:
 
 // A label that reports left-button presses. One that something listens to is
 // operated like a button: Tab reaches it, and Space or Enter press it.
-class PressableLabel : public QLabel
+class PressableLabel : public Captioned<QLabel>
 {
     Q_OBJECT
 public:
@@ -45,7 +47,7 @@ public:
     explicit TransLabel(QWidget *parent = nullptr);
 };
 
-class LabelEx : public QLabel
+class LabelEx : public Captioned<QLabel>
 {
     Q_OBJECT
 public:

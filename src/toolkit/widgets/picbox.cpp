@@ -1,5 +1,7 @@
 #include "toolkit/widgets/picbox.h"
 
+#include "toolkit/widgets/caption.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -11,12 +13,14 @@ void PicBox::setPicture(const QByteArray &bytes)
 {
     m_bytes = bytes;
     m_image = QImage::fromData(bytes);
+    nameAfterHint();
     update();
 }
 
 void PicBox::setImage(const QImage &image)
 {
     m_image = image;
+    nameAfterHint();
     update();
 }
 
@@ -43,7 +47,13 @@ void PicBox::setFillGradient(const QColor &top, const QColor &bottom)
 void PicBox::setHint(const QString &hint)
 {
     m_hint = hint;
+    nameAfterHint();
     update();
+}
+
+void PicBox::nameAfterHint()
+{
+    followCaption(this, m_image.isNull() ? m_hint : QString(), CaptionReading::ByName);
 }
 
 void PicBox::paintEvent(QPaintEvent *)

@@ -23,7 +23,8 @@ public:
     // A vertical gradient from top to bottom drawn under the picture, instead of the
     // fill colour; painted on each paint rather than held as a picture of the box's size.
     void setFillGradient(const QColor &top, const QColor &bottom);
-    // A short text drawn when the box has no picture to show.
+    // A short text drawn when the box has no picture to show; while it is drawn, a
+    // screen reader reads it as the box's name.
     void setHint(const QString &hint);
     QString hint() const { return m_hint; }
     bool hasImage() const { return !m_image.isNull(); }
@@ -33,6 +34,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void nameAfterHint();
+
     QByteArray m_bytes;
     QImage m_image;
     int m_mode = 0;

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -141,6 +142,20 @@ public:
 private:
     std::wstring m_path;
 };
+
+// The record marker.exe leaves in `dir` (its own path and its command line, one line
+// each) once it can be read whole; empty until then. The file can be seen a moment
+// before it can be read: under Wine, an open for reading right after it appears fails
+// now and then with a sharing violation (the file is still held open as it is put in
+// place), and the read finds nothing. A test waits for the record it checks, never for
+// the file alone.
+std::string startedRecord(const TempDir &dir)
+{
+    const std::string record = readFile(dir / "started.txt");
+    const bool whole = !record.empty() && record.back() == '\n' &&
+                       std::count(record.begin(), record.end(), '\n') == 2 && record.front() != '\n';
+    return whole ? record : std::string();
+}
 
 // Top-level test windows of our own classes, destroyed with the object.
 class Windows
@@ -593,8 +608,9 @@ TEST(OpenAddress, WebAddressGoesToTheShellHandler)
     RegCloseKey(key);
 
     ASSERT_TRUE(openAddress("HTTPS://example.org/update?a=1&b=2"));
-    ASSERT_TRUE(eventually([&] { return exists(dir / "started.txt"); }));
-    EXPECT_NE(readFile(dir / "started.txt").find("example.org/update?a=1&b=2"), std::string::npos);
+    std::string record;
+    ASSERT_TRUE(eventually([&] { return !(record = startedRecord(dir)).empty(); }));
+    EXPECT_NE(record.find("example.org/update?a=1&b=2"), std::string::npos) << record;
 }
 
 TEST(RunHidden, StartsWithoutWaiting)
@@ -603,8 +619,8 @@ TEST(RunHidden, StartsWithoutWaiting)
     const std::wstring program = dir / "程序 a.exe";
     ASSERT_TRUE(CopyFileW((programDir() + L"marker.exe").c_str(), program.c_str(), FALSE));
     ASSERT_TRUE(runHidden("\"" + U(program) + "\" first 第二"));
-    ASSERT_TRUE(eventually([&] { return exists(dir / "started.txt"); }));
-    const std::string record = readFile(dir / "started.txt");
+    std::string record;
+    ASSERT_TRUE(eventually([&] { return !(record = startedRecord(dir)).empty(); }));
     EXPECT_NE(record.find("程序 a.exe"), std::string::npos);
     EXPECT_NE(record.find("first 第二"), std::string::npos);
 
@@ -690,10 +706,12 @@ TEST_P(SelfReplaceTest, BatchScriptReplacesTheProgram)
         CurrentDirectory here(dir.path());
         ASSERT_TRUE(runHidden("cmd.exe /c " + std::string(kUpdateBatchFileName)));
     }
-    ASSERT_TRUE(eventually(
-        [&] { return exists(dir / "started.txt") && !exists(dir / std::string(kUpdateBatchFileName)); }));
+    // The script ends by deleting itself, after it has started the updated program.
+    std::string record;
+    ASSERT_TRUE(eventually([&] {
+        return !(record = startedRecord(dir)).empty() && !exists(dir / std::string(kUpdateBatchFileName));
+    }));
 
-    const std::string record = readFile(dir / "started.txt");
     const std::string startedAs = record.substr(0, record.find('\n'));
     EXPECT_EQ(startedAs, U(dir / newName)) << record;
     EXPECT_FALSE(exists(dir / name));
@@ -723,11 +741,13 @@ TEST(SelfReplace, ExistingTargetIsStartedAndTheDownloadStays)
         CurrentDirectory here(dir.path());
         ASSERT_TRUE(runHidden("cmd.exe /c " + std::string(kUpdateBatchFileName)));
     }
-    ASSERT_TRUE(eventually(
-        [&] { return exists(dir / "started.txt") && !exists(dir / std::string(kUpdateBatchFileName)); }));
+    // The script ends by deleting itself, after it has started the updated program.
+    std::string record;
+    ASSERT_TRUE(eventually([&] {
+        return !(record = startedRecord(dir)).empty() && !exists(dir / std::string(kUpdateBatchFileName));
+    }));
     EXPECT_EQ(readFile(dir / std::string(kUpdateTempFileName)), "downloaded");
     EXPECT_FALSE(exists(dir / name));
-    const std::string record = readFile(dir / "started.txt");
     EXPECT_EQ(record.substr(0, record.find('\n')), U(dir / newName));
 }
 
@@ -774,10 +794,12 @@ TEST_P(SelfReplaceScriptTest, ReplacesOnlyTheProgram)
         CurrentDirectory here(dir.path());
         ASSERT_TRUE(runHidden(command));
     }
-    ASSERT_TRUE(eventually(
-        [&] { return exists(dir / "started.txt") && !exists(dir / std::string(kUpdateBatchFileName)); }));
+    // The script ends by deleting itself, after it has started the updated program.
+    std::string record;
+    ASSERT_TRUE(eventually([&] {
+        return !(record = startedRecord(dir)).empty() && !exists(dir / std::string(kUpdateBatchFileName));
+    }));
 
-    const std::string record = readFile(dir / "started.txt");
     EXPECT_EQ(record.substr(0, record.find('\n')), U(dir / newName)) << record;
     EXPECT_EQ(readFile(dir / newName), download);
     EXPECT_FALSE(exists(dir / name));
