@@ -10,6 +10,8 @@
 // (<id>.yaml), an installer manifest (<id>.installer.yaml) and locale manifests; only the
 // version and installer manifests are read. Every manifest schema from 1.0 on is read.
 
+#include "core/versionorder.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QMap>
@@ -20,12 +22,12 @@
 
 namespace launcher::winget {
 
-// The package manager's version ordering: a leading "v" is dropped, the text is split at
-// dots, and parts compare one by one, each by its leading number as a number, then by
-// the text after it (a part without text after its number is the newer: 1.0 over
-// 1.0-beta; texts compare without regard to case). Missing parts count as 0, so 1.0
-// equals 1.0.0. Negative when a is older than b, 0 when equal, positive when newer.
-int compareVersions(const QString &a, const QString &b);
+// The package manager's version ordering (see compareVersionTexts): negative when a
+// is older than b, 0 when equal, positive when newer.
+inline int compareVersions(const QString &a, const QString &b)
+{
+    return compareVersionTexts(a, b);
+}
 
 // One installer of a manifest, with the manifest's root-level values already passed
 // down to it (InstallerType, NestedInstallerType, Scope, InstallerLocale, ProductCode,
