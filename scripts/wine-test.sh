@@ -49,11 +49,16 @@ if [ ! -f "$OUT/obj/gtest-all.o" ]; then
     $CXX "${FLAGS[@]}" -I"$GTEST/include" -c "$GTEST/src/gtest_main.cc" -o "$OUT/obj/gtest_main.o"
 fi
 $CXX "${FLAGS[@]}" "${STRICT[@]}" -I"$ROOT/src" -c "$ROOT/src/platform/win/winsystem.cpp" -o "$OUT/obj/winsystem.o"
+$CXX "${FLAGS[@]}" "${STRICT[@]}" -I"$ROOT/src" -c "$ROOT/src/platform/win/uninstallentries.cpp" \
+    -o "$OUT/obj/uninstallentries.o"
 $CXX "${FLAGS[@]}" "${STRICT[@]}" -I"$ROOT/src" -c "$ROOT/src/update/selfreplace.cpp" -o "$OUT/obj/selfreplace.o"
 $CXX "${FLAGS[@]}" "${STRICT[@]}" -I"$ROOT/src" -I"$GTEST/include" \
     -c "$ROOT/tests/platform/win/test_winsystem.cpp" -o "$OUT/obj/test_winsystem.o"
+$CXX "${FLAGS[@]}" "${STRICT[@]}" -I"$ROOT/src" -I"$GTEST/include" \
+    -c "$ROOT/tests/platform/win/test_uninstallentries.cpp" -o "$OUT/obj/test_uninstallentries.o"
 $CXX -static -o "$OUT/bin/test_winsystem.exe" "$OUT/obj/test_winsystem.o" "$OUT/obj/winsystem.o" \
-    "$OUT/obj/selfreplace.o" "$OUT/obj/gtest-all.o" "$OUT/obj/gtest_main.o" -luser32 -lshell32 -ladvapi32 -lole32 -luuid
+    "$OUT/obj/test_uninstallentries.o" "$OUT/obj/uninstallentries.o" "$OUT/obj/selfreplace.o" \
+    "$OUT/obj/gtest-all.o" "$OUT/obj/gtest_main.o" -luser32 -lshell32 -ladvapi32 -lole32 -luuid
 $CXX "${FLAGS[@]}" "${STRICT[@]}" -static -mwindows -o "$OUT/bin/marker.exe" "$ROOT/tests/platform/win/marker.cpp"
 
 echo "wine-test: running under Wine"

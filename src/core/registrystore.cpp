@@ -231,4 +231,32 @@ std::optional<QVariant> RegistryStore::value(const QString &keyPath, const QStri
     return std::nullopt;
 }
 
+std::optional<QVariant> RegistryStore::Subkey::value(const QString &valueName) const
+{
+    for (const auto &[name, data] : values) {
+        if (name.compare(valueName, Qt::CaseInsensitive) == 0)
+            return data;
+    }
+    return std::nullopt;
+}
+
+QList<RegistryStore::Subkey> RegistryStore::subkeys(const QString &keyPath) const
+{
+    const QString prefix = normalisedPath(keyPath) + u'\\';
+    QList<Subkey> below;
+    for (const Key &k : load(readPath())) {
+        if (!k.path.startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        const QString name = k.path.mid(prefix.size());
+        if (name.isEmpty() || name.contains(u'\\'))
+            continue;
+        Subkey key{name, {}};
+        key.values.reserve(k.values.size());
+        for (const Value &v : k.values)
+            key.values.append({v.name, v.data});
+        below.append(std::move(key));
+    }
+    return below;
+}
+
 } // namespace launcher

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -27,6 +28,18 @@ public:
 
     // A DWORD comes back as quint32 (QMetaType::UInt), a string as QString.
     std::optional<QVariant> value(const QString &keyPath, const QString &name) const;
+
+    // A key directly below another, with its values in the order they were written.
+    struct Subkey
+    {
+        QString name; // the last part of its path, spelt as first written
+        QList<std::pair<QString, QVariant>> values;
+        // The value of that name (without regard to case), as value() gives it.
+        std::optional<QVariant> value(const QString &valueName) const;
+    };
+    // The keys directly below keyPath (not their own subkeys), from one read of the file,
+    // in the order the file holds them; empty when there are none.
+    QList<Subkey> subkeys(const QString &keyPath) const;
 
     // The default location used by the empty path: "registry.reg" in the user's
     // configuration folder for the program, beside launcher.toml
