@@ -101,7 +101,8 @@ TEST(UninstallEntries, ValuesAsTheInstallersWriteThem)
 {
     const std::string parent = "Software\\" + uniqueName("values");
     const std::wstring base = wideOf(parent) + L"\\";
-    const std::string longName(300, 'n');
+    // The longest name a key may have.
+    const std::string longName(255, 'n');
     // Goes last, with what is left below it.
     TestKey parentKey(HKEY_CURRENT_USER, wideOf(parent), 0);
     TestKey wechat(HKEY_CURRENT_USER, base + L"Weixin", 0);
@@ -129,11 +130,12 @@ TEST(UninstallEntries, ValuesAsTheInstallersWriteThem)
     ASSERT_TRUE(longValue.set(L"DisplayName", REG_SZ, longText));
     ASSERT_TRUE(deeper.set(L"DisplayName", REG_SZ, "a part"));
 
-    const std::vector<Row> expected{
+    std::vector<Row> expected{
         {longName, longText, ""},       {"Expand", "%ProgramFiles%", ""},
         {"Numbered", "", ""},           {"Unterminated", "OBS Studio", "33.0.3"},
         {"Weixin", "微信", "4.0.1.11"}, {"{EC9ADCD4-8C4A-3267-88EA-C3B7C656B903}", "", "144.0.7559.110"},
     };
+    std::sort(expected.begin(), expected.end());
     EXPECT_EQ(rows(readUninstallEntries(RegistryHive::CurrentUser, parent, RegistryView::Native)), expected);
     EXPECT_TRUE(
         readUninstallEntries(RegistryHive::CurrentUser, parent + "-missing", RegistryView::Native).empty());
