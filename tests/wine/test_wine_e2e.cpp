@@ -402,8 +402,9 @@ private:
         return all;
     }
 
-    // Opens 菜单 → 更新 in the running program and waits until it has ended for the update.
-    void updateThroughTheMenu()
+    // Opens 菜单 → 更新 in the running program and waits until it has ended for the update;
+    // with a name, keeps a grab of the update window and of the screen after.
+    void updateThroughTheMenu(const QString &shot = {})
     {
         const auto main = mainOnScreen(60000);
         QVERIFY2(main, "the main window did not appear");
@@ -416,7 +417,13 @@ private:
         pointerAway();
         const auto window = titled(s(u"更新检查"));
         QVERIFY2(window, "the update window did not open");
+        if (!shot.isEmpty())
+            keepShot(shot, settledGrab(window->rect));
+        // The old program ends by itself once the update has its file; on a quick machine it
+        // may already have ended here, and waitForFinished answers false for a finished process.
         const bool ended = m_program.state() == QProcess::NotRunning || m_program.waitForFinished(120000);
+        if (!shot.isEmpty())
+            keepScreen(shot + QStringLiteral("-after"));
         QVERIFY2(ended, "the program did not end for the update");
     }
 
@@ -1034,24 +1041,9 @@ private slots:
     {
         if (m_program.state() == QProcess::NotRunning)
             startProgram();
-        const auto main = mainOnScreen(60000);
-        QVERIFY2(main, "the main window did not appear");
-        QList<XScreen::Window> before = programWindows();
-        m_x.click(screenPointOf(*main, referenceMain()->get(mainWindowIds::menu)));
-        const auto menu = newWindow(before);
-        QVERIFY2(menu, "the menu did not open");
-        auto *item = m_reference->menuWindow()->get(menuWindowIds::update);
-        m_x.click(menu->rect.topLeft() + rectIn(item, m_reference->menuWindow()).center());
-        pointerAway();
-        const auto window = titled(s(u"更新检查"));
-        QVERIFY2(window, "the update window did not open");
-        keepShot(QStringLiteral("menu-update"), settledGrab(window->rect));
-
-        // The old program ends by itself once the script runs; on a quick machine it may
-        // already have ended here, and waitForFinished answers false for a finished process.
-        const bool ended = m_program.state() == QProcess::NotRunning || m_program.waitForFinished(90000);
-        keepScreen(QStringLiteral("update-after"));
-        QVERIFY2(ended, "the program did not end for the update");
+        updateThroughTheMenu(QStringLiteral("menu-update"));
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(requests().contains(QStringLiteral("update")), "the new program was not downloaded");
         const QString renamed = m_programFolder + s(u"/已更新_launcher.exe");
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(renamed), 30000);
@@ -1108,6 +1100,8 @@ private slots:
         m_programFolder = installed;
         startProgram();
         updateThroughTheMenu();
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(requests().contains(QStringLiteral("next:") + nextName(QStringLiteral("-setup.exe"))),
                  "the setup was not downloaded");
         // The setup installs and starts the program again.
@@ -1159,6 +1153,8 @@ private slots:
         publishManifest(nextManifest());
         startProgram();
         updateThroughTheMenu();
+        if (QTest::currentTestFailed())
+            return;
         const auto next = programMainWindow();
         keepScreen(QStringLiteral("portable-updated"));
         QVERIFY2(next, "the updated program did not start");
@@ -1204,6 +1200,8 @@ private slots:
         publishManifest(nextManifest(QStringLiteral("broken.zip")));
         startProgram();
         updateThroughTheMenu();
+        if (QTest::currentTestFailed())
+            return;
         // The old program comes back.
         const auto again = programMainWindow();
         keepScreen(QStringLiteral("portable-rolled-back"));
