@@ -1,5 +1,7 @@
 #include "core/versionorder.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <vector>
 
