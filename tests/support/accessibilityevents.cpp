@@ -67,7 +67,13 @@ class RecordingBridgePlugin : public QAccessibleBridgePlugin
     Q_PLUGIN_METADATA(IID "org.qt-project.Qt.QAccessibleBridgeFactoryInterface" FILE
                           "accessibilitybridge.json")
 public:
-    QAccessibleBridge *create(const QString &) override { return new launcher::test::RecordingBridge; }
+    // Qt keeps the bridge it is given to the end and never deletes it: the one bridge lives
+    // as long as the program.
+    QAccessibleBridge *create(const QString &) override
+    {
+        static launcher::test::RecordingBridge bridge;
+        return &bridge;
+    }
 };
 
 Q_IMPORT_PLUGIN(RecordingBridgePlugin)
