@@ -13,7 +13,7 @@ PACKAGES=(
     g++-mingw-w64-x86-64 wine wine64 fonts-wine locales googletest
     librsvg2-bin dpkg-dev fakeroot file desktop-file-utils appstream lintian clang-format
     clang libclang-rt-14-dev
-    nsis zip unzip imagemagick
+    nsis zip unzip imagemagick wixl
 )
 
 missing=()

@@ -373,6 +373,12 @@ bool installValue(QStringView key, const QString &text, CatalogueRecord::Install
     return true;
 }
 
+QString installText(const CatalogueRecord::Install &install, QStringView key)
+{
+    const QString *field = installField(key, const_cast<CatalogueRecord::Install *>(&install));
+    return field ? *field : QString();
+}
+
 QString vendorPage(const QString &text)
 {
     const QString value = text.trimmed();

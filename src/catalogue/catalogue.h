@@ -127,6 +127,8 @@ std::span<const QStringView> installerTypes();
 // `key` is the key's name in the settings and the feed (installer_type, silent, ...);
 // false for a key that is none of them.
 bool installValue(QStringView key, const QString &text, CatalogueRecord::Install *install);
+// The value of an install key; empty for a key that is none of them.
+QString installText(const CatalogueRecord::Install &install, QStringView key);
 // The record keys of how a file installs, in the order of CatalogueRecord::Install.
 std::span<const QStringView> installKeys();
 // A vendor's page: an http or https address, trimmed; empty for anything else.

@@ -211,6 +211,7 @@ SavedDownload DownloadJob::saved() const
     saved.sha256Source = m_expected.sha256Source;
     saved.size = m_expected.size;
     saved.page = m_expected.page;
+    saved.install = m_expected.install;
     switch (m_state) {
     case State::Complete:
         saved.status = SavedDownload::Status::Complete;
@@ -239,7 +240,7 @@ void DownloadJob::restore(const SavedDownload &saved)
         return;
     ++m_attempt; // a name query under way is no longer wanted
     m_address = saved.address;
-    m_expected = {saved.sha256, saved.size, saved.sha256Source, saved.page};
+    m_expected = {saved.sha256, saved.size, saved.sha256Source, saved.page, saved.install};
     m_settings.folder = saved.folder;
     resetProgress(saved.path);
     switch (saved.status) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/catalogue.h"
 #include "catalogue/downloadstate.h"
 #include "core/http.h"
 
@@ -41,6 +42,7 @@ public:
         qint64 size = -1; // bytes; -1: not checked
         PromiseSource sha256Source = PromiseSource::Configuration;
         QString page = {}; // the vendor's page, offered when the download fails; empty: none
+        CatalogueRecord::Install install = {}; // how the finished file installs
     };
 
     DownloadJob(const QString &key, const QString &address, const Expected &expected,
@@ -68,6 +70,10 @@ public:
     bool sha256Checked() const { return m_state == State::Complete && !m_expected.sha256.isEmpty(); }
     // The vendor's page of the entry; empty when none is known.
     QString page() const { return m_expected.page; }
+    // What the entry's record says of how the file installs.
+    const CatalogueRecord::Install &install() const { return m_expected.install; }
+    // The SHA-256 the finished file was checked against; empty when none was promised.
+    QString sha256() const { return m_expected.sha256; }
 
     // What a later start() fetches; ignored while the job is active.
     void setSource(const QString &address, const Expected &expected);

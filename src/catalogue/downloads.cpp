@@ -1,5 +1,7 @@
 #include "catalogue/downloads.h"
 
+#include "catalogue/softwareinstaller.h"
+
 #include "core/config.h"
 #include "core/exitroutines.h"
 #include "core/settings.h"
@@ -154,6 +156,8 @@ DownloadRow::DownloadRow(DownloadJob *job, QWidget *parent) : QFrame(parent), m_
     m_c.remove->setToolTip(QStringLiteral("从列表中移除（已完成的文件保留）"));
     m_c.page = button(QStringLiteral("打开官网"));
     m_c.page->setToolTip(QStringLiteral("在浏览器中打开厂商的下载网页"));
+    m_c.install = button(QStringLiteral("安装"));
+    m_c.install->setToolTip(QStringLiteral("再次校验 SHA-256 后运行安装程序"));
 
     grid->addWidget(m_c.name, 0, 0, 1, 3);
     grid->addWidget(m_c.progress, 1, 0, 1, 3);
@@ -163,7 +167,8 @@ DownloadRow::DownloadRow(DownloadJob *job, QWidget *parent) : QFrame(parent), m_
     grid->addWidget(m_c.status, 3, 0, 1, 3);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    for (QPushButton *b : {m_c.page, m_c.cancel, m_c.retry, m_c.openFile, m_c.openFolder, m_c.remove})
+    for (QPushButton *b :
+         {m_c.page, m_c.install, m_c.cancel, m_c.retry, m_c.openFile, m_c.openFolder, m_c.remove})
         buttons->addWidget(b);
     grid->addLayout(buttons, 4, 0, 1, 3);
 
@@ -191,11 +196,21 @@ DownloadRow::DownloadRow(DownloadJob *job, QWidget *parent) : QFrame(parent), m_
         if (m_job && m_job->state() == DownloadJob::State::Failed && !m_job->page().isEmpty())
             emit pageRequested(m_job->page());
     });
+    connect(m_c.install, &QPushButton::clicked, this, [this] {
+        if (m_job && m_job->state() == DownloadJob::State::Complete)
+            emit installRequested(m_job->key());
+    });
     connect(m_c.remove, &QPushButton::clicked, this, [this] {
         if (m_job && !m_job->isActive())
             emit removeRequested(m_job->key());
     });
     connect(job, &DownloadJob::changed, this, &DownloadRow::refresh);
+    refresh();
+}
+
+void DownloadRow::setInstaller(SoftwareInstaller *installer)
+{
+    m_installer = installer;
     refresh();
 }
 
@@ -267,8 +282,19 @@ void DownloadRow::refresh()
         status = m_job->awaitsResume() ? QStringLiteral("等待继续下载…") : QStringLiteral("已取消");
         break;
     }
+    // An install from this row: how far it has come, or how it ended.
+    const SoftwareInstaller::Run run =
+        m_installer && m_job ? m_installer->run(m_job->key()) : SoftwareInstaller::Run{};
+    if (run.step != SoftwareInstaller::Run::Step::None && state == State::Complete) {
+        status += u'\n' + run.text;
+        if (run.step == SoftwareInstaller::Run::Step::Failed)
+            palette.setColor(QPalette::WindowText, QColor(200, 40, 40));
+    }
     m_c.status->setText(status);
     m_c.status->setPalette(palette);
+    const bool installable = m_installer && m_installer->canInstall(m_job);
+    m_c.install->setVisible(installable);
+    m_c.install->setEnabled(installable && fileThere && !run.active());
 
     m_c.cancel->setEnabled(m_job->isActive());
     m_c.retry->setEnabled(state == State::Failed || state == State::Cancelled);
@@ -297,6 +323,23 @@ DownloadsWindow::DownloadsWindow(QWidget *owner) : QDialog(owner)
     m_folderLabel = new QLabel(this);
     m_folderLabel->setObjectName(QStringLiteral("下载文件夹"));
     outer->addWidget(m_folderLabel);
+    m_updatesLine = new QWidget(this);
+    m_updatesLine->setObjectName(QStringLiteral("软件更新"));
+    auto *updates = new QHBoxLayout(m_updatesLine);
+    updates->setContentsMargins(0, 0, 0, 0);
+    m_updatesLabel = new QLabel(m_updatesLine);
+    m_updatesLabel->setObjectName(QStringLiteral("可更新"));
+    m_updatesLabel->setWordWrap(true);
+    m_updateAll = new QPushButton(QStringLiteral("全部更新"), m_updatesLine);
+    m_updateAll->setObjectName(QStringLiteral("全部更新"));
+    m_updateAll->setAutoDefault(false);
+    m_updateAll->setCursor(Qt::PointingHandCursor);
+    m_updateAll->setToolTip(QStringLiteral("依次下载并安装每个软件的新版本"));
+    updates->addWidget(m_updatesLabel, 1);
+    updates->addWidget(m_updateAll);
+    m_updatesLine->hide();
+    connect(m_updateAll, &QPushButton::clicked, this, &DownloadsWindow::updateAllRequested);
+    outer->addWidget(m_updatesLine);
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
     m_list = new QWidget(m_scroll);
@@ -314,6 +357,13 @@ DownloadRow *DownloadsWindow::addRow(DownloadJob *job)
     m_layout->insertWidget(0, row);
     m_folderLabel->setText(QStringLiteral("保存到：") + QDir::toNativeSeparators(job->folder()));
     return row;
+}
+
+void DownloadsWindow::setUpdatesLine(const QString &text, bool offerUpdateAll)
+{
+    m_updatesLabel->setText(text);
+    m_updateAll->setVisible(offerUpdateAll);
+    m_updatesLine->setVisible(!text.isEmpty());
 }
 
 void DownloadsWindow::removeRow(const QString &key)
@@ -401,6 +451,7 @@ CatalogueDownloads::CatalogueDownloads(const Config &config, QWidget *owner)
             guard->stopAll();
     });
     m_settings.connections = int(settings::catalogueDownloadConnections.in(config));
+    m_autoInstall = settings::catalogueAutoInstall.in(config);
     restore();
 }
 
@@ -437,8 +488,11 @@ CatalogueDownloads::~CatalogueDownloads()
 
 void CatalogueDownloads::ensureWindow()
 {
-    if (!m_window)
-        m_window = new DownloadsWindow(m_owner);
+    if (m_window)
+        return;
+    m_window = new DownloadsWindow(m_owner);
+    connect(m_window, &DownloadsWindow::updateAllRequested, this, &CatalogueDownloads::updateAllRequested);
+    showUpdatesLine();
 }
 
 DownloadJob *CatalogueDownloads::addJob(const QString &key, const QString &address,
@@ -448,7 +502,13 @@ DownloadJob *CatalogueDownloads::addJob(const QString &key, const QString &addre
     auto *job = new DownloadJob(key, address, expected, m_settings, this);
     m_jobs.insert(key, job);
     DownloadRow *row = m_window->addRow(job);
+    row->setInstaller(m_installer);
     connect(row, &DownloadRow::removeRequested, this, &CatalogueDownloads::remove);
+    connect(row, &DownloadRow::installRequested, this, [this](const QString &key) {
+        if (m_installer && m_jobs.value(key))
+            m_installer->install(m_jobs.value(key));
+    });
+    connect(job, &DownloadJob::changed, this, [this, job] { onJobChanged(job); });
     connect(row, &DownloadRow::pageRequested, this, [this](const QString &url) {
         if (m_pageOpener)
             m_pageOpener(url);
@@ -467,7 +527,8 @@ void CatalogueDownloads::restore()
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
         if (!sameFolder(it->folder, m_settings.folder) || m_jobs.contains(it->key))
             continue;
-        DownloadJob *job = addJob(it->key, it->address, {it->sha256, it->size, it->sha256Source, it->page});
+        DownloadJob *job =
+            addJob(it->key, it->address, {it->sha256, it->size, it->sha256Source, it->page, it->install});
         job->restore(*it);
         unfinished = unfinished || job->awaitsResume();
     }
@@ -500,6 +561,8 @@ void CatalogueDownloads::resumeUnfinished()
     bool resumed = false;
     for (const QPointer<DownloadJob> &job : std::as_const(m_jobs)) {
         if (job && job->awaitsResume()) {
+            if (m_autoInstall)
+                m_installWhenDone.insert(job->key());
             job->resume();
             resumed = true;
         }
@@ -581,14 +644,20 @@ void CatalogueDownloads::stopAll()
 }
 
 void CatalogueDownloads::request(const QString &key, const QString &address,
-                                 const DownloadJob::Expected &expected)
+                                 const DownloadJob::Expected &expected, bool installWhenDone)
 {
     ensureWindow();
     DownloadJob *job = m_jobs.value(key);
     if (job && job->isActive()) {
+        if (installWhenDone)
+            m_installWhenDone.insert(key);
         m_window->bringForward(key);
         return;
     }
+    if (installWhenDone || m_autoInstall)
+        m_installWhenDone.insert(key);
+    else
+        m_installWhenDone.remove(key);
     if (!job) {
         job = addJob(key, address, expected);
     } else {
@@ -598,6 +667,102 @@ void CatalogueDownloads::request(const QString &key, const QString &address,
     job->start();
     m_window->bringForward(key);
     save();
+}
+
+void CatalogueDownloads::setInstaller(SoftwareInstaller *installer)
+{
+    m_installer = installer;
+    if (m_window) {
+        for (DownloadRow *row : m_window->rows())
+            row->setInstaller(installer);
+    }
+    if (!installer)
+        return;
+    connect(installer, &SoftwareInstaller::runChanged, this, [this](const QString &key) {
+        if (m_window && m_window->row(key))
+            m_window->row(key)->refresh();
+    });
+    connect(installer, &SoftwareInstaller::runFinished, this, [this](const QString &key, bool installed) {
+        if (key != m_updating)
+            return;
+        if (installed)
+            ++m_updatesSucceeded;
+        startNextUpdate();
+    });
+    connect(installer, &SoftwareInstaller::statesChanged, this, &CatalogueDownloads::showUpdatesLine);
+}
+
+void CatalogueDownloads::onJobChanged(DownloadJob *job)
+{
+    const QString key = job->key();
+    using State = DownloadJob::State;
+    switch (job->state()) {
+    case State::Complete:
+        if (m_installWhenDone.remove(key) && m_installer)
+            m_installer->install(job);
+        return;
+    case State::Failed:
+    case State::Cancelled:
+        m_installWhenDone.remove(key);
+        // A download of the round that did not end in a file: on to the next.
+        if (key == m_updating && !job->awaitsResume())
+            startNextUpdate();
+        return;
+    default:
+        return;
+    }
+}
+
+void CatalogueDownloads::updateAll(const QList<Update> &updates)
+{
+    if (updatingAll() || updates.isEmpty() || !m_installer)
+        return;
+    m_updates = updates;
+    m_updateTotal = int(updates.size());
+    m_updatesSucceeded = 0;
+    m_updatesSummary.clear();
+    ensureWindow();
+    m_window->showInFront();
+    startNextUpdate();
+}
+
+void CatalogueDownloads::startNextUpdate()
+{
+    if (m_updates.isEmpty()) {
+        if (m_updateTotal > 0) {
+            const int failed = m_updateTotal - m_updatesSucceeded;
+            m_updatesSummary = failed == 0 ? QStringLiteral("已更新 %1 个软件").arg(m_updatesSucceeded)
+                                           : QStringLiteral("已更新 %1 个软件，%2 个未能更新（见下方各行）")
+                                                 .arg(m_updatesSucceeded)
+                                                 .arg(failed);
+        }
+        m_updating.clear();
+        m_updateTotal = 0;
+        showUpdatesLine();
+        return;
+    }
+    const Update next = m_updates.takeFirst();
+    m_updating = next.key;
+    showUpdatesLine();
+    request(next.key, next.address, next.expected, true);
+}
+
+void CatalogueDownloads::showUpdatesLine()
+{
+    if (!m_window)
+        return;
+    if (updatingAll()) {
+        const int at = m_updateTotal - int(m_updates.size());
+        m_window->setUpdatesLine(
+            QStringLiteral("正在更新第 %1 个，共 %2 个：%3").arg(at).arg(m_updateTotal).arg(m_updating),
+            false);
+        return;
+    }
+    const qsizetype updatable = m_installer ? m_installer->updatableEntries().size() : 0;
+    if (updatable > 0)
+        m_window->setUpdatesLine(QStringLiteral("%1 个软件可更新").arg(updatable), true);
+    else
+        m_window->setUpdatesLine(m_updatesSummary, false);
 }
 
 } // namespace launcher

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "catalogue/downloadjob.h"
+#include "catalogue/softwareinstaller.h"
 
 #include <QDialog>
 #include <QFrame>
 #include <QHash>
 #include <QMutex>
 #include <QPointer>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -51,6 +53,7 @@ struct DownloadRowControls
     QPushButton *openFolder; // 打开文件夹
     QPushButton *remove;     // 移除
     QPushButton *page;       // 打开官网: the vendor's page, shown where the record names one
+    QPushButton *install;    // 安装: runs a checked installer, shown where it can be installed
 };
 
 // One line of the downloads list: the file's name, size, progress, speed, time left,
@@ -62,6 +65,8 @@ public:
     DownloadRow(DownloadJob *job, QWidget *parent = nullptr);
     DownloadJob *job() const { return m_job; }
     const DownloadRowControls &controls() const { return m_c; }
+    // What installs the finished file; none: the row offers no install.
+    void setInstaller(SoftwareInstaller *installer);
     void refresh();
     // Marks the row for a moment so the eye finds it.
     void highlight();
@@ -71,9 +76,12 @@ signals:
     void removeRequested(const QString &key);
     // The user asks for the vendor's page of a download that failed.
     void pageRequested(const QString &url);
+    // The user asks to install the finished file.
+    void installRequested(const QString &key);
 
 private:
     QPointer<DownloadJob> m_job;
+    QPointer<SoftwareInstaller> m_installer;
     DownloadRowControls m_c;
 };
 
@@ -92,6 +100,15 @@ public:
     void bringForward(const QString &key);
     void showInFront();
 
+    // The line over the rows about updates of installed programs: "N 个软件可更新" with
+    // 全部更新, or the progress of updating them; hidden when text is empty.
+    void setUpdatesLine(const QString &text, bool offerUpdateAll);
+    QLabel *updatesLabel() const { return m_updatesLabel; }
+    QPushButton *updateAllButton() const { return m_updateAll; }
+
+signals:
+    void updateAllRequested();
+
 private:
     // Puts the list where it hides the least of its owner, the first time it shows.
     void placeBesideOwner();
@@ -103,6 +120,9 @@ private:
     QWidget *m_list;
     QVBoxLayout *m_layout;
     QLabel *m_folderLabel;
+    QWidget *m_updatesLine;
+    QLabel *m_updatesLabel;
+    QPushButton *m_updateAll;
 };
 
 // The catalogue's downloads: at most one per entry at a time, any number at once.
@@ -129,7 +149,27 @@ public:
     // Starts the download of an entry, or brings its row forward when it is still
     // under way. A finished or failed entry starts again. The expected SHA-256's
     // source (the catalogue feed or the configuration) is the record's.
-    void request(const QString &key, const QString &address, const DownloadJob::Expected &expected = {});
+    // installWhenDone: the checked file is installed as soon as it is there (as it is
+    // for every download while the auto-install setting is on).
+    void request(const QString &key, const QString &address, const DownloadJob::Expected &expected = {},
+                 bool installWhenDone = false);
+
+    // Installs what the list downloads (the 安装 buttons, installs when done, updates);
+    // without one the list installs nothing.
+    void setInstaller(SoftwareInstaller *installer);
+    SoftwareInstaller *installer() const { return m_installer; }
+
+    // One program to update: its entry and what to fetch.
+    struct Update
+    {
+        QString key;
+        QString address;
+        DownloadJob::Expected expected;
+    };
+    // Downloads and installs each, one after another; the list's updates line shows how
+    // far it has come. Nothing while an earlier round is under way.
+    void updateAll(const QList<Update> &updates);
+    bool updatingAll() const { return m_updateTotal > 0; }
 
     // Stops every running transfer, keeping what was received (the program ends).
     void stopAll();
@@ -148,6 +188,10 @@ public:
     DownloadsWindow *window() const { return m_window; }
     QString folder() const { return m_settings.folder; }
 
+signals:
+    // 全部更新 was pressed: the owner of the records answers with updateAll().
+    void updateAllRequested();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -161,6 +205,10 @@ private:
     // transfers keep busy), one write at a time, the newest list last.
     void save();
     void writeNextState();
+    // A download that is to be installed has ended: installs it, or moves the updates on.
+    void onJobChanged(DownloadJob *job);
+    void startNextUpdate();
+    void showUpdatesLine();
 
     QPointer<QWidget> m_owner;
     QString m_stateFile;
@@ -181,6 +229,15 @@ private:
     QHash<QString, QPointer<DownloadJob>> m_jobs;
     QPointer<DownloadsWindow> m_window;
     std::function<void(const QString &)> m_pageOpener;
+    QPointer<SoftwareInstaller> m_installer;
+    bool m_autoInstall = false;
+    QSet<QString> m_installWhenDone; // entries installed once their download is checked
+    // The round of updates under way: what is still to come, the entry at hand, counts.
+    QList<Update> m_updates;
+    QString m_updating;
+    int m_updateTotal = 0;
+    int m_updatesSucceeded = 0;
+    QString m_updatesSummary; // the last round's outcome, shown until the next read
 };
 
 } // namespace launcher

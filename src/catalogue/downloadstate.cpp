@@ -94,6 +94,19 @@ bool rowFrom(const QJsonValue &value, SavedDownload *row)
         return false;
     if (row->status == SavedDownload::Status::Complete && row->path.isEmpty())
         return false;
+    // How the file installs: the record's keys, each as a record reads it. A row without
+    // them (or from before they were kept) installs nothing.
+    const QJsonValue install = o.value(u"install");
+    if (!install.isUndefined()) {
+        if (!install.isObject())
+            return false;
+        const QJsonObject keys = install.toObject();
+        for (auto it = keys.begin(); it != keys.end(); ++it) {
+            if (!it.value().isString())
+                return false;
+            installValue(it.key(), it.value().toString(), &row->install);
+        }
+    }
     row->sha256Source = source == u"catalogue_feed" ? PromiseSource::CatalogueFeed
                         : source == u"catalogue"    ? PromiseSource::Catalogue
                                                     : PromiseSource::Configuration;
@@ -155,6 +168,15 @@ QByteArray formatDownloadsState(const QList<SavedDownload> &rows)
             o.insert(u"total", row.total);
         if (!row.page.isEmpty())
             o.insert(u"page", row.page);
+        if (row.install != CatalogueRecord::Install{}) {
+            QJsonObject install;
+            for (const QStringView key : installKeys()) {
+                const QString value = installText(row.install, key);
+                if (!value.isEmpty())
+                    install.insert(key, value);
+            }
+            o.insert(u"install", install);
+        }
         list.append(o);
     }
     QJsonObject top;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/catalogue.h"
+
 #include <QList>
 #include <QString>
 
@@ -27,6 +29,7 @@ struct SavedDownload
     QString error;     // why it failed
     qint64 total = -1; // the finished file's size
     QString page = {}; // the vendor's page, offered when the file cannot be used; empty when none
+    CatalogueRecord::Install install = {}; // how the file installs, as its record said
 
     bool operator==(const SavedDownload &) const = default;
 };

@@ -1,11 +1,14 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/downloads.h"
+#include "catalogue/installcommand.h"
 #include "catalogue/navstrip.h"
 #include "catalogue/pages.h"
+#include "catalogue/softwareinstaller.h"
 #include "core/services.h"
 #include "frame/app.h"
 #include "frame/layouts.h"
 #include "frame/modules.h"
+#include "platform/installers.h"
 #include "toolkit/form.h"
 #include "toolkit/widgets.h"
 
@@ -69,12 +72,35 @@ void CataloguePages::ensurePage(int page)
     m_built.set(std::size_t(page));
     buildCataloguePage(m_main, page, m_strip);
     connectCatalogueActions(m_app, m_main, m_downloads, m_feed, page);
+    emit pageBuilt(page);
 }
 
 void CataloguePages::ensureAll()
 {
     for (int page = 0; page < NavigationEntryCount; ++page)
         ensurePage(page);
+}
+
+void connectSoftwareInstaller(SoftwareInstaller *installer, Form *main, CataloguePages *pages,
+                              CatalogueDownloads *downloads, const CatalogueFeedLoader *feed)
+{
+    installer->showOnTiles(main, pages);
+    downloads->setInstaller(installer);
+    const QPointer<const CatalogueFeedLoader> records(feed);
+    QObject::connect(downloads, &CatalogueDownloads::updateAllRequested, installer,
+                     [installer, downloads, records] {
+                         if (!records)
+                             return;
+                         QList<CatalogueDownloads::Update> updates;
+                         for (const CatalogueEntry *entry : installer->updatableEntries()) {
+                             const CatalogueRecord &record = records->entryRecords().of(*entry);
+                             if (record.kind == EntryKind::Download && !record.address.isEmpty() &&
+                                 installCommand(record.install, QStringLiteral("setup")))
+                                 updates.append({QString::fromUtf16(entry->name), record.address,
+                                                 downloadExpectation(record)});
+                         }
+                         downloads->updateAll(updates);
+                     });
 }
 
 void installCatalogue(App &app)
@@ -93,6 +119,12 @@ void installCatalogue(App &app)
         // for the first page.
         auto *pages = new CataloguePages(app, main, downloads, feed, strip);
         pages->ensurePage(0);
+        // Where the system keeps a list of installed programs (Windows), the tiles say
+        // what is installed and the downloads list installs what it fetched.
+        if (std::unique_ptr<InstalledProgramsReader> reader = createInstalledProgramsReader())
+            connectSoftwareInstaller(
+                new SoftwareInstaller(std::move(reader), createInstallerRunner(), feed, main), main, pages,
+                downloads, feed);
         // The pages' backgrounds are shown once the window is created.
         QObject::connect(main, &Form::created, main, [main, pages = QPointer<CataloguePages>(pages)] {
             // Pages not built yet have none.

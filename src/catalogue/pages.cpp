@@ -4,6 +4,7 @@
 #include "catalogue/downloads.h"
 #include "catalogue/feed.h"
 #include "catalogue/navstrip.h"
+#include "catalogue/softwareinstaller.h"
 #include "catalogue/tileicon.h"
 #include "core/services.h"
 #include "core/worker.h"
@@ -211,15 +212,14 @@ void runCatalogueEntry(App &app, const CatalogueRecord &record, CatalogueDownloa
             qInfo("catalogue: no address configured for %s", qPrintable(QString::fromUtf16(entry.name)));
             return;
         }
-        if (record.kind == EntryKind::Page)
+        if (record.kind == EntryKind::Page) {
             services.openAddress(address);
-        else if (downloads)
-            downloads->request(QString::fromUtf16(entry.name), address,
-                               {record.sha256, record.size,
-                                record.from.sha256 == RecordSource::Feed      ? PromiseSource::CatalogueFeed
-                                : record.from.sha256 == RecordSource::Default ? PromiseSource::Catalogue
-                                                                              : PromiseSource::Configuration,
-                                record.page});
+        } else if (downloads) {
+            // An installed program with a newer version in its record: the press is its update.
+            const SoftwareInstaller *installer = downloads->installer();
+            downloads->request(QString::fromUtf16(entry.name), address, downloadExpectation(record),
+                               installer && installer->state(entry).updatable());
+        }
         return;
     case Action::Tool:
         // A tool whose window is not part of this build opens nothing.
@@ -240,6 +240,15 @@ void runCatalogueEntry(App &app, const CatalogueRecord &record, CatalogueDownloa
     case Action::Placeholder:
         return;
     }
+}
+
+DownloadJob::Expected downloadExpectation(const CatalogueRecord &record)
+{
+    return {record.sha256, record.size,
+            record.from.sha256 == RecordSource::Feed      ? PromiseSource::CatalogueFeed
+            : record.from.sha256 == RecordSource::Default ? PromiseSource::Catalogue
+                                                          : PromiseSource::Configuration,
+            record.page, record.install};
 }
 
 void runNotesButton(App &app, const QString &buttonName)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/catalogue.h"
+#include "catalogue/downloadjob.h"
 #include "toolkit/form.h"
 
 #include <QObject>
@@ -17,6 +18,7 @@ class Config;
 class CatalogueDownloads;
 class CatalogueFeedLoader;
 class NavigationStrip;
+class SoftwareInstaller;
 struct CatalogueEntry;
 
 // The controls a catalogue page puts on its page of the main window's 选择夹1 besides
@@ -51,6 +53,10 @@ public:
     {
         return page >= 0 && page < int(m_built.size()) && m_built.test(size_t(page));
     }
+
+signals:
+    // The page's controls and handlers have just been made.
+    void pageBuilt(int page);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -117,6 +123,11 @@ private:
     QString m_refusal;
 };
 
+// Makes the installer's states show on the pages' tiles, and the downloads list install
+// through it (its 安装 buttons, installs when done, 全部更新 with the feed's records).
+void connectSoftwareInstaller(SoftwareInstaller *installer, Form *main, CataloguePages *pages,
+                              CatalogueDownloads *downloads, const CatalogueFeedLoader *feed);
+
 // Puts one page's buttons, caption labels, background, the hidden download browser
 // (page 1) and the notes buttons (page 12) on that page of the main window's 选择夹1,
 // and its entries into the keyboard order after the strip (nullptr: none).
@@ -132,6 +143,9 @@ void connectCatalogueActions(App &app, Form *mainWindow, CatalogueDownloads *dow
 void runCatalogueEntry(App &app, const CatalogueRecord &record, CatalogueDownloads *downloads,
                        const CatalogueEntry &entry);
 void runNotesButton(App &app, const QString &buttonName);
+
+// What a download of the record promises of its file, and how the file installs.
+DownloadJob::Expected downloadExpectation(const CatalogueRecord &record);
 
 // The objectName of an entry's caption label.
 QString catalogueCaptionLabelName(const CatalogueEntry &entry);

@@ -29,6 +29,11 @@ qint64 NumberSetting::in(const Config &config) const
     return qBound(minimum, config.integer(keyOf(key), builtIn), maximum);
 }
 
+bool BoolSetting::in(const Config &config) const
+{
+    return config.boolean(keyOf(key), builtIn);
+}
+
 namespace settings {
 
 namespace {
@@ -58,6 +63,7 @@ constexpr std::array kTexts{productTitle,
 constexpr std::array kTextLists{musicSongs};
 constexpr std::array kNumbers{httpConnectTimeoutMs, httpTotalTimeoutMs, httpMaxBytes,
                               catalogueDownloadConnections};
+constexpr std::array kBooleans{catalogueAutoInstall};
 constexpr std::array<std::u16string_view, 15> kEntryTables{u"catalogue",
                                                            u"catalogue.kind",
                                                            u"catalogue.default_kind",
@@ -89,6 +95,11 @@ std::span<const TextListSetting> textLists()
 std::span<const NumberSetting> numbers()
 {
     return kNumbers;
+}
+
+std::span<const BoolSetting> booleans()
+{
+    return kBooleans;
 }
 
 std::span<const std::u16string_view> entryTables()

@@ -44,6 +44,14 @@ struct NumberSetting
     qint64 in(const Config &config) const;
 };
 
+struct BoolSetting
+{
+    std::u16string_view key;
+    bool builtIn;
+
+    bool in(const Config &config) const;
+};
+
 namespace settings {
 
 inline constexpr TextSetting productTitle{u"general.product_title", u"软件助手"};
@@ -66,6 +74,8 @@ inline constexpr TextSetting catalogueFeedUrl{u"catalogue.feed_url", u""};
 inline constexpr TextSetting catalogueFeedPublicKey{u"catalogue.feed_public_key", u""};
 inline constexpr TextSetting catalogueClipboardText{u"catalogue.me1_clipboard", u"测试"};
 inline constexpr NumberSetting catalogueDownloadConnections{u"catalogue.download_connections", 1, 1, 8};
+// Runs a checked installer as soon as its download has finished (Windows).
+inline constexpr BoolSetting catalogueAutoInstall{u"catalogue.auto_install", false};
 
 inline constexpr TextSetting videoParseBase{u"videoparse.parse_base", u""};
 
@@ -87,6 +97,7 @@ inline constexpr TextSetting registryFile{u"registry.file", u""};
 std::span<const TextSetting> texts();
 std::span<const TextListSetting> textLists();
 std::span<const NumberSetting> numbers();
+std::span<const BoolSetting> booleans();
 
 // Tables whose keys are names (catalogue entries, notes, video sites) rather than
 // settings of their own; "catalogue" itself holds the entries' addresses beside the

@@ -1,11 +1,17 @@
-#include "platform/installedprogramsreader.h"
+#include "platform/installers.h"
 
 namespace launcher {
 
+// Programs here come from the system's package manager, which keeps its own list and
+// installs and updates them itself.
+
 std::unique_ptr<InstalledProgramsReader> createInstalledProgramsReader()
 {
-    // Programs here come from the system's package manager, which keeps its own list
-    // and updates them itself.
+    return nullptr;
+}
+
+std::unique_ptr<InstallerRunner> createInstallerRunner()
+{
     return nullptr;
 }
 

@@ -1,4 +1,4 @@
-#include "platform/installedprogramsreader.h"
+#include "platform/installers.h"
 #include "platform/win/uninstallentries.h"
 
 namespace launcher {

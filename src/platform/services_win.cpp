@@ -37,31 +37,6 @@ std::string ansi(const QString &text)
     return text.toLocal8Bit().toStdString();
 }
 
-// One argument as CreateProcess's command-line parser reads it back.
-QString quoteArgument(const QString &argument)
-{
-    if (!argument.isEmpty() && !argument.contains(u' ') && !argument.contains(u'\t') &&
-        !argument.contains(u'"'))
-        return argument;
-    QString out = QStringLiteral("\"");
-    qsizetype backslashes = 0;
-    for (const QChar c : argument) {
-        if (c == u'\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == u'"')
-            out += QString(backslashes * 2 + 1, u'\\');
-        else
-            out += QString(backslashes, u'\\');
-        backslashes = 0;
-        out += c;
-    }
-    out += QString(backslashes * 2, u'\\');
-    out += u'"';
-    return out;
-}
-
 // A caller may hold a widget rather than a system handle: take its window's handle.
 win::WindowHandle systemWindow(WindowHandle owner)
 {
@@ -146,6 +121,30 @@ WindowHandle WinServices::findProcessWindow(const WindowSearch &search)
 qint64 WinServices::currentProcessId()
 {
     return qint64(win::currentProcessId());
+}
+
+QString quoteArgument(const QString &argument)
+{
+    if (!argument.isEmpty() && !argument.contains(u' ') && !argument.contains(u'\t') &&
+        !argument.contains(u'"'))
+        return argument;
+    QString out = QStringLiteral("\"");
+    qsizetype backslashes = 0;
+    for (const QChar c : argument) {
+        if (c == u'\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == u'"')
+            out += QString(backslashes * 2 + 1, u'\\');
+        else
+            out += QString(backslashes, u'\\');
+        backslashes = 0;
+        out += c;
+    }
+    out += QString(backslashes * 2, u'\\');
+    out += u'"';
+    return out;
 }
 
 bool WinServices::runProgram(const QString &program, const QStringList &arguments)

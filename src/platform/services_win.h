@@ -4,6 +4,9 @@
 
 namespace launcher {
 
+// One argument as the command-line parser of a Windows program reads it back.
+QString quoteArgument(const QString &argument);
+
 // The services on Windows: the Qt-portable ones (HTTP, sound, clipboard, random,
 // files, waits, ending) come from the shared implementation; the ones the program
 // relies on the system for go through the Win32 half in platform/win/winsystem.h.

@@ -68,6 +68,10 @@ private slots:
             QVERIFY2(s.minimum <= s.builtIn && s.builtIn <= s.maximum, qPrintable(str(s.key)));
             QCOMPARE(builtIn.integer(str(s.key), s.minimum - 1), s.builtIn);
         }
+        for (const BoolSetting &s : settings::booleans()) {
+            QVERIFY2(builtIn.contains(str(s.key)), qPrintable(str(s.key)));
+            QCOMPARE(builtIn.boolean(str(s.key), !s.builtIn), s.builtIn);
+        }
         for (const TextListSetting &s : settings::textLists()) {
             QVERIFY2(builtIn.contains(str(s.key)), qPrintable(str(s.key)));
             QVERIFY2(builtIn.string(str(s.key)).isEmpty(), "a list, not a single text");
@@ -80,6 +84,8 @@ private slots:
         for (const TextSetting &s : settings::texts())
             declared.insert(str(s.key));
         for (const NumberSetting &s : settings::numbers())
+            declared.insert(str(s.key));
+        for (const BoolSetting &s : settings::booleans())
             declared.insert(str(s.key));
         for (const TextListSetting &s : settings::textLists())
             declared.insert(str(s.key));

@@ -353,6 +353,37 @@ bool runHidden(const std::string &commandLine)
     return true;
 }
 
+std::uintptr_t startWithShell(const std::string &program, const std::string &parameters, bool elevated,
+                              std::uint32_t *error)
+{
+    const std::wstring file = wide(program);
+    const std::wstring arguments = wide(parameters);
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof info;
+    // No message box of the shell's own: the caller says what went wrong.
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = elevated ? L"runas" : L"open";
+    info.lpFile = file.c_str();
+    info.lpParameters = arguments.empty() ? nullptr : arguments.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteExW(&info) || !info.hProcess) {
+        if (error)
+            *error = GetLastError();
+        return 0;
+    }
+    return reinterpret_cast<std::uintptr_t>(info.hProcess);
+}
+
+std::uint32_t takeExitCode(std::uintptr_t process)
+{
+    const HANDLE handle = reinterpret_cast<HANDLE>(process);
+    DWORD code = 0;
+    if (!GetExitCodeProcess(handle, &code))
+        code = GetLastError();
+    CloseHandle(handle);
+    return code;
+}
+
 std::string programFileName()
 {
     std::vector<wchar_t> path(MAX_PATH);

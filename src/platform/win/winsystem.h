@@ -82,6 +82,16 @@ bool openAddress(const std::string &url);
 // at most 1000 ms for the new process to become idle.
 bool runHidden(const std::string &commandLine);
 
+// Starts a program through the shell's execute action, with its window shown: the
+// system asks for administrator rights first where `elevated` is set or the program's
+// own manifest requires them. parameters: its command line after the program, quoted
+// as the program parses it. Returns the process handle, to wait on and then pass to
+// takeExitCode, or 0 with the system's error code in *error.
+std::uintptr_t startWithShell(const std::string &program, const std::string &parameters, bool elevated,
+                              std::uint32_t *error);
+// The exit code of a process that has ended; its handle is closed.
+std::uint32_t takeExitCode(std::uintptr_t process);
+
 // The running program's file name without its directory.
 std::string programFileName();
 
