@@ -237,7 +237,9 @@ void TestCatalogueRestart::stateFile_data()
                R"( {"key": "k", "address": "x", "folder": "/d", "status": "complete"},)"
                R"( {"key": "k", "address": "x", "folder": "/d", "path": "/etc/passwd", "status": "failed"},)"
                R"( {"key": "k", "address": "x", "folder": "relative", "status": "failed"},)"
-               R"( {"key": "k", "address": "x", "folder": "/d", "status": "failed", "total": "big"}, 7]})")
+               R"( {"key": "k", "address": "x", "folder": "/d", "status": "failed", "total": "big"},)"
+               R"( {"key": "k", "address": "x", "folder": "/d", "status": "failed", "install": "nullsoft"},)"
+               R"( {"key": "k", "address": "x", "folder": "/d", "status": "failed", "install": {"silent": 1}}, 7]})")
         << none << int(Expect::GoodRowOnly);
     QTest::newRow("a crash left the temporary file")
         << true << none << QByteArray(R"({"version": 1, "downloads": [{"key": "half)")
@@ -256,6 +258,9 @@ void TestCatalogueRestart::stateFile()
     const QString folder = m_home->filePath(u"downloads"_s);
     SavedDownload finished = savedRow(u"谷歌浏览器"_s, SavedDownload::Status::Complete, folder);
     finished.total = 1234567;
+    // How it installs comes back with it, for 安装 after a restart.
+    finished.install = {u"inno"_s, u"/VERYSILENT \"/DIR=C:\\A B\""_s, u"machine"_s, u"x64"_s, u"{ABC}"_s,
+                        u"Tool"_s};
     SavedDownload unfinished = savedRow(u"微信"_s, SavedDownload::Status::Unfinished, folder);
     unfinished.sha256 = QString(64, u'a');
     unfinished.sha256Source = PromiseSource::CatalogueFeed;
