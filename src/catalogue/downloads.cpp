@@ -295,6 +295,10 @@ void DownloadRow::refresh()
     const bool installable = m_installer && m_installer->canInstall(m_job);
     m_c.install->setVisible(installable);
     m_c.install->setEnabled(installable && fileThere && !run.active());
+    // A file that has just become installable: 安装 is the next step, one key away.
+    if (installable && !m_installOffered)
+        m_c.install->setFocus();
+    m_installOffered = installable;
 
     m_c.cancel->setEnabled(m_job->isActive());
     m_c.retry->setEnabled(state == State::Failed || state == State::Cancelled);

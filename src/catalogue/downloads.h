@@ -82,6 +82,7 @@ signals:
 private:
     QPointer<DownloadJob> m_job;
     QPointer<SoftwareInstaller> m_installer;
+    bool m_installOffered = false;
     DownloadRowControls m_c;
 };
 

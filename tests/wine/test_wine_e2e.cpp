@@ -43,6 +43,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtGui/private/qzipwriter_p.h>
@@ -197,6 +198,11 @@ private:
     QByteArray m_manifest;
     QByteArray m_signature;
     QByteArray m_secretKey; // signs the manifests the update checks serve
+    QByteArray m_publicKey; // checks them, and the catalogue feed
+    // The catalogue feed and the installers it names, served under /install/.
+    QByteArray m_feed;
+    QByteArray m_feedSignature;
+    QHash<QString, QByteArray> m_installFiles;
     QString m_origin;
     // The packages of the next version (LAUNCHER_WINE_NEXT_DIST), served under /update/next/,
     // and the setup of this one (LAUNCHER_WINE_DIST).
@@ -466,6 +472,156 @@ private:
         }
     }
 
+    // An installer made here with the sample scripts (tests/wine/installers), served as
+    // /install/<name>; its bytes.
+    QByteArray makeInstaller(const QString &name, const QStringList &tool, const QStringList &arguments)
+    {
+        const QString out = m_dir.filePath(QStringLiteral("installers/") + name);
+        QDir().mkpath(QFileInfo(out).path());
+        QProcess build;
+        build.setProcessChannelMode(QProcess::MergedChannels);
+        build.setWorkingDirectory(QStringLiteral(LAUNCHER_WINE_INSTALLERS));
+        build.start(tool.first(), tool.mid(1) + arguments);
+        build.waitForFinished(120000);
+        if (build.exitStatus() != QProcess::NormalExit || build.exitCode() != 0)
+            qWarning("%s", build.readAll().constData());
+        QByteArray bytes = readFile(out);
+        std::lock_guard lock(m_mutex);
+        m_installFiles.insert(name, bytes);
+        return bytes;
+    }
+    QByteArray makeNsis(const QString &name, const QString &version, const QString &product,
+                        const QString &key, int exitCode = 0)
+    {
+        QStringList defines{QStringLiteral("-V2"), QStringLiteral("-DVERSION=") + version,
+                            QStringLiteral("-DPRODUCT=") + product, QStringLiteral("-DKEY=") + key,
+                            QStringLiteral("-DOUTFILE=") +
+                                m_dir.filePath(QStringLiteral("installers/") + name)};
+        if (exitCode != 0)
+            defines << QStringLiteral("-DEXIT_CODE=") + QString::number(exitCode);
+        return makeInstaller(name, {QStringLiteral("makensis")},
+                             defines + QStringList{QStringLiteral("sample-setup.nsi")});
+    }
+
+    // A catalogue record of the feed for an installer served here.
+    QJsonObject installRecord(const QString &file, const QByteArray &bytes, const QString &version,
+                              const QString &type) const
+    {
+        QJsonObject o;
+        o.insert(QStringLiteral("kind"), QStringLiteral("download"));
+        o.insert(QStringLiteral("url"),
+                 QString(QStringLiteral("https://") + m_origin + QStringLiteral("/install/") + file));
+        o.insert(QStringLiteral("sha256"), QString::fromLatin1(sha256(bytes)));
+        o.insert(QStringLiteral("size"), double(bytes.size()));
+        o.insert(QStringLiteral("version"), version);
+        o.insert(QStringLiteral("installer_type"), type);
+        return o;
+    }
+
+    // Serves a feed of that sequence with these records, signed with this run's key.
+    void publishFeed(int sequence, const QJsonObject &entries)
+    {
+        QJsonObject feed;
+        feed.insert(QStringLiteral("sequence"), sequence);
+        feed.insert(QStringLiteral("entries"), entries);
+        const QByteArray bytes = QJsonDocument(feed).toJson(QJsonDocument::Compact);
+        unsigned char signature[crypto_sign_BYTES];
+        crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char *>(bytes.constData()),
+                             quint64(bytes.size()),
+                             reinterpret_cast<const unsigned char *>(m_secretKey.constData()));
+        std::lock_guard lock(m_mutex);
+        m_feed = bytes;
+        m_feedSignature = QByteArray(reinterpret_cast<const char *>(signature), crypto_sign_BYTES).toBase64();
+    }
+
+    // A value of the registry as reg.exe prints it; empty when the key or value is missing.
+    QString registryValue(const QString &key, const QString &name, const QString &view = {})
+    {
+        QStringList arguments{QStringLiteral("reg"), QStringLiteral("query"), key, QStringLiteral("/v"),
+                              name};
+        if (!view.isEmpty())
+            arguments << view;
+        const QString out = QString::fromLocal8Bit(wineTool(arguments));
+        const QRegularExpression line(QStringLiteral("\\s%1\\s+REG_SZ\\s+(\\S[^\\r\\n]*)").arg(name));
+        return line.match(out).captured(1).trimmed();
+    }
+
+    // How many pixels of the entry's tile, in its top right corner where the installed
+    // mark sits, are of the mark's colour (green: installed, orange: a newer version).
+    int markPixels(const XScreen::Window &main, QStringView entry, QColor colour) const
+    {
+        const QRect tile = rectIn(catalogueButton(referenceMain(), entry), referenceMain());
+        const QRect corner(tile.right() - 48, tile.top(), 49, 20);
+        const QImage grab =
+            m_x.grab(corner.translated(main.rect.topLeft())).convertToFormat(QImage::Format_RGB32);
+        int count = 0;
+        for (int y = 0; y < grab.height(); ++y) {
+            for (int x = 0; x < grab.width(); ++x) {
+                const QColor c = grab.pixelColor(x, y);
+                if (std::abs(c.red() - colour.red()) <= 16 && std::abs(c.green() - colour.green()) <= 16 &&
+                    std::abs(c.blue() - colour.blue()) <= 16)
+                    ++count;
+            }
+        }
+        return count;
+    }
+
+    // Pixels of the list's failure text (its red) in a grab of the list.
+    static int redTextPixels(const QImage &image)
+    {
+        int count = 0;
+        const QImage x = image.convertToFormat(QImage::Format_RGB32);
+        for (int row = 0; row < x.height(); ++row) {
+            for (int col = 0; col < x.width(); ++col) {
+                const QColor c = x.pixelColor(col, row);
+                count += c.red() > 150 && c.green() < 100 && c.blue() < 100 ? 1 : 0;
+            }
+        }
+        return count;
+    }
+
+    // The status of the downloads list's row of the entry in its file ("complete", ...).
+    QString downloadStatus(const QString &key) const
+    {
+        QFile file(downloadsState());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QJsonArray rows =
+            QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("downloads")).toArray();
+        for (const QJsonValue &row : rows) {
+            if (row.toObject().value(QLatin1String("key")).toString() == key)
+                return row.toObject().value(QLatin1String("status")).toString();
+        }
+        return {};
+    }
+
+    // Presses the entry's tile until the downloads list shows, and waits until its file
+    // has come and been checked; the list then offers 安装 with the keyboard's focus.
+    std::optional<XScreen::Window> downloadThroughTheTile(const XScreen::Window &main, const QString &entry)
+    {
+        std::optional<XScreen::Window> list;
+        for (int attempt = 0; attempt < 3 && downloadStatus(entry).isEmpty(); ++attempt) {
+            m_x.click(screenPointOf(main, referenceButton(entry)));
+            pointerAway();
+            list = titled(s(u"下载列表"), 10000);
+            if (QTest::qWaitFor([&] { return !downloadStatus(entry).isEmpty(); }, 10000))
+                break;
+        }
+        if (!list)
+            list = titled(s(u"下载列表"), 10000);
+        if (!QTest::qWaitFor([&] { return downloadStatus(entry) == QLatin1String("complete"); }, 60000))
+            return std::nullopt;
+        return list;
+    }
+
+    // Presses the focused 安装 of the list: a click on the list's caption makes it the
+    // active window without moving its focus, then the space bar.
+    void pressInstall(const XScreen::Window &list)
+    {
+        m_x.click(list.rect.topLeft() + QPoint(list.rect.width() / 2, 6));
+        m_x.key(QStringLiteral("space"));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -549,6 +705,25 @@ private slots:
             const QByteArray &bytes = m_nextFiles[name];
             res.set_content(bytes.constData(), size_t(bytes.size()), "application/octet-stream");
         });
+        server.Get("/catalogue/feed.json", [this](const httplib::Request &, httplib::Response &res) {
+            std::lock_guard lock(m_mutex);
+            m_requests << QStringLiteral("feed");
+            res.set_content(m_feed.constData(), size_t(m_feed.size()), "application/json");
+        });
+        server.Get("/catalogue/feed.json.sig", [this](const httplib::Request &, httplib::Response &res) {
+            std::lock_guard lock(m_mutex);
+            res.set_content(m_feedSignature.constData(), size_t(m_feedSignature.size()), "text/plain");
+        });
+        server.Get(R"(/install/([^/]+))", [this](const httplib::Request &req, httplib::Response &res) {
+            std::lock_guard lock(m_mutex);
+            const QString name = QString::fromStdString(req.matches[1]);
+            if (!m_installFiles.contains(name)) {
+                res.status = 404;
+                return;
+            }
+            const QByteArray &bytes = m_installFiles[name];
+            res.set_content(bytes.constData(), size_t(bytes.size()), "application/octet-stream");
+        });
         server.Get("/update/launcher-new.exe", [this](const httplib::Request &, httplib::Response &res) {
             {
                 std::lock_guard lock(m_mutex);
@@ -609,6 +784,7 @@ private slots:
         m_origin = QString::fromLatin1(origin);
         const QByteArray publicKey =
             QByteArray(reinterpret_cast<const char *>(pk), crypto_sign_PUBLICKEYBYTES).toBase64();
+        m_publicKey = publicKey;
 
         // The user's file points every service at the local server; downloads go to the
         // user's Downloads folder (no download_folder).
@@ -1209,6 +1385,184 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(m_programFolder + QStringLiteral("/update.new")), 60000);
         QVERIFY(!QFileInfo::exists(m_programFolder + QStringLiteral("/update.old")));
         QCOMPARE(digests(m_programFolder, {QStringLiteral("update-version.txt")}), before);
+    }
+
+    // The catalogue knows what the system has installed: a seeded uninstall entry shows on
+    // its tile, an NSIS setup and an MSI package install from the downloads list and then
+    // show as installed, a failing installer and a file changed after its check change
+    // nothing, and a feed with a newer version turns a tile to 可更新, whose press updates it.
+    void catalogueInstallsAndUpdates()
+    {
+        for (const char *tool : {"makensis", "wixl"})
+            QVERIFY2(
+                !QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(),
+                qPrintable(
+                    QStringLiteral("%1 is missing (scripts/setup.sh installs it)").arg(QLatin1String(tool))));
+        endEveryCopy();
+        m_programFolder = m_dir.filePath(s(u"安装 软件助手"));
+        copyFolder(m_portable, m_programFolder);
+
+        const QString uninstall =
+            QStringLiteral("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\");
+        const QString machineUninstall =
+            QStringLiteral("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\");
+        const QString productCode = QStringLiteral("{7C5FA24B-75FF-4D27-BEFF-3F3432C3447B}");
+        for (const QString &key : {QStringLiteral("LauncherSample"), QStringLiteral("LauncherFailing"),
+                                   QStringLiteral("LauncherOther"), QStringLiteral("LauncherSeed")})
+            wineTool(
+                {QStringLiteral("reg"), QStringLiteral("delete"), uninstall + key, QStringLiteral("/f")});
+        // A program installed before the launcher ever ran.
+        for (const auto &[name, value] :
+             {std::pair{QStringLiteral("DisplayName"), QStringLiteral("Launcher Seed")},
+              std::pair{QStringLiteral("DisplayVersion"), QStringLiteral("3.0")}})
+            wineTool({QStringLiteral("reg"), QStringLiteral("add"),
+                      uninstall + QStringLiteral("LauncherSeed"), QStringLiteral("/v"), name,
+                      QStringLiteral("/t"), QStringLiteral("REG_SZ"), QStringLiteral("/d"), value,
+                      QStringLiteral("/f")});
+
+        const QByteArray setup10 =
+            makeNsis(QStringLiteral("sample-1.0.exe"), QStringLiteral("1.0"),
+                     QStringLiteral("Launcher Sample"), QStringLiteral("LauncherSample"));
+        const QByteArray setup20 =
+            makeNsis(QStringLiteral("sample-2.0.exe"), QStringLiteral("2.0"),
+                     QStringLiteral("Launcher Sample"), QStringLiteral("LauncherSample"));
+        const QByteArray failing =
+            makeNsis(QStringLiteral("failing-1.0.exe"), QStringLiteral("1.0"),
+                     QStringLiteral("Launcher Failing"), QStringLiteral("LauncherFailing"), 1603);
+        const QByteArray other = makeNsis(QStringLiteral("other-1.0.exe"), QStringLiteral("1.0"),
+                                          QStringLiteral("Launcher Other"), QStringLiteral("LauncherOther"));
+        const QByteArray msi =
+            makeInstaller(QStringLiteral("sample-1.0.0.msi"), {QStringLiteral("wixl")},
+                          {QStringLiteral("-a"), QStringLiteral("x64"), QStringLiteral("-D"),
+                           QStringLiteral("Version=1.0.0"), QStringLiteral("-o"),
+                           m_dir.filePath(QStringLiteral("installers/sample-1.0.0.msi")),
+                           QStringLiteral("sample-product.wxs")});
+        for (const QByteArray *made : {&setup10, &setup20, &failing, &other, &msi})
+            QVERIFY2(made->size() > 1000, "an installer was not made");
+
+        const auto byName = [](QJsonObject record, const QString &name) {
+            record.insert(QStringLiteral("display_name"), name);
+            return record;
+        };
+        QJsonObject seed = byName(installRecord(QStringLiteral("seed.exe"), "seed", QStringLiteral("3.0"),
+                                                QStringLiteral("nullsoft")),
+                                  QStringLiteral("Launcher Seed"));
+        QJsonObject msiRecord = installRecord(QStringLiteral("sample-1.0.0.msi"), msi,
+                                              QStringLiteral("1.0.0"), QStringLiteral("msi"));
+        msiRecord.insert(QStringLiteral("product_code"), productCode);
+        QJsonObject entries{
+            {s(u"搜狗输入法"), seed},
+            {s(u"微信"), byName(installRecord(QStringLiteral("sample-1.0.exe"), setup10,
+                                              QStringLiteral("1.0"), QStringLiteral("nullsoft")),
+                                QStringLiteral("Launcher Sample"))},
+            {s(u"腾讯QQ"), msiRecord},
+            {s(u"腾讯企点"), byName(installRecord(QStringLiteral("failing-1.0.exe"), failing,
+                                                  QStringLiteral("1.0"), QStringLiteral("nullsoft")),
+                                    QStringLiteral("Launcher Failing"))},
+            {s(u"Bandizip压缩"), byName(installRecord(QStringLiteral("other-1.0.exe"), other,
+                                                      QStringLiteral("1.0"), QStringLiteral("nullsoft")),
+                                        QStringLiteral("Launcher Other"))}};
+        publishFeed(1, entries);
+
+        // The user's file of the other checks, with the feed.
+        const QString config = m_dir.filePath(QStringLiteral("launcher-install.toml"));
+        QByteArray toml = readFile(m_configFile);
+        QVERIFY(toml.contains("[catalogue]\n"));
+        toml.replace("[catalogue]\n",
+                     QByteArray("[catalogue]\nfeed_url = \"https://" + m_origin.toUtf8() +
+                                "/catalogue/feed.json\"\nfeed_public_key = \"" + m_publicKey + "\"\n"));
+        QVERIFY(writeFile(config, toml));
+        m_configFile = config;
+        startProgram();
+        auto main = mainOnScreen(60000);
+        QVERIFY2(main, "the main window did not appear");
+        QVERIFY(selectPage(*main, 0));
+        pointerAway();
+
+        const QColor installed(34, 139, 58);
+        const QColor updatable(214, 110, 10);
+        constexpr int MarkShown = 120; // of the mark's ~45 x 15 pixels, the rest being its text
+        constexpr int NoMark = 20;
+        // Once the feed is in and the uninstall keys are read, the seeded program is installed.
+        QTRY_VERIFY_WITH_TIMEOUT(markPixels(*main, u"搜狗输入法", installed) >= MarkShown, 60000);
+        for (const char16_t *entry : {u"微信", u"腾讯QQ", u"腾讯企点", u"Bandizip压缩"})
+            QVERIFY2(markPixels(*main, entry, installed) < NoMark &&
+                         markPixels(*main, entry, updatable) < NoMark,
+                     qPrintable(QStringView(entry).toString()));
+
+        // An NSIS setup: downloaded, checked, installed with /S from the list.
+        auto list = downloadThroughTheTile(*main, s(u"微信"));
+        QVERIFY2(list, "the setup was not downloaded");
+        pressInstall(*list);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            registryValue(uninstall + QStringLiteral("LauncherSample"), QStringLiteral("DisplayVersion")),
+            QStringLiteral("1.0"), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(markPixels(*main, u"微信", installed) >= MarkShown, 60000);
+        keepScreen(QStringLiteral("installed-nsis"));
+
+        // An MSI package through msiexec /qn, known by its product code.
+        list = downloadThroughTheTile(*main, s(u"腾讯QQ"));
+        QVERIFY2(list, "the package was not downloaded");
+        pressInstall(*list);
+        QTRY_COMPARE_WITH_TIMEOUT(registryValue(machineUninstall + productCode,
+                                                QStringLiteral("DisplayVersion"), QStringLiteral("/reg:64")),
+                                  QStringLiteral("1.0.0"), 90000);
+        QTRY_VERIFY_WITH_TIMEOUT(markPixels(*main, u"腾讯QQ", installed) >= MarkShown, 60000);
+
+        // An installer that ends with 1603: the row says so in red, nothing is marked.
+        list = downloadThroughTheTile(*main, s(u"腾讯企点"));
+        QVERIFY2(list, "the failing setup was not downloaded");
+        int redBefore = redTextPixels(settledGrab(list->rect));
+        pressInstall(*list);
+        QTRY_VERIFY_WITH_TIMEOUT(redTextPixels(m_x.grab(list->rect)) > redBefore + 100, 60000);
+        keepShot(QStringLiteral("install-failed"), settledGrab(list->rect));
+        QVERIFY(registryValue(uninstall + QStringLiteral("LauncherFailing"), QStringLiteral("DisplayName"))
+                    .isEmpty());
+        QVERIFY(markPixels(*main, u"腾讯企点", installed) < NoMark &&
+                markPixels(*main, u"腾讯企点", updatable) < NoMark);
+
+        // A file changed on disk after its check is not run; the row says why.
+        list = downloadThroughTheTile(*main, s(u"Bandizip压缩"));
+        QVERIFY2(list, "the second setup was not downloaded");
+        const QString changed = userFolder(m_downloadsName) + QStringLiteral("/other-1.0.exe");
+        QVERIFY(QFileInfo::exists(changed));
+        QVERIFY(writeFile(changed, setup20));
+        redBefore = redTextPixels(settledGrab(list->rect));
+        pressInstall(*list);
+        QTRY_VERIFY_WITH_TIMEOUT(redTextPixels(m_x.grab(list->rect)) > redBefore + 100, 60000);
+        keepShot(QStringLiteral("install-refused"), settledGrab(list->rect));
+        QVERIFY(registryValue(uninstall + QStringLiteral("LauncherOther"), QStringLiteral("DisplayName"))
+                    .isEmpty());
+        // The file it would have run instead installs 2.0 of the sample: it did not run.
+        QCOMPARE(
+            registryValue(uninstall + QStringLiteral("LauncherSample"), QStringLiteral("DisplayVersion")),
+            QStringLiteral("1.0"));
+
+        // A newer feed offers 2.0: the tile turns to 可更新, and one press updates it.
+        m_x.key(QStringLiteral("F4"), {QStringLiteral("Alt_L")});
+        waitUntilGone(list->id, 5000);
+        endProgram();
+        QVERIFY(waitUntilGone(main->id));
+        entries.insert(s(u"微信"), byName(installRecord(QStringLiteral("sample-2.0.exe"), setup20,
+                                                        QStringLiteral("2.0"), QStringLiteral("nullsoft")),
+                                          QStringLiteral("Launcher Sample")));
+        publishFeed(2, entries);
+        startProgram();
+        main = mainOnScreen(60000);
+        QVERIFY2(main, "the main window did not appear again");
+        QVERIFY(selectPage(*main, 0));
+        pointerAway();
+        QTRY_VERIFY_WITH_TIMEOUT(markPixels(*main, u"微信", updatable) >= MarkShown, 60000);
+        QVERIFY(markPixels(*main, u"腾讯QQ", installed) >= MarkShown);
+        keepScreen(QStringLiteral("installed-and-updatable"));
+        m_x.click(screenPointOf(*main, referenceButton(u"微信")));
+        pointerAway();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            registryValue(uninstall + QStringLiteral("LauncherSample"), QStringLiteral("DisplayVersion")),
+            QStringLiteral("2.0"), 90000);
+        QTRY_VERIFY_WITH_TIMEOUT(markPixels(*main, u"微信", installed) >= MarkShown, 60000);
+        QVERIFY(markPixels(*main, u"微信", updatable) < NoMark);
+        keepScreen(QStringLiteral("updated"));
     }
 };
 

@@ -26,12 +26,18 @@ SetCompressor /SOLID lzma
   !define OUTFILE "launcher-sample-setup-${VERSION}.exe"
 !endif
 
-!define PRODUCT "Launcher Sample"
-!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\LauncherSample"
+; -DPRODUCT and -DKEY make another program of the same kind (its own name and key).
+!ifndef PRODUCT
+  !define PRODUCT "Launcher Sample"
+!endif
+!ifndef KEY
+  !define KEY "LauncherSample"
+!endif
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${KEY}"
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
-InstallDir "$LOCALAPPDATA\LauncherSample"
+InstallDir "$LOCALAPPDATA\${KEY}"
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
 
