@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <future>
 #include <iterator>
+#include <system_error>
 #include <utility>
 
 namespace launcher::win {
@@ -103,11 +105,30 @@ std::vector<UninstallEntry> readUninstallEntries(RegistryHive hive, const std::s
 
 std::vector<UninstallEntry> readInstalledPrograms()
 {
-    std::vector<UninstallEntry> all =
-        readUninstallEntries(RegistryHive::LocalMachine, UninstallPath, RegistryView::Bits64);
-    for (const auto &[hive, view] : {std::pair{RegistryHive::LocalMachine, RegistryView::Bits32},
-                                     std::pair{RegistryHive::CurrentUser, RegistryView::Native}}) {
-        std::vector<UninstallEntry> more = readUninstallEntries(hive, UninstallPath, view);
+    // Each entry costs some five registry calls, and under Wine every one is a round trip to
+    // the single wineserver process. Read at once, the three keys' calls overlap with each
+    // other's waits: under Wine about twice as fast on a busy machine, about a tenth faster on
+    // an idle one. More threads, each on a part of one key, gained nothing more.
+    const auto read = [](RegistryHive hive, RegistryView view) {
+        return readUninstallEntries(hive, UninstallPath, view);
+    };
+    const std::pair<RegistryHive, RegistryView> others[] = {
+        {RegistryHive::LocalMachine, RegistryView::Bits32},
+        {RegistryHive::CurrentUser, RegistryView::Native}};
+    // A future of std::async waits for its thread when it goes, so none outlives this call,
+    // not even when a read throws.
+    std::future<std::vector<UninstallEntry>> pending[std::size(others)];
+    for (std::size_t i = 0; i < std::size(others); ++i) {
+        try {
+            pending[i] = std::async(std::launch::async, read, others[i].first, others[i].second);
+        } catch (const std::system_error &) {
+            // No thread to be had: that key is read below, on this one.
+        }
+    }
+    std::vector<UninstallEntry> all = read(RegistryHive::LocalMachine, RegistryView::Bits64);
+    for (std::size_t i = 0; i < std::size(others); ++i) {
+        std::vector<UninstallEntry> more =
+            pending[i].valid() ? pending[i].get() : read(others[i].first, others[i].second);
         all.insert(all.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
     }
     return all;
