@@ -3,6 +3,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/downloads.h"
 #include "catalogue/feed.h"
+#include "catalogue/installcommand.h"
 #include "catalogue/navstrip.h"
 #include "catalogue/softwareinstaller.h"
 #include "catalogue/tileicon.h"
@@ -215,10 +216,12 @@ void runCatalogueEntry(App &app, const CatalogueRecord &record, CatalogueDownloa
         if (record.kind == EntryKind::Page) {
             services.openAddress(address);
         } else if (downloads) {
-            // An installed program with a newer version in its record: the press is its update.
+            // An installed program with a newer version in its record, and a record that says
+            // how it installs: the press is its update.
             const SoftwareInstaller *installer = downloads->installer();
             downloads->request(QString::fromUtf16(entry.name), address, downloadExpectation(record),
-                               installer && installer->state(entry).updatable());
+                               installer && installer->state(entry).updatable() &&
+                                   installCommand(record.install, QStringLiteral("setup")));
         }
         return;
     case Action::Tool:

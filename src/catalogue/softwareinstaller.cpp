@@ -212,16 +212,25 @@ void showInstalledState(QAbstractButton *tile, const CatalogueEntry &entry, cons
         font.setPixelSize(10);
         font.setBold(true);
         mark->setFont(font);
-        mark->setAutoFillBackground(true);
     }
     mark->setText(installedMarkText(state));
-    QPalette palette = mark->palette();
-    palette.setColor(QPalette::Window, state.updatable() ? QColor(214, 110, 10) : QColor(34, 139, 58));
-    palette.setColor(QPalette::WindowText, Qt::white);
-    mark->setPalette(palette);
+    // The tiles are green: installed is a white label with green words, a newer version
+    // an orange one that stands out. A style sheet of its own, so the tile's style and
+    // palette do not reach it.
+    mark->setStyleSheet(
+        state.updatable()
+            ? QStringLiteral("QLabel { background: #d66e0a; color: #ffffff; border: 1px solid #ffffff;"
+                             " border-radius: 3px; padding: 0px 3px; }")
+            : QStringLiteral("QLabel { background: #ffffff; color: #1e7a34; border: 1px solid #228b3a;"
+                             " border-radius: 3px; padding: 0px 3px; }"));
     mark->adjustSize();
-    mark->resize(mark->width() + 6, mark->height());
-    mark->move(tile->width() - mark->width() - 1, 1);
+    // In the top right corner of the drawn tile (the icon's square, inset as the tile
+    // icon draws it), not of the button around it.
+    const int side = qMin(tile->iconSize().width(), tile->iconSize().height());
+    const int inset = side * 6 / 100;
+    const QRect square(QPoint((tile->width() - side) / 2 + inset, (tile->height() - side) / 2 + inset),
+                       QSize(side - 2 * inset, side - 2 * inset));
+    mark->move(square.right() - mark->width() + 2, square.top() - 2);
     mark->show();
     mark->raise();
 }

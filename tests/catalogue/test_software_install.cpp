@@ -206,7 +206,8 @@ void TestSoftwareInstall::tilesShowTheInstalledState()
         QVERIFY(!shown->isHidden());
         // Inside the tile, at its top right corner.
         QVERIFY(tile->rect().contains(shown->geometry()));
-        QVERIFY(shown->geometry().right() >= tile->width() - 4);
+        QVERIFY(shown->geometry().right() >= tile->width() * 3 / 4);
+        QVERIFY(shown->geometry().top() <= tile->height() / 4);
     }
     QCOMPARE(tile->accessibleDescription(), words);
     const QString name = catalogueAccessibleName(*entry);

@@ -547,11 +547,17 @@ private:
     }
 
     // How many pixels of the entry's tile, in its top right corner where the installed
-    // mark sits, are of the mark's colour (green: installed, orange: a newer version).
+    // mark sits, are of the mark's colour (white: installed, orange: a newer version):
+    // a strip inside the drawn square, clear of its rounded corner, all green without a mark.
     int markPixels(const XScreen::Window &main, QStringView entry, QColor colour) const
     {
-        const QRect tile = rectIn(catalogueButton(referenceMain(), entry), referenceMain());
-        const QRect corner(tile.right() - 48, tile.top(), 49, 20);
+        const SuperBtn *button = catalogueButton(referenceMain(), entry);
+        const QRect tile = rectIn(button, referenceMain());
+        const int side = qMin(button->iconSize().width(), button->iconSize().height());
+        const int inset = side * 6 / 100;
+        const int right = tile.left() + (tile.width() - side) / 2 + side - inset - 1;
+        const int top = tile.top() + (tile.height() - side) / 2 + inset;
+        const QRect corner(right - 34, top + 1, 20, 8);
         const QImage grab =
             m_x.grab(corner.translated(main.rect.topLeft())).convertToFormat(QImage::Format_RGB32);
         int count = 0;
@@ -1479,10 +1485,10 @@ private slots:
         QVERIFY(selectPage(*main, 0));
         pointerAway();
 
-        const QColor installed(34, 139, 58);
+        const QColor installed(255, 255, 255);
         const QColor updatable(214, 110, 10);
-        constexpr int MarkShown = 120; // of the mark's ~45 x 15 pixels, the rest being its text
-        constexpr int NoMark = 20;
+        constexpr int MarkShown = 50; // of the 160 looked at, the rest being the mark's words
+        constexpr int NoMark = 5;
         // Once the feed is in and the uninstall keys are read, the seeded program is installed.
         QTRY_VERIFY_WITH_TIMEOUT(markPixels(*main, u"搜狗输入法", installed) >= MarkShown, 60000);
         for (const char16_t *entry : {u"微信", u"腾讯QQ", u"腾讯企点", u"Bandizip压缩"})
