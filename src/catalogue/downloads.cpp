@@ -135,6 +135,9 @@ DownloadRow::DownloadRow(DownloadJob *job, QWidget *parent) : QFrame(parent), m_
     m_c.left = label(QStringLiteral("剩余时间"));
     m_c.status = label(QStringLiteral("状态"));
     m_c.status->setWordWrap(true);
+    m_c.installStatus = label(QStringLiteral("安装状态"));
+    m_c.installStatus->setWordWrap(true);
+    m_c.installStatus->hide();
     m_c.progress = new QProgressBar(this);
     m_c.progress->setObjectName(QStringLiteral("进度"));
     m_c.progress->setRange(0, 1000);
@@ -165,12 +168,13 @@ DownloadRow::DownloadRow(DownloadJob *job, QWidget *parent) : QFrame(parent), m_
     grid->addWidget(m_c.speed, 2, 1);
     grid->addWidget(m_c.left, 2, 2);
     grid->addWidget(m_c.status, 3, 0, 1, 3);
+    grid->addWidget(m_c.installStatus, 4, 0, 1, 3);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     for (QPushButton *b :
          {m_c.page, m_c.install, m_c.cancel, m_c.retry, m_c.openFile, m_c.openFolder, m_c.remove})
         buttons->addWidget(b);
-    grid->addLayout(buttons, 4, 0, 1, 3);
+    grid->addLayout(buttons, 5, 0, 1, 3);
 
     connect(m_c.cancel, &QPushButton::clicked, this, [this] {
         if (m_job)
@@ -285,13 +289,16 @@ void DownloadRow::refresh()
     // An install from this row: how far it has come, or how it ended.
     const SoftwareInstaller::Run run =
         m_installer && m_job ? m_installer->run(m_job->key()) : SoftwareInstaller::Run{};
-    if (run.step != SoftwareInstaller::Run::Step::None && state == State::Complete) {
-        status += u'\n' + run.text;
-        if (run.step == SoftwareInstaller::Run::Step::Failed)
-            palette.setColor(QPalette::WindowText, QColor(200, 40, 40));
-    }
     m_c.status->setText(status);
     m_c.status->setPalette(palette);
+    const bool installSaid = run.step != SoftwareInstaller::Run::Step::None && state == State::Complete;
+    m_c.installStatus->setText(installSaid ? run.text : QString());
+    QPalette installPalette = m_c.installStatus->palette();
+    installPalette.setColor(QPalette::WindowText, run.step == SoftwareInstaller::Run::Step::Failed
+                                                      ? QColor(200, 40, 40)
+                                                      : palette.color(QPalette::Active, QPalette::Text));
+    m_c.installStatus->setPalette(installPalette);
+    m_c.installStatus->setVisible(installSaid);
     const bool installable = m_installer && m_installer->canInstall(m_job);
     m_c.install->setVisible(installable);
     m_c.install->setEnabled(installable && fileThere && !run.active());

@@ -47,6 +47,7 @@ struct DownloadRowControls
     QLabel *speed;           // 速度
     QLabel *left;            // 剩余时间
     QLabel *status;          // 状态: the state or error in words
+    QLabel *installStatus;   // 安装状态: how an install of the file went; hidden when none
     QPushButton *cancel;     // 取消
     QPushButton *retry;      // 重试
     QPushButton *openFile;   // 打开文件

@@ -250,8 +250,9 @@ void TestSoftwareInstall::installFromTheList()
     QTRY_COMPARE_WITH_TIMEOUT(installer->run(u"微信"_s).step, SoftwareInstaller::Run::Step::Succeeded, 30000);
     QCOMPARE(m_runner->starts, 1);
     QVERIFY(!m_runner->lastElevated); // no scope given: the user's rights
-    QVERIFY2(row->controls().status->text().endsWith(u"\n安装完成"),
-             qPrintable(row->controls().status->text()));
+    QCOMPARE(row->controls().installStatus->text(), u"安装完成"_s);
+    // The download's own line stays as it was.
+    QVERIFY(row->controls().status->text().startsWith(u"已完成，SHA-256 校验通过："));
     // NSIS's silent switch, one argument.
     QFile log(m_log);
     QVERIFY(log.open(QIODevice::ReadOnly));
@@ -284,8 +285,8 @@ void TestSoftwareInstall::fileChangedAfterItsCheckIsNotRun()
     QTest::mouseClick(row->controls().install, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(installer->run(u"微信"_s).step, SoftwareInstaller::Run::Step::Failed, 30000);
     QCOMPARE(m_runner->starts, 0);
-    QVERIFY2(row->controls().status->text().contains(u"文件在校验后被改动"),
-             qPrintable(row->controls().status->text()));
+    QVERIFY2(row->controls().installStatus->text().contains(u"文件在校验后被改动"),
+             qPrintable(row->controls().installStatus->text()));
     QVERIFY(!QFile::exists(m_log));
 }
 
@@ -305,8 +306,8 @@ void TestSoftwareInstall::failingInstallerLeavesTheState()
     QTest::mouseClick(tile, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(installer->run(u"微信"_s).step, SoftwareInstaller::Run::Step::Failed, 30000);
     DownloadRow *row = env.downloads()->window()->row(u"微信"_s);
-    QVERIFY2(row->controls().status->text().endsWith(u"\n安装失败（退出代码 67）"),
-             qPrintable(row->controls().status->text()));
+    QCOMPARE(row->controls().installStatus->text(), u"安装失败（退出代码 67）"_s);
+    QVERIFY(row->controls().installStatus->isVisible());
     // The installed programs are read again all the same, and nothing changed.
     const int reads = installer->readCount();
     QTRY_VERIFY_WITH_TIMEOUT(installer->readCount() > reads || installer->readCount() >= 2, 30000);

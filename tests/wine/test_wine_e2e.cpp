@@ -1520,7 +1520,7 @@ private slots:
         QVERIFY2(list, "the failing setup was not downloaded");
         int redBefore = redTextPixels(settledGrab(list->rect));
         pressInstall(*list);
-        QTRY_VERIFY_WITH_TIMEOUT(redTextPixels(m_x.grab(list->rect)) > redBefore + 100, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(redTextPixels(m_x.grab(list->rect)) > redBefore + 60, 60000);
         keepShot(QStringLiteral("install-failed"), settledGrab(list->rect));
         QVERIFY(registryValue(uninstall + QStringLiteral("LauncherFailing"), QStringLiteral("DisplayName"))
                     .isEmpty());
@@ -1535,7 +1535,7 @@ private slots:
         QVERIFY(writeFile(changed, setup20));
         redBefore = redTextPixels(settledGrab(list->rect));
         pressInstall(*list);
-        QTRY_VERIFY_WITH_TIMEOUT(redTextPixels(m_x.grab(list->rect)) > redBefore + 100, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(redTextPixels(m_x.grab(list->rect)) > redBefore + 60, 60000);
         keepShot(QStringLiteral("install-refused"), settledGrab(list->rect));
         QVERIFY(registryValue(uninstall + QStringLiteral("LauncherOther"), QStringLiteral("DisplayName"))
                     .isEmpty());
