@@ -94,8 +94,7 @@ void connectSoftwareInstaller(SoftwareInstaller *installer, Form *main, Catalogu
                          QList<CatalogueDownloads::Update> updates;
                          for (const CatalogueEntry *entry : installer->updatableEntries()) {
                              const CatalogueRecord &record = records->entryRecords().of(*entry);
-                             if (record.kind == EntryKind::Download && !record.address.isEmpty() &&
-                                 installCommand(record.install, QStringLiteral("setup")))
+                             if (record.kind == EntryKind::Download && !record.address.isEmpty())
                                  updates.append({QString::fromUtf16(entry->name), record.address,
                                                  downloadExpectation(record)});
                          }

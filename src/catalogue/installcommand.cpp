@@ -67,6 +67,11 @@ std::optional<InstallCommand> installCommand(const CatalogueRecord::Install &ins
     return command;
 }
 
+bool installsWithCommand(const CatalogueRecord::Install &install)
+{
+    return installCommand(install, QStringLiteral("setup")).has_value();
+}
+
 InstallOutcome installOutcome(quint32 exitCode)
 {
     switch (exitCode) {

@@ -35,6 +35,9 @@ QStringList splitSwitches(const QString &switches);
 // WiX package goes through msiexec /i <file>. Elevated only for the machine's scope.
 std::optional<InstallCommand> installCommand(const CatalogueRecord::Install &install, const QString &file);
 
+// Whether a file of the record is installed by a command (installCommand gives one).
+bool installsWithCommand(const CatalogueRecord::Install &install);
+
 // What an installer's exit code means.
 enum class InstallOutcome {
     Done,

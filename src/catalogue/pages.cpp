@@ -221,7 +221,7 @@ void runCatalogueEntry(App &app, const CatalogueRecord &record, CatalogueDownloa
             const SoftwareInstaller *installer = downloads->installer();
             downloads->request(QString::fromUtf16(entry.name), address, downloadExpectation(record),
                                installer && installer->state(entry).updatable() &&
-                                   installCommand(record.install, QStringLiteral("setup")));
+                                   installsWithCommand(record.install));
         }
         return;
     case Action::Tool:

@@ -99,8 +99,9 @@ InstalledState SoftwareInstaller::state(const CatalogueEntry &entry) const
 QList<const CatalogueEntry *> SoftwareInstaller::updatableEntries() const
 {
     QList<const CatalogueEntry *> entries;
+    const CatalogueRecords *records = m_feed ? &m_feed->entryRecords() : nullptr;
     for (const CatalogueEntry &entry : catalogueEntries()) {
-        if (state(entry).updatable())
+        if (records && state(entry).updatable() && installsWithCommand(records->of(entry).install))
             entries.append(&entry);
     }
     return entries;

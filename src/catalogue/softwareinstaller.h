@@ -49,8 +49,8 @@ public:
 
     // The entry's program as the last read found it.
     InstalledState state(const CatalogueEntry &entry) const;
-    // The entries whose program is installed in an older version than their record's,
-    // in catalogue order.
+    // The entries whose program is installed in an older version than their record's and
+    // whose record says how its file installs (an update from here), in catalogue order.
     QList<const CatalogueEntry *> updatableEntries() const;
 
     // Shows the states on the tiles of the pages built (showInstalledState), and again

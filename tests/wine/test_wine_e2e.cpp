@@ -1413,6 +1413,10 @@ private slots:
         const QString machineUninstall =
             QStringLiteral("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\");
         const QString productCode = QStringLiteral("{7C5FA24B-75FF-4D27-BEFF-3F3432C3447B}");
+        // What an earlier run of this check left in the prefix goes: the package, the keys,
+        // the feed it cached.
+        wineTool({QStringLiteral("msiexec"), QStringLiteral("/x"), productCode, QStringLiteral("/qn")});
+        QDir(userFolder(QStringLiteral("AppData/Local/cache/launcher"))).removeRecursively();
         for (const QString &key : {QStringLiteral("LauncherSample"), QStringLiteral("LauncherFailing"),
                                    QStringLiteral("LauncherOther"), QStringLiteral("LauncherSeed")})
             wineTool(
@@ -1426,17 +1430,15 @@ private slots:
                       QStringLiteral("/t"), QStringLiteral("REG_SZ"), QStringLiteral("/d"), value,
                       QStringLiteral("/f")});
 
-        const QByteArray setup10 =
-            makeNsis(QStringLiteral("sample-1.0.exe"), QStringLiteral("1.0"),
-                     QStringLiteral("Launcher Sample"), QStringLiteral("LauncherSample"));
-        const QByteArray setup20 =
-            makeNsis(QStringLiteral("sample-2.0.exe"), QStringLiteral("2.0"),
-                     QStringLiteral("Launcher Sample"), QStringLiteral("LauncherSample"));
+        const QByteArray setup10 = makeNsis(QStringLiteral("sample-1.0.exe"), QStringLiteral("1.0"),
+                                            QStringLiteral("Sample Setup"), QStringLiteral("LauncherSample"));
+        const QByteArray setup20 = makeNsis(QStringLiteral("sample-2.0.exe"), QStringLiteral("2.0"),
+                                            QStringLiteral("Sample Setup"), QStringLiteral("LauncherSample"));
         const QByteArray failing =
             makeNsis(QStringLiteral("failing-1.0.exe"), QStringLiteral("1.0"),
-                     QStringLiteral("Launcher Failing"), QStringLiteral("LauncherFailing"), 1603);
+                     QStringLiteral("Failing Setup"), QStringLiteral("LauncherFailing"), 1603);
         const QByteArray other = makeNsis(QStringLiteral("other-1.0.exe"), QStringLiteral("1.0"),
-                                          QStringLiteral("Launcher Other"), QStringLiteral("LauncherOther"));
+                                          QStringLiteral("Other Setup"), QStringLiteral("LauncherOther"));
         const QByteArray msi =
             makeInstaller(QStringLiteral("sample-1.0.0.msi"), {QStringLiteral("wixl")},
                           {QStringLiteral("-a"), QStringLiteral("x64"), QStringLiteral("-D"),
@@ -1460,14 +1462,14 @@ private slots:
             {s(u"搜狗输入法"), seed},
             {s(u"微信"), byName(installRecord(QStringLiteral("sample-1.0.exe"), setup10,
                                               QStringLiteral("1.0"), QStringLiteral("nullsoft")),
-                                QStringLiteral("Launcher Sample"))},
+                                QStringLiteral("Sample Setup"))},
             {s(u"腾讯QQ"), msiRecord},
             {s(u"腾讯企点"), byName(installRecord(QStringLiteral("failing-1.0.exe"), failing,
                                                   QStringLiteral("1.0"), QStringLiteral("nullsoft")),
-                                    QStringLiteral("Launcher Failing"))},
+                                    QStringLiteral("Failing Setup"))},
             {s(u"Bandizip压缩"), byName(installRecord(QStringLiteral("other-1.0.exe"), other,
                                                       QStringLiteral("1.0"), QStringLiteral("nullsoft")),
-                                        QStringLiteral("Launcher Other"))}};
+                                        QStringLiteral("Other Setup"))}};
         publishFeed(1, entries);
 
         // The user's file of the other checks, with the feed.
@@ -1551,7 +1553,7 @@ private slots:
         QVERIFY(waitUntilGone(main->id));
         entries.insert(s(u"微信"), byName(installRecord(QStringLiteral("sample-2.0.exe"), setup20,
                                                         QStringLiteral("2.0"), QStringLiteral("nullsoft")),
-                                          QStringLiteral("Launcher Sample")));
+                                          QStringLiteral("Sample Setup")));
         publishFeed(2, entries);
         startProgram();
         main = mainOnScreen(60000);
