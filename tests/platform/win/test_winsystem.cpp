@@ -704,7 +704,9 @@ TEST_P(SelfReplaceTest, BatchScriptReplacesTheProgram)
 
     {
         CurrentDirectory here(dir.path());
-        ASSERT_TRUE(runHidden("cmd.exe /c " + std::string(kUpdateBatchFileName)));
+        // The system's reason, should the start fail (it did once, on a loaded machine).
+        ASSERT_TRUE(runHidden("cmd.exe /c " + std::string(kUpdateBatchFileName)))
+            << "CreateProcess error " << GetLastError();
     }
     // The script ends by deleting itself, after it has started the updated program.
     std::string record;
@@ -739,7 +741,9 @@ TEST(SelfReplace, ExistingTargetIsStartedAndTheDownloadStays)
     ASSERT_TRUE(writeFile(dir / std::string(kUpdateBatchFileName), G(batchScriptUtf8(name))));
     {
         CurrentDirectory here(dir.path());
-        ASSERT_TRUE(runHidden("cmd.exe /c " + std::string(kUpdateBatchFileName)));
+        // The system's reason, should the start fail (it did once, on a loaded machine).
+        ASSERT_TRUE(runHidden("cmd.exe /c " + std::string(kUpdateBatchFileName)))
+            << "CreateProcess error " << GetLastError();
     }
     // The script ends by deleting itself, after it has started the updated program.
     std::string record;
@@ -792,7 +796,7 @@ TEST_P(SelfReplaceScriptTest, ReplacesOnlyTheProgram)
         command += " \"" + name + " \" \"" + newName + " \"";
     {
         CurrentDirectory here(dir.path());
-        ASSERT_TRUE(runHidden(command));
+        ASSERT_TRUE(runHidden(command)) << "CreateProcess error " << GetLastError();
     }
     // The script ends by deleting itself, after it has started the updated program.
     std::string record;
