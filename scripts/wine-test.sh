@@ -26,10 +26,12 @@ if [ "${2:-}" = "--inner" ]; then
     # Without a window manager Wine waits two seconds for every managed window that
     # hides; unmanaged windows need no manager at all.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$OUT/wineboot.log" 2>&1
+    # Windows paths of this machine's folders (a Unix path is no absolute path for the
+    # test program: it would write its report below the current folder).
     FIXTURES="Z:${ROOT//\//\\}\\tests\\fixtures"
     set +e
     LAUNCHER_TEST_FIXTURES_WIN="$FIXTURES" timeout 600 wine "$OUT/bin/test_winsystem.exe" \
-        --gtest_output="xml:$OUT/test_winsystem.xml" >"$OUT/test_winsystem.out" 2>"$OUT/test_winsystem.err"
+        --gtest_output="xml:Z:${OUT//\//\\}\\test_winsystem.xml" >"$OUT/test_winsystem.out" 2>"$OUT/test_winsystem.err"
     rc=$?
     set -e
     cat "$OUT/test_winsystem.out"
