@@ -83,6 +83,8 @@ private:
     void installEntry(const QString &name, const QString &version);
     static QLabel *markOf(QAbstractButton *tile) { return tile->findChild<QLabel *>(u"安装状态"_s); }
     static DownloadRow *waitForRow(CatalogueEnv &env, const QString &key);
+    // Serves the bytes at the path of the test's server.
+    void serve(const char *path, const QByteArray &bytes);
 
     std::unique_ptr<LocalServer> m_server;
     QTemporaryDir m_dir;
@@ -159,6 +161,13 @@ void TestSoftwareInstall::installEntry(const QString &name, const QString &versi
     QVERIFY(store.setString(uninstallKey + u'\\' + name, u"DisplayVersion"_s, version));
 }
 
+void TestSoftwareInstall::serve(const char *path, const QByteArray &bytes)
+{
+    m_server->server().Get(path, [bytes](const httplib::Request &, httplib::Response &res) {
+        res.set_content(bytes.constData(), size_t(bytes.size()), "application/octet-stream");
+    });
+}
+
 DownloadRow *TestSoftwareInstall::waitForRow(CatalogueEnv &env, const QString &key)
 {
     if (!QTest::qWaitFor([&] { return env.downloads()->window() && env.downloads()->window()->row(key); },
@@ -227,9 +236,7 @@ void TestSoftwareInstall::installFromTheList()
 {
     QFETCH(bool, autoInstall);
     const QByteArray setup = installerScript(u"Launcher Sample"_s, u"1.0"_s);
-    m_server->server().Get("/setup.exe", [setup](const httplib::Request &, httplib::Response &res) {
-        res.set_content(setup.constData(), size_t(setup.size()), "application/octet-stream");
-    });
+    serve("/setup.exe", setup);
     m_server->start();
     CatalogueEnv env(records({{"微信", "/setup.exe", setup, "1.0", "Launcher Sample"}},
                              autoInstall ? "auto_install = true\n" : ""));
@@ -266,9 +273,7 @@ void TestSoftwareInstall::installFromTheList()
 void TestSoftwareInstall::fileChangedAfterItsCheckIsNotRun()
 {
     const QByteArray setup = installerScript(u"Launcher Sample"_s, u"1.0"_s);
-    m_server->server().Get("/setup.exe", [setup](const httplib::Request &, httplib::Response &res) {
-        res.set_content(setup.constData(), size_t(setup.size()), "application/octet-stream");
-    });
+    serve("/setup.exe", setup);
     m_server->start();
     CatalogueEnv env(records({{"微信", "/setup.exe", setup, "1.0", "Launcher Sample"}}));
     SoftwareInstaller *installer = attach(env);
@@ -294,23 +299,21 @@ void TestSoftwareInstall::failingInstallerLeavesTheState()
 {
     installEntry(u"Launcher Sample"_s, u"1.0"_s);
     const QByteArray setup = installerScript(u"Launcher Sample"_s, u"2.0"_s, 67);
-    m_server->server().Get("/setup.exe", [setup](const httplib::Request &, httplib::Response &res) {
-        res.set_content(setup.constData(), size_t(setup.size()), "application/octet-stream");
-    });
+    serve("/setup.exe", setup);
     m_server->start();
     CatalogueEnv env(records({{"微信", "/setup.exe", setup, "2.0", "Launcher Sample"}}));
     SoftwareInstaller *installer = attach(env);
     QAbstractButton *tile = env.entryButton(u"微信");
     QCOMPARE(markOf(tile)->text(), u"可更新"_s);
 
+    const int reads = installer->readCount();
     QTest::mouseClick(tile, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(installer->run(u"微信"_s).step, SoftwareInstaller::Run::Step::Failed, 30000);
     DownloadRow *row = env.downloads()->window()->row(u"微信"_s);
     QCOMPARE(row->controls().installStatus->text(), u"安装失败（退出代码 67）"_s);
     QVERIFY(row->controls().installStatus->isVisible());
     // The installed programs are read again all the same, and nothing changed.
-    const int reads = installer->readCount();
-    QTRY_VERIFY_WITH_TIMEOUT(installer->readCount() > reads || installer->readCount() >= 2, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(installer->readCount() > reads, 30000);
     QCOMPARE(markOf(tile)->text(), u"可更新"_s);
     QCOMPARE(tile->accessibleDescription(), u"已安装 1.0，可更新到 2.0"_s);
     // The row offers the install again.
@@ -321,9 +324,7 @@ void TestSoftwareInstall::pressOnAnOutdatedEntryUpdatesIt()
 {
     installEntry(u"Launcher Sample"_s, u"1.0"_s);
     const QByteArray setup = installerScript(u"Launcher Sample"_s, u"2.0"_s);
-    m_server->server().Get("/setup.exe", [setup](const httplib::Request &, httplib::Response &res) {
-        res.set_content(setup.constData(), size_t(setup.size()), "application/octet-stream");
-    });
+    serve("/setup.exe", setup);
     m_server->start();
     CatalogueEnv env(records({{"微信", "/setup.exe", setup, "2.0", "Launcher Sample"}}));
     SoftwareInstaller *installer = attach(env);
@@ -351,12 +352,8 @@ void TestSoftwareInstall::updateAllGoesThroughEachInTurn()
             server->waitAtGate();
         res.set_content(one.constData(), size_t(one.size()), "application/octet-stream");
     });
-    m_server->server().Get("/two.exe", [two](const httplib::Request &, httplib::Response &res) {
-        res.set_content(two.constData(), size_t(two.size()), "application/octet-stream");
-    });
-    m_server->server().Get("/plain.bin", [plain](const httplib::Request &, httplib::Response &res) {
-        res.set_content(plain.constData(), size_t(plain.size()), "application/octet-stream");
-    });
+    serve("/two.exe", two);
+    serve("/plain.bin", plain);
     m_server->start();
     // A plain download first: the list is there, and its updates line with it.
     CatalogueEnv env(records({{"微信", "/one.exe", one, "1.5", "Sample One"},
